@@ -1,0 +1,229 @@
+#include "protocol/exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace velkorin {
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A link that answers from a script and writes every call into a shared log.
+class ScriptedLink : public Link {
+ public:
+  explicit ScriptedLink(Log& log) : log_(log) {}
+
+  bool openSucceeds = true;
+  int failWriteAt = -1;              // index of the Write call that fails
+  std::vector<std::string> replies;  // one per Read; shorter than asked means a short read
+  std::vector<std::string> written;
+  std::vector<std::uint32_t> drainLimits, firstByteLimits;
+
+  bool Open(const std::string& name, std::uint32_t speed) override {
+    log_.push_back("open " + name + " " + std::to_string(speed));
+    open_ = openSucceeds;
+    return open_;
+  }
+  bool Write(const std::uint8_t* data, std::int32_t length, std::uint32_t drain) override {
+    written.emplace_back(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+    drainLimits.push_back(drain);
+    log_.push_back("write " + written.back().substr(0, 2));
+    return static_cast<int>(written.size()) - 1 != failWriteAt;
+  }
+  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t firstByteLimit) override {
+    firstByteLimits.push_back(firstByteLimit);
+    log_.push_back("read " + std::to_string(count));
+    // The exchange must hand over a cleared buffer each time.
+    EXPECT_TRUE(std::all_of(buffer, buffer + count, [](std::uint8_t b) { return b == 0; }));
+    if (reads_ >= replies.size()) return false;
+    const std::string& r = replies[reads_++];
+    const std::size_t n = std::min(r.size(), static_cast<std::size_t>(count));
+    std::memcpy(buffer, r.data(), n);
+    return n == static_cast<std::size_t>(count);
+  }
+  void Close() override {
+    log_.push_back("close");
+    open_ = false;
+  }
+  bool IsOpen() const override { return open_; }
+  LinkError LastError() const override { return {5, "Input/output error", false}; }
+
+ private:
+  Log& log_;
+  bool open_ = false;
+  std::size_t reads_ = 0;
+};
+
+class RecordingView : public ExchangeView {
+ public:
+  explicit RecordingView(Log& log) : log_(log) {}
+  void ShowMac(const GatewaySettings&) override { log_.push_back("show mac"); }
+  void ShowNetwork(const GatewaySettings&) override { log_.push_back("show network"); }
+  void ShowSerial(const GatewaySettings&) override { log_.push_back("show serial"); }
+  void ShowMessage(std::string_view text, MessageIcon icon) override {
+    log_.push_back(std::string("message ") + (icon == MessageIcon::Error ? "error " : "info ") +
+                   std::string(text));
+  }
+
+ private:
+  Log& log_;
+};
+
+GatewaySettings Device() {
+  GatewaySettings s;
+  s.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+  s.ipAddress = 0x0A000002;
+  s.subnetMask = 0xFFFF0000;
+  s.gatewayAddress = 0x0A000001;
+  s.serverIpAddress = 0x0A000064;
+  s.serverPort = 1502;
+  s.mbtAduId = 7;
+  s.baudRate = 19200;
+  s.timeoutMs = 500;
+  s.parity = 1;
+  s.rs485Id = 3;
+  return s;
+}
+
+std::string Msg(const char* icon, std::string_view text) {
+  return std::string("message ") + icon + " " + std::string(text);
+}
+
+TEST(ReadExchange, SuccessShowsEachBlockThenClosesThenReports) {
+  Log log;
+  ScriptedLink link(log);
+  RecordingView view(log);
+  const GatewaySettings dev = Device();
+  link.replies = {BuildMacBlock(dev), BuildNetworkBlock('P', dev), BuildSerialBlock('Q', dev)};
+  GatewaySettings s;
+  const ExchangeResult r = RunReadExchange(link, "COM1", s, view);
+  EXPECT_EQ(r.outcome, ExchangeOutcome::Done);
+  EXPECT_EQ(s, dev);
+  EXPECT_EQ(log, (Log{"open COM1 115200", "write :O", "read 17", "show mac", "write :P",
+                      "read 41", "show network", "write :Q", "read 23", "show serial", "close",
+                      Msg("info", kMsgReadDone)}));
+  EXPECT_EQ(link.written, (std::vector<std::string>{":O4F\r", ":P50\r", ":Q51\r"}));
+  EXPECT_EQ(link.drainLimits, (std::vector<std::uint32_t>{200, 200, 200}));
+  EXPECT_EQ(link.firstByteLimits, (std::vector<std::uint32_t>{1000, 1000, 1000}));
+}
+
+TEST(WriteExchange, SendsTheRecordAndTakesTheEcho) {
+  Log log;
+  ScriptedLink link(log);
+  RecordingView view(log);
+  GatewaySettings toSend = Device();
+  toSend.mac = {};
+  GatewaySettings echoed = Device();
+  echoed.serverPort = 503;  // the gateway's word wins
+  link.replies = {BuildMacBlock(Device()), BuildNetworkBlock('Y', echoed),
+                  BuildSerialBlock('Z', echoed), ":S\x7F\x80\r"};
+  GatewaySettings s = toSend;
+  const ExchangeResult r = RunWriteExchange(link, "/dev/pts/9", s, view);
+  EXPECT_EQ(r.outcome, ExchangeOutcome::Done);
+  EXPECT_EQ(s, echoed);
+  EXPECT_EQ(link.written, (std::vector<std::string>{":O4F\r", BuildNetworkCommand(toSend),
+                                                    BuildSerialCommand(toSend), ":S53\r"}));
+  EXPECT_EQ(link.drainLimits, (std::vector<std::uint32_t>{200, 500, 500, 200}));
+  EXPECT_EQ(link.firstByteLimits, (std::vector<std::uint32_t>{1000, 1000, 2000, 200}));
+  EXPECT_EQ(log.back(), Msg("info", kMsgWriteDone));
+  EXPECT_EQ(log[log.size() - 2], "close");
+}
+
+TEST(Exchanges, OpenFailureIsInformationAndHoldsNoPort) {
+  for (bool write : {false, true}) {
+    Log log;
+    ScriptedLink link(log);
+    RecordingView view(log);
+    link.openSucceeds = false;
+    GatewaySettings s = Device();
+    const ExchangeResult r = write ? RunWriteExchange(link, "", s, view)
+                                   : RunReadExchange(link, "", s, view);
+    EXPECT_EQ(r.outcome, ExchangeOutcome::OpenFailed);
+    EXPECT_EQ(r.linkError.code, 5);
+    EXPECT_EQ(log, (Log{"open  115200", Msg("info", kMsgOpenFailed)}));
+    EXPECT_EQ(s, Device());
+  }
+}
+
+enum class Fault { Send, NoReply, ShortReply, Malformed, BadChecksum };
+
+// Walks every failure at every step of both exchanges.
+TEST(Exchanges, EveryFailureAtEveryStep) {
+  const GatewaySettings dev = Device();
+  for (bool write : {false, true}) {
+    const auto steps = write ? WriteExchangeSteps() : ReadExchangeSteps();
+    for (std::size_t at = 0; at < steps.size(); ++at) {
+      for (Fault fault : {Fault::Send, Fault::NoReply, Fault::ShortReply, Fault::Malformed,
+                          Fault::BadChecksum}) {
+        const char letter = steps[at].letter;
+        if (fault == Fault::BadChecksum && letter == 'S') continue;  // its sum is not examined
+        SCOPED_TRACE(std::string(write ? "write" : "read") + " step " + letter + " fault " +
+                     std::to_string(static_cast<int>(fault)));
+        Log log;
+        ScriptedLink link(log);
+        RecordingView view(log);
+        const std::vector<std::string> good = {
+            BuildMacBlock(dev), BuildNetworkBlock(write ? 'Y' : 'P', dev),
+            BuildSerialBlock(write ? 'Z' : 'Q', dev), ":S53\r"};
+        link.replies.assign(good.begin(), good.begin() + static_cast<long>(at));
+        std::string bad = good[at];
+        switch (fault) {
+          case Fault::Send: link.failWriteAt = static_cast<int>(at); break;
+          case Fault::NoReply: break;
+          case Fault::ShortReply: link.replies.push_back(bad.substr(0, bad.size() - 1)); break;
+          case Fault::Malformed: bad.back() = '\n'; link.replies.push_back(bad); break;
+          case Fault::BadChecksum:
+            bad[bad.size() - 2] = bad[bad.size() - 2] == '0' ? '1' : '0';
+            link.replies.push_back(bad);
+            break;
+        }
+        GatewaySettings before;
+        before.ipAddress = 0x01020304;
+        GatewaySettings s = before;
+        const ExchangeResult r = write ? RunWriteExchange(link, "COM3", s, view)
+                                       : RunReadExchange(link, "COM3", s, view);
+        const std::string_view text = fault == Fault::Send          ? kMsgSendFailed
+                                      : fault == Fault::BadChecksum ? kMsgBadData
+                                                                    : kMsgReceiveFailed;
+        EXPECT_EQ(r.command, letter);
+        EXPECT_EQ(r.outcome, fault == Fault::Send          ? ExchangeOutcome::SendFailed
+                             : fault == Fault::BadChecksum ? ExchangeOutcome::BadData
+                                                           : ExchangeOutcome::ReceiveFailed);
+        // Message while the port is held, close after, nothing else.
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[log.size() - 2], Msg("error", text));
+        EXPECT_EQ(log.back(), "close");
+        EXPECT_EQ(std::count(log.begin(), log.end(), "close"), 1);
+        EXPECT_FALSE(link.IsOpen());
+        // What was decoded before the failure stays; nothing after it.
+        EXPECT_EQ(s.mac, at > 0 ? dev.mac : before.mac);
+        EXPECT_EQ(s.ipAddress, at > 1 ? dev.ipAddress : before.ipAddress);
+        EXPECT_EQ(s.baudRate, at > 2 ? dev.baudRate : before.baudRate);
+        EXPECT_EQ(link.written.size(), at + 1);
+      }
+    }
+  }
+}
+
+TEST(Exchanges, SurplusOfOneReplyIsJudgedWithTheNext) {
+  // The link keeps surplus bytes; the exchange must not drop them, so a MAC block with an extra
+  // byte shifts the network block by one and the read fails there.
+  Log log;
+  ScriptedLink link(log);
+  RecordingView view(log);
+  const GatewaySettings dev = Device();
+  const std::string stream = BuildMacBlock(dev) + "X" + BuildNetworkBlock('P', dev);
+  link.replies = {stream.substr(0, 17), stream.substr(17, 41)};
+  GatewaySettings s;
+  const ExchangeResult r = RunReadExchange(link, "COM1", s, view);
+  EXPECT_EQ(r.outcome, ExchangeOutcome::ReceiveFailed);
+  EXPECT_EQ(r.command, 'P');
+  EXPECT_EQ(s.mac, dev.mac);
+}
+
+}  // namespace
+}  // namespace velkorin
