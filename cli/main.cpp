@@ -22,8 +22,8 @@ class ConsoleView : public ExchangeView {
   void ShowMac(const GatewaySettings&) override {}
   void ShowNetwork(const GatewaySettings&) override {}
   void ShowSerial(const GatewaySettings&) override {}
-  void ShowMessage(std::string_view text, MessageIcon) override {
-    std::cerr << text << '\n' << std::flush;
+  void ShowMessage(const ExchangeMessage& message) override {
+    std::cerr << message.text << '\n' << std::flush;
   }
 };
 

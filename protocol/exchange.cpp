@@ -38,7 +38,7 @@ constexpr std::array<ExchangeStep, 4> kWriteSteps{{
 ExchangeResult Fail(Link& link, ExchangeView& view, ExchangeOutcome outcome, char command,
                     std::string reply) {
   ExchangeResult result{outcome, command, link.LastError(), std::move(reply)};
-  view.ShowMessage(FailureMessage(outcome), MessageIcon::Error);
+  view.ShowMessage({FailureMessage(outcome), MessageIcon::Error, outcome, result.linkError});
   link.Close();
   return result;
 }
@@ -50,7 +50,8 @@ ExchangeResult RunExchangeSteps(Link& link, const std::string& portName, Gateway
                                 std::string_view doneMessage) {
   if (!link.Open(portName, kLineSpeed)) {
     ExchangeResult result{ExchangeOutcome::OpenFailed, 0, link.LastError(), {}};
-    view.ShowMessage(FailureMessage(result.outcome), MessageIcon::Information);
+    view.ShowMessage(
+        {FailureMessage(result.outcome), MessageIcon::Information, result.outcome, result.linkError});
     return result;
   }
   std::array<std::uint8_t, kLongestFrame> buffer{};
@@ -79,7 +80,7 @@ ExchangeResult RunExchangeSteps(Link& link, const std::string& portName, Gateway
   }
   link.Close();
   if (!doneMessage.empty())
-    view.ShowMessage(doneMessage, MessageIcon::Information);
+    view.ShowMessage({doneMessage, MessageIcon::Information, ExchangeOutcome::Done, {}});
   return {};
 }
 

@@ -12,6 +12,24 @@
 
 namespace velkorin {
 
+enum class ExchangeOutcome {
+  Done,
+  OpenFailed,     // the port could not be opened
+  SendFailed,     // Write failed
+  ReceiveFailed,  // Read did not get the whole reply, or the reply was malformed
+  BadData,        // the reply's checksum did not match
+};
+
+// The one message that ends an exchange: its text and icon as the person sees them, and the
+// outcome it reports, so a front end never has to tell success from failure by the text. The
+// link's error is what the system said about a failure (empty for Done).
+struct ExchangeMessage {
+  std::string_view text;
+  MessageIcon icon = MessageIcon::Information;
+  ExchangeOutcome outcome = ExchangeOutcome::Done;
+  LinkError linkError;
+};
+
 // Where an exchange reports: each decoded block as soon as it is stored, and one message at the
 // end. The dialog shows them in its controls and message boxes, the command line on its streams.
 class ExchangeView {
@@ -22,7 +40,7 @@ class ExchangeView {
   virtual void ShowSerial(const GatewaySettings& settings) = 0;
   // Blocks until the person has seen it, where there is a person: the link is closed after a
   // failure message returns and before a success message is shown.
-  virtual void ShowMessage(std::string_view text, MessageIcon icon) = 0;
+  virtual void ShowMessage(const ExchangeMessage& message) = 0;
 };
 
 inline constexpr std::uint32_t kLineSpeed = 115200;
@@ -41,14 +59,6 @@ struct ExchangeStep {
 
 std::span<const ExchangeStep> ReadExchangeSteps();
 std::span<const ExchangeStep> WriteExchangeSteps();
-
-enum class ExchangeOutcome {
-  Done,
-  OpenFailed,     // the port could not be opened
-  SendFailed,     // Write failed
-  ReceiveFailed,  // Read did not get the whole reply, or the reply was malformed
-  BadData,        // the reply's checksum did not match
-};
 
 // The message an exchange shows for a failure; empty for Done, whose message depends on the
 // exchange.

@@ -5,13 +5,29 @@
 
 namespace velkorin {
 
-// What the operating system said about the last failure of a link: its error code (errno or
-// GetLastError) and its text. Code 0 means the failure was not the system's (for example a reply
-// that did not come in time).
+// What went wrong with a link, as one closed set that reads the same on every system. Each
+// platform maps its own codes (errno, GetLastError) to it in one place; the front ends decide
+// exit codes, hints and details from it, never from the OS code or a text.
+enum class LinkFault {
+  None,              // no failure
+  InvalidName,       // the port name is empty or cannot name a device
+  NotFound,          // no such device
+  Busy,              // another program holds the port
+  PermissionDenied,  // the system refuses this user
+  NotASerialPort,    // the device is not a serial port
+  HungUp,            // the device went away or hung up
+  TimedOut,          // a reply (or the drain) did not come in time
+  Other,             // anything else; the OS code and text tell more
+};
+
+// What the operating system said about the last failure of a link: the fault, its error code
+// (errno or GetLastError) and its text. Code 0 means the failure was not the system's (for
+// example a reply that did not come in time).
 struct LinkError {
   int code = 0;
   std::string text;
   bool permissionDenied = false;  // EACCES / ERROR_ACCESS_DENIED: worth a hint to the user
+  LinkFault fault = LinkFault::None;
 };
 
 // The serial line as the exchanges see it. SerialLink implements it; tests script it.

@@ -146,8 +146,8 @@ class GuiThreadView final : public ExchangeView {
   void ShowSerial(const GatewaySettings& s) override {
     Call([&] { dialog_.ShowSerial(s); });
   }
-  void ShowMessage(std::string_view text, MessageIcon icon) override {
-    Call([&] { dialog_.ShowMessage(text, icon); });
+  void ShowMessage(const ExchangeMessage& message) override {
+    Call([&] { dialog_.ShowMessage(message); });
   }
 
  private:
@@ -388,13 +388,14 @@ void ConfigDialog::ShowSerial(const GatewaySettings& settings) {
   SelectIfOffered(*mbtAduIdList_, QString::number(settings.mbtAduId));
 }
 
-void ConfigDialog::ShowMessage(std::string_view text, MessageIcon icon) {
-  const bool success = text == kMsgReadDone || text == kMsgWriteDone;
-  const QString detail = success ? QString() : DescribeLinkError(link_->LastError());
+void ConfigDialog::ShowMessage(const ExchangeMessage& message) {
+  const QString detail = message.outcome == ExchangeOutcome::Done
+                             ? QString()
+                             : DescribeLinkError(message.linkError);
   // The box takes input while the exchange waits for it; the busy cursor would say otherwise.
   if (busy_)
     QApplication::restoreOverrideCursor();
-  ShowMessageBox(this, text, icon, detail);
+  ShowMessageBox(this, message.text, message.icon, detail);
   if (busy_)
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }

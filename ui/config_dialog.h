@@ -56,7 +56,7 @@ class ConfigDialog : public QDialog, public ExchangeView {
   void ShowMac(const GatewaySettings& settings) override;
   void ShowNetwork(const GatewaySettings& settings) override;
   void ShowSerial(const GatewaySettings& settings) override;
-  void ShowMessage(std::string_view text, MessageIcon icon) override;
+  void ShowMessage(const ExchangeMessage& message) override;
 
  public slots:
   void done(int result) override;

@@ -65,9 +65,10 @@ class RecordingView : public ExchangeView {
   void ShowMac(const GatewaySettings&) override { log_.push_back("show mac"); }
   void ShowNetwork(const GatewaySettings&) override { log_.push_back("show network"); }
   void ShowSerial(const GatewaySettings&) override { log_.push_back("show serial"); }
-  void ShowMessage(std::string_view text, MessageIcon icon) override {
-    log_.push_back(std::string("message ") + (icon == MessageIcon::Error ? "error " : "info ") +
-                   std::string(text));
+  void ShowMessage(const ExchangeMessage& message) override {
+    log_.push_back(std::string("message ") +
+                   (message.icon == MessageIcon::Error ? "error " : "info ") +
+                   std::string(message.text));
   }
 
  private:

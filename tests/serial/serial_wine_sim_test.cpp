@@ -24,7 +24,7 @@ class RecordingView : public ExchangeView {
   void ShowMac(const GatewaySettings&) override { shown.push_back("mac"); }
   void ShowNetwork(const GatewaySettings&) override { shown.push_back("network"); }
   void ShowSerial(const GatewaySettings&) override { shown.push_back("serial"); }
-  void ShowMessage(std::string_view text, MessageIcon) override { message = text; }
+  void ShowMessage(const ExchangeMessage& m) override { message = m.text; }
   std::vector<std::string> shown;
   std::string message;
 };
