@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 
 namespace velkorin::cli {
@@ -58,64 +59,166 @@ std::string ParityName(std::uint8_t parity) {
   }
 }
 
+const std::array<FieldInfo, 10>& Fields() {
+  static const std::array<FieldInfo, 10> kFields{{
+      {Field::Ip, "ip", "ipAddress", "Gateway IP address A.B.C.D"},
+      {Field::Subnet, "subnet", "subnetMask", "Subnet mask A.B.C.D"},
+      {Field::Gateway, "gateway", "gatewayAddress", "Default gateway A.B.C.D"},
+      {Field::ServerIp, "server-ip", "serverIpAddress", "MODBUS TCP server address A.B.C.D"},
+      {Field::ServerPort, "server-port", "serverPort", "MODBUS TCP server port, 1-65535"},
+      {Field::UnitId, "unit-id", "mbtAduId", "MODBUS TCP unit identifier, 1-255"},
+      {Field::Baud, "baud", "baudRate", "RS485 speed: 9600, 19200, 38400, 57600 or 115200"},
+      {Field::TimeoutMs, "timeout-ms", "timeoutMs", "Response timeout, 100-1000 in steps of 100"},
+      {Field::Station, "station", "rs485Id", "RS485 station number, 1-255"},
+      {Field::Parity, "parity", "parity", "none, even or odd"},
+  }};
+  return kFields;
+}
+
+const FieldInfo& InfoOf(Field field) {
+  return Fields()[static_cast<std::size_t>(field)];
+}
+
+std::string NameOf(Field field, Naming naming) {
+  const FieldInfo& info = InfoOf(field);
+  return naming == Naming::Flag ? std::string("--") + info.flag
+                                : std::string("key \"") + info.key + "\"";
+}
+
+std::optional<long long> ParseWholeNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9)
+    return std::nullopt;
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  // from_chars takes a leading '-'; a sign of either kind is not a whole decimal number here.
+  if (error != std::errc{} || end != text.data() + text.size() || text.front() == '-')
+    return std::nullopt;
+  return value;
+}
+
+namespace {
+
+struct Slot {
+  std::optional<std::string>* text = nullptr;
+  std::optional<long long>* number = nullptr;
+};
+
+Slot SlotOf(WriteValues& v, Field field) {
+  switch (field) {
+    case Field::Ip:
+      return {&v.ip, nullptr};
+    case Field::Subnet:
+      return {&v.subnet, nullptr};
+    case Field::Gateway:
+      return {&v.gateway, nullptr};
+    case Field::ServerIp:
+      return {&v.serverIp, nullptr};
+    case Field::ServerPort:
+      return {nullptr, &v.serverPort};
+    case Field::UnitId:
+      return {nullptr, &v.unitId};
+    case Field::Baud:
+      return {nullptr, &v.baud};
+    case Field::TimeoutMs:
+      return {nullptr, &v.timeoutMs};
+    case Field::Station:
+      return {nullptr, &v.station};
+    case Field::Parity:
+      return {&v.parity, nullptr};
+  }
+  return {};
+}
+
+}  // namespace
+
 bool WriteValues::Empty() const {
-  return !ip && !subnet && !gateway && !serverIp && !serverPort && !unitId && !baud && !timeoutMs &&
-         !station && !parity;
+  return std::none_of(Fields().begin(), Fields().end(),
+                      [this](const FieldInfo& f) { return Has(f.field); });
+}
+
+bool WriteValues::Has(Field field) const {
+  const Slot slot = SlotOf(const_cast<WriteValues&>(*this), field);
+  return slot.text != nullptr ? slot.text->has_value() : slot.number->has_value();
+}
+
+bool WriteValues::SetText(Field field, std::string_view text) {
+  const Slot slot = SlotOf(*this, field);
+  if (slot.text != nullptr) {
+    *slot.text = std::string(text);
+    return true;
+  }
+  const auto number = ParseWholeNumber(text);
+  if (!number)
+    return false;
+  *slot.number = *number;
+  return true;
+}
+
+void WriteValues::Overlay(const WriteValues& over) {
+  for (const FieldInfo& f : Fields()) {
+    const Slot from = SlotOf(const_cast<WriteValues&>(over), f.field);
+    const Slot to = SlotOf(*this, f.field);
+    if (from.text != nullptr && from.text->has_value())
+      *to.text = *from.text;
+    if (from.number != nullptr && from.number->has_value())
+      *to.number = *from.number;
+  }
 }
 
 namespace {
 
 constexpr std::array<long long, 5> kBaudRates{9600, 19200, 38400, 57600, 115200};
 
-std::string OutOfRange(std::string_view option, std::string_view allowed) {
-  return "invalid value for --" + std::string(option) + ": expected " + std::string(allowed);
+std::string OutOfRange(Field field, Naming naming, std::string_view allowed) {
+  return "invalid value for " + NameOf(field, naming) + ": expected " + std::string(allowed);
 }
 
 }  // namespace
 
-std::optional<std::string> ApplyWriteValues(const WriteValues& v, GatewaySettings& settings) {
+std::optional<std::string> ApplyWriteValues(const WriteValues& v, GatewaySettings& settings,
+                                            Naming naming) {
   GatewaySettings s = settings;
   struct Address {
-    const char* option;
+    Field field;
     const std::optional<std::string>& text;
-    std::uint32_t& field;
+    std::uint32_t& value;
   };
-  const Address addresses[] = {{"ip", v.ip, s.ipAddress},
-                               {"subnet", v.subnet, s.subnetMask},
-                               {"gateway", v.gateway, s.gatewayAddress},
-                               {"server-ip", v.serverIp, s.serverIpAddress}};
+  const Address addresses[] = {{Field::Ip, v.ip, s.ipAddress},
+                               {Field::Subnet, v.subnet, s.subnetMask},
+                               {Field::Gateway, v.gateway, s.gatewayAddress},
+                               {Field::ServerIp, v.serverIp, s.serverIpAddress}};
   for (const Address& a : addresses) {
     if (!a.text)
       continue;
     const auto value = ParseDottedQuad(*a.text);
     if (!value)
-      return OutOfRange(a.option, "a dotted quad A.B.C.D of numbers 0-255");
-    a.field = *value;
+      return OutOfRange(a.field, naming, "a dotted quad A.B.C.D of numbers 0-255");
+    a.value = *value;
   }
   if (v.serverPort) {
     if (*v.serverPort < 1 || *v.serverPort > 65535)
-      return OutOfRange("server-port", "1-65535");
+      return OutOfRange(Field::ServerPort, naming, "1-65535");
     s.serverPort = static_cast<std::uint16_t>(*v.serverPort);
   }
   if (v.unitId) {
     if (*v.unitId < 1 || *v.unitId > 255)
-      return OutOfRange("unit-id", "1-255");
+      return OutOfRange(Field::UnitId, naming, "1-255");
     s.mbtAduId = static_cast<std::uint8_t>(*v.unitId);
   }
   if (v.station) {
     if (*v.station < 1 || *v.station > 255)
-      return OutOfRange("station", "1-255");
+      return OutOfRange(Field::Station, naming, "1-255");
     s.rs485Id = static_cast<std::uint8_t>(*v.station);
   }
   if (v.baud) {
     if (std::find(kBaudRates.begin(), kBaudRates.end(), *v.baud) == kBaudRates.end()) {
-      return OutOfRange("baud", "9600, 19200, 38400, 57600 or 115200");
+      return OutOfRange(Field::Baud, naming, "9600, 19200, 38400, 57600 or 115200");
     }
     s.baudRate = static_cast<std::uint32_t>(*v.baud);
   }
   if (v.timeoutMs) {
     if (*v.timeoutMs < 100 || *v.timeoutMs > 1000 || *v.timeoutMs % 100 != 0) {
-      return OutOfRange("timeout-ms", "100-1000 in steps of 100");
+      return OutOfRange(Field::TimeoutMs, naming, "100-1000 in steps of 100");
     }
     s.timeoutMs = static_cast<std::uint16_t>(*v.timeoutMs);
   }
@@ -123,11 +226,70 @@ std::optional<std::string> ApplyWriteValues(const WriteValues& v, GatewaySetting
     const std::array<std::string_view, 3> names{"none", "even", "odd"};
     const auto it = std::find(names.begin(), names.end(), *v.parity);
     if (it == names.end())
-      return OutOfRange("parity", "none, even or odd");
+      return OutOfRange(Field::Parity, naming, "none, even or odd");
     s.parity = static_cast<std::uint8_t>(it - names.begin());
   }
   settings = s;
   return std::nullopt;
+}
+
+std::string FieldText(Field field, const GatewaySettings& s) {
+  switch (field) {
+    case Field::Ip:
+      return FormatDottedQuad(s.ipAddress);
+    case Field::Subnet:
+      return FormatDottedQuad(s.subnetMask);
+    case Field::Gateway:
+      return FormatDottedQuad(s.gatewayAddress);
+    case Field::ServerIp:
+      return FormatDottedQuad(s.serverIpAddress);
+    case Field::ServerPort:
+      return std::to_string(s.serverPort);
+    case Field::UnitId:
+      return std::to_string(s.mbtAduId);
+    case Field::Baud:
+      return std::to_string(s.baudRate);
+    case Field::TimeoutMs:
+      return std::to_string(s.timeoutMs);
+    case Field::Station:
+      return std::to_string(s.rs485Id);
+    case Field::Parity:
+      return ParityName(s.parity);
+  }
+  return {};
+}
+
+std::vector<FieldChange> DiffSettings(const GatewaySettings& current,
+                                      const GatewaySettings& wanted) {
+  std::vector<FieldChange> changes;
+  for (const FieldInfo& f : Fields()) {
+    std::string from = FieldText(f.field, current);
+    std::string to = FieldText(f.field, wanted);
+    // Parity codes 2 and above all read as odd; compare the codes, not just the names.
+    if (from != to || (f.field == Field::Parity && current.parity != wanted.parity))
+      changes.push_back({f.field, std::move(from), std::move(to)});
+  }
+  return changes;
+}
+
+std::optional<std::string> NormaliseMac(std::string_view text) {
+  if (text.size() != 17)
+    return std::nullopt;
+  std::string out(text);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    char& c = out[i];
+    if (i % 3 == 2) {
+      if (c != '-' && c != ':')
+        return std::nullopt;
+      c = '-';
+      continue;
+    }
+    if (c >= 'a' && c <= 'f')
+      c = static_cast<char>(c - 'a' + 'A');
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+      return std::nullopt;
+  }
+  return out;
 }
 
 bool SameWrittenFields(const GatewaySettings& a, const GatewaySettings& b) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,7 +20,43 @@ enum ExitCode : int {
   kExitReceiveFailed = 5,  // a reply was missing, short or malformed
   kExitBadChecksum = 6,    // a reply's checksum did not match
   kExitEchoDiffers = 7,    // the write completed, but the gateway echoed other values
+  kExitPartlyWritten =
+      8,                // a write stopped after the gateway took part of it: new values may be live
+  kExitRowsFailed = 9,  // apply: one or more plan rows failed
+  kExitOtherUnit = 10,  // the gateway's MAC is not the one expected; nothing was written
+  kExitInterrupted = 130,  // Ctrl+C or SIGTERM before anything was written
 };
+// diff: 0 when the gateway holds every value, 1 when a write would change something.
+inline constexpr int kExitDiffers = 1;
+
+// The values a write can carry, in the order the program prints them. Each has a command-line
+// flag and a JSON key; the key is also the CSV column of a plan.
+enum class Field {
+  Ip,
+  Subnet,
+  Gateway,
+  ServerIp,
+  ServerPort,
+  UnitId,
+  Baud,
+  TimeoutMs,
+  Station,
+  Parity
+};
+struct FieldInfo {
+  Field field;
+  const char* flag;  // without the leading "--"
+  const char* key;
+  const char* help;
+};
+const std::array<FieldInfo, 10>& Fields();
+const FieldInfo& InfoOf(Field field);
+// How a refusal names a value: by its flag ("--server-port") or its key ("serverPort").
+enum class Naming { Flag, Key };
+std::string NameOf(Field field, Naming naming);
+
+// A whole decimal number of at most nine digits, nothing else ("12abc", "", "+5" are not).
+std::optional<long long> ParseWholeNumber(std::string_view text);
 
 // "A.B.C.D" with four decimal numbers 0-255 (one to three digits each, nothing else).
 std::optional<std::uint32_t> ParseDottedQuad(std::string_view text);
@@ -33,11 +70,35 @@ struct WriteValues {
   std::optional<long long> serverPort, unitId, baud, timeoutMs, station;
   std::optional<std::string> parity;
   bool Empty() const;
+  // True when `field` is given.
+  bool Has(Field field) const;
+  // Stores the text of one value (a number as decimal text); false when a number field gets
+  // something that is not a whole decimal number.
+  bool SetText(Field field, std::string_view text);
+  // Takes every value that `over` gives, keeping the rest.
+  void Overlay(const WriteValues& over);
 };
 
 // Tests every given value against what the window offers and, when all pass, stores them into
 // `settings`. On a refusal returns the message naming the option and leaves `settings` alone.
-std::optional<std::string> ApplyWriteValues(const WriteValues& values, GatewaySettings& settings);
+std::optional<std::string> ApplyWriteValues(const WriteValues& values, GatewaySettings& settings,
+                                            Naming naming = Naming::Flag);
+
+// The value of one field as the JSON output writes it: an address as a dotted quad, parity by
+// name, a number in decimal.
+std::string FieldText(Field field, const GatewaySettings& settings);
+
+// One value a write would change.
+struct FieldChange {
+  Field field;
+  std::string from, to;
+};
+// The fields (MAC aside) in which `wanted` differs from `current`, in table order.
+std::vector<FieldChange> DiffSettings(const GatewaySettings& current,
+                                      const GatewaySettings& wanted);
+
+// "00-1A-2B-3C-4D-5E" or with colons, either case; normalised to upper case with dashes.
+std::optional<std::string> NormaliseMac(std::string_view text);
 
 // True when the fields a write carries (everything but the MAC) are equal.
 bool SameWrittenFields(const GatewaySettings& a, const GatewaySettings& b);

@@ -1,6 +1,16 @@
+#include <unistd.h>
+
 #include "cli/console.h"
 
 namespace velkorin::cli {
 // POSIX terminals take UTF-8 as it is written.
 void PrepareConsole() {}
+
+bool IsTerminal(std::FILE* stream) {
+  return isatty(fileno(stream)) == 1;
+}
+
+bool SyncToDisk(std::FILE* file) {
+  return fsync(fileno(file)) == 0;
+}
 }  // namespace velkorin::cli

@@ -1,20 +1,38 @@
-// velkorin-cli: the read and write exchanges for scripts and for people at a terminal.
+// velkorin-cli: the read and write exchanges for scripts and for people at a terminal, and the
+// tools for setting up many gateways: profiles, plans and the commissioning station.
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/startup.h"
 #include "cli/cli_values.h"
 #include "cli/console.h"
+#include "cli/interrupt.h"
+#include "cli/profile.h"
+#include "cli/station_log.h"
+#include "cli/tracing_link.h"
+#include "cli/unit_job.h"
 #include "ports/port_list.h"
 #include "protocol/exchange.h"
 #include "serial/serial_link.h"
 
 namespace velkorin::cli {
 namespace {
+
+using OJson = nlohmann::ordered_json;
 
 // Prints the exchange's message as the window would show it; values are printed at the end.
 class ConsoleView : public ExchangeView {
@@ -27,24 +45,22 @@ class ConsoleView : public ExchangeView {
   }
 };
 
+// For many units at once: each unit's outcome is printed as one line of its own instead.
+class SilentView : public ExchangeView {
+ public:
+  void ShowMac(const GatewaySettings&) override {}
+  void ShowNetwork(const GatewaySettings&) override {}
+  void ShowSerial(const GatewaySettings&) override {}
+  void ShowMessage(const ExchangeMessage&) override {}
+};
+
 std::string Printable(std::string_view bytes) {
   while (!bytes.empty() && bytes.back() == '\0')
     bytes.remove_suffix(1);
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
+  return EscapeBytes(bytes);
 }
 
+// Every exit status that comes from an exchange is decided here.
 int ExitCodeOf(ExchangeOutcome outcome) {
   switch (outcome) {
     case ExchangeOutcome::Done:
@@ -57,6 +73,23 @@ int ExitCodeOf(ExchangeOutcome outcome) {
       return kExitReceiveFailed;
     case ExchangeOutcome::BadData:
       return kExitBadChecksum;
+  }
+  return kExitReceiveFailed;
+}
+
+int ExitCodeOf(const UnitReport& report) {
+  switch (report.status) {
+    case UnitStatus::Done:
+    case UnitStatus::Unchanged:
+      return kExitDone;
+    case UnitStatus::OtherUnit:
+      return kExitOtherUnit;
+    case UnitStatus::Failed:
+      return ExitCodeOf(report.failure.outcome);
+    case UnitStatus::PartlyWritten:
+      return kExitPartlyWritten;
+    case UnitStatus::Mismatch:
+      return kExitEchoDiffers;
   }
   return kExitReceiveFailed;
 }
@@ -96,18 +129,27 @@ std::string Detail(const ExchangeResult& r, const std::string& port) {
   return d;
 }
 
+std::string JoinCommands(const std::string& accepted) {
+  std::string text;
+  for (const std::string& c : AcceptedCommands(accepted))
+    text += (text.empty() ? "" : ", ") + c;
+  return text.empty() ? "nothing" : text;
+}
+
+OJson FailureJson(const ExchangeResult& r, const std::string& port, int code) {
+  OJson j = {{"error", code},
+             {"message", std::string(FailureMessage(r.outcome))},
+             {"command", nullptr},
+             {"detail", Detail(r, port)}};
+  if (r.command != 0)
+    j["command"] = std::string(":") + r.command;
+  return j;
+}
+
 int ReportFailure(const ExchangeResult& r, const std::string& port, bool json) {
-  const std::string detail = Detail(r, port);
-  std::cerr << "detail: " << detail << '\n';
-  if (json) {
-    nlohmann::ordered_json j = {{"error", ExitCodeOf(r.outcome)},
-                                {"message", std::string(FailureMessage(r.outcome))},
-                                {"command", nullptr},
-                                {"detail", detail}};
-    if (r.command != 0)
-      j["command"] = std::string(":") + r.command;
-    std::cout << j.dump() << '\n';
-  }
+  std::cerr << "detail: " << Detail(r, port) << '\n';
+  if (json)
+    std::cout << FailureJson(r, port, ExitCodeOf(r.outcome)).dump() << '\n';
   return ExitCodeOf(r.outcome);
 }
 
@@ -123,17 +165,34 @@ void PrintSettings(const GatewaySettings& s, bool json) {
 int UsageError(const std::string& message, bool json) {
   std::cerr << "velkorin-cli: " << message << '\n';
   if (json) {
-    std::cout << nlohmann::ordered_json{{"error", kExitUsage},
-                                        {"message", message},
-                                        {"command", nullptr}}
-                     .dump()
+    std::cout << OJson{{"error", kExitUsage}, {"message", message}, {"command", nullptr}}.dump()
               << '\n';
   }
   return kExitUsage;
 }
 
-int RunRead(const std::string& port, bool json) {
-  SerialLink link;
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  return true;
+}
+
+// The wire, as --verbose and a terminal want to see it.
+struct Tracing {
+  bool frames = false;
+  bool waits = false;
+};
+std::mutex stderrLock;
+
+int RunRead(const std::string& port, bool json, const Tracing& tracing) {
+  SerialLink serial;
+  TracingLink link(serial, std::cerr, stderrLock, tracing.frames, tracing.waits);
   ConsoleView view;
   GatewaySettings settings;
   const ExchangeResult r = RunReadExchange(link, port, settings, view);
@@ -143,33 +202,140 @@ int RunRead(const std::string& port, bool json) {
   return kExitDone;
 }
 
-int RunWrite(const std::string& port, const WriteValues& values, bool json) {
-  if (values.Empty())
-    return UsageError("write: give at least one value to change", json);
-  GatewaySettings probe;
-  if (auto refusal = ApplyWriteValues(values, probe))
-    return UsageError(*refusal, json);
+void WarnFindings(const std::vector<AddressFinding>& findings) {
+  for (const AddressFinding& f : findings)
+    std::cerr << "velkorin-cli: warning: " << DescribeFinding(f) << '\n';
+}
 
-  SerialLink link;
-  ConsoleView view;
-  // The gateway's current values first, so that what isn't given stays as the gateway has it.
-  GatewaySettings settings;
-  const auto current = ReadExchangeSteps().subspan(1);  // ":P", ":Q"
-  ExchangeResult r = RunExchangeSteps(link, port, settings, view, current, {});
-  if (r.outcome != ExchangeOutcome::Done)
-    return ReportFailure(r, port, json);
-
-  ApplyWriteValues(values, settings);
-  const GatewaySettings sent = settings;
-  r = RunWriteExchange(link, port, settings, view);
-  if (r.outcome != ExchangeOutcome::Done)
-    return ReportFailure(r, port, json);
-  PrintSettings(settings, json);
-  if (!SameWrittenFields(sent, settings)) {
-    std::cerr << "velkorin-cli: the gateway echoed values that differ from those sent\n";
-    return kExitEchoDiffers;
+// Keeps the stop report of a single write current.
+class SingleWriteHooks : public UnitHooks {
+ public:
+  // The address warnings need the gateway's values where the request leaves them out, so they
+  // come once the unit has been read, before anything is sent.
+  void WriteStarting(const GatewaySettings& wanted) override {
+    WarnFindings(CheckAddresses(wanted));
+    warned = true;
+    EnterWrite();
+    Publish();
   }
-  return kExitDone;
+  void Accepted(char letter) override {
+    accepted_ += letter;
+    Publish();
+  }
+  void WriteEnded() override { LeaveWrite(); }
+  bool warned = false;
+
+ private:
+  void Publish() {
+    SetStopReport("velkorin-cli: stopped during the write; the gateway had accepted " +
+                      JoinCommands(accepted_) +
+                      (accepted_.empty() ? " yet, but the command in flight may have landed\n"
+                                         : "; the new values may be live\n"),
+                  kExitPartlyWritten);
+  }
+  std::string accepted_;
+};
+
+struct WriteRequest {
+  std::string port;
+  WriteValues values;
+  std::optional<std::string> expectMac;
+  bool force = false;
+  bool json = false;
+  bool diffOnly = false;
+};
+
+int RunWriteOrDiff(const WriteRequest& request, const Tracing& tracing) {
+  const bool json = request.json;
+  SetStopReport("velkorin-cli: interrupted before anything was written\n", kExitInterrupted);
+  SerialLink serial;
+  TracingLink link(serial, std::cerr, stderrLock, tracing.frames, tracing.waits);
+  ConsoleView view;
+  SingleWriteHooks hooks;
+  UnitOptions options;
+  options.force = request.force;
+  options.expectMac = request.expectMac;
+  WriteValues values = request.values;
+  if (request.diffOnly) {
+    // A diff reads and compares; the write steps are never reached.
+    options.expectMac.reset();
+  }
+  UnitReport report;
+  if (request.diffOnly) {
+    GatewaySettings current;
+    const ExchangeResult r =
+        RunExchangeSteps(link, request.port, current, view, ReadExchangeSteps(), {});
+    if (r.outcome != ExchangeOutcome::Done)
+      return ReportFailure(r, request.port, json);
+    GatewaySettings wanted = current;
+    ApplyWriteValues(values, wanted);
+    WarnFindings(CheckAddresses(wanted));
+    const auto changes = DiffSettings(current, wanted);
+    if (json) {
+      OJson list = OJson::array();
+      for (const FieldChange& c : changes)
+        list.push_back({{"key", InfoOf(c.field).key}, {"from", c.from}, {"to", c.to}});
+      std::cout
+          << OJson{{"mac", FormatMac(current)}, {"same", changes.empty()}, {"changes", list}}.dump()
+          << '\n';
+    } else if (changes.empty()) {
+      std::cout << "same: the gateway " << FormatMac(current) << " holds every value\n";
+    } else {
+      for (const FieldChange& c : changes)
+        std::cout << InfoOf(c.field).key << ": " << c.from << " -> " << c.to << '\n';
+    }
+    return changes.empty() ? kExitDone : kExitDiffers;
+  }
+
+  report = RunUnit(link, request.port, values, options, view, &hooks);
+  if (report.haveBefore && !hooks.warned)
+    WarnFindings(CheckAddresses(report.wanted));
+  const int code = ExitCodeOf(report);
+  if (InterruptCount() > 0 && !report.accepted.empty())
+    std::cerr << "velkorin-cli: interrupted; the write in progress was finished first\n";
+  switch (report.status) {
+    case UnitStatus::Failed:
+      return ReportFailure(report.failure, request.port, json);
+    case UnitStatus::OtherUnit:
+      std::cerr << "velkorin-cli: the gateway on " << request.port << " is "
+                << FormatMac(report.before) << ", not " << *request.expectMac
+                << "; nothing was written\n";
+      if (json) {
+        std::cout << OJson{{"error", code},
+                           {"message", "another unit answered"},
+                           {"command", nullptr},
+                           {"mac", FormatMac(report.before)}}
+                         .dump()
+                  << '\n';
+      }
+      return code;
+    case UnitStatus::PartlyWritten: {
+      std::cerr << "detail: " << Detail(report.failure, request.port) << '\n';
+      std::cerr << "velkorin-cli: the write stopped after the gateway accepted "
+                << JoinCommands(report.accepted)
+                << (report.accepted.empty() ? "; the command in flight may have landed\n"
+                                            : "; the new values may be live\n");
+      if (json) {
+        OJson j = FailureJson(report.failure, request.port, code);
+        j["accepted"] = AcceptedCommands(report.accepted);
+        j["unconfirmed"] = std::string(":") + report.failure.command;
+        std::cout << j.dump() << '\n';
+      }
+      return code;
+    }
+    case UnitStatus::Unchanged:
+      std::cerr << "velkorin-cli: the gateway already holds every value; nothing was written "
+                   "(--force writes anyway)\n";
+      PrintSettings(report.before, json);
+      return code;
+    case UnitStatus::Done:
+    case UnitStatus::Mismatch:
+      PrintSettings(report.after, json);
+      if (report.status == UnitStatus::Mismatch)
+        std::cerr << "velkorin-cli: the gateway echoed values that differ from those sent\n";
+      return code;
+  }
+  return code;
 }
 
 int RunPorts(bool json) {
@@ -177,7 +343,7 @@ int RunPorts(bool json) {
   if (!list.failure.empty())
     std::cerr << "velkorin-cli: port discovery: " << list.failure << '\n';
   if (json) {
-    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    OJson array = OJson::array();
     for (std::size_t i = 0; i < list.names.size(); ++i) {
       array.push_back({{"name", list.names[i]},
                        {"devicePath", list.ports[i].devicePath},
@@ -197,55 +363,584 @@ int RunPorts(bool json) {
   return kExitDone;
 }
 
-// A whole decimal number, or nothing: "12abc", "" and "+5" are refused with the option's name.
-bool ToNumber(const std::string& text, long long& value) {
-  if (text.empty() || text.size() > 9)
-    return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9')
-      return false;
-    value = value * 10 + (c - '0');
+// ---- plans ----------------------------------------------------------------------------------
+
+std::string ResultName(UnitStatus status) {
+  switch (status) {
+    case UnitStatus::Done:
+      return "done";
+    case UnitStatus::Unchanged:
+      return "unchanged";
+    case UnitStatus::OtherUnit:
+      return "other-unit";
+    case UnitStatus::Failed:
+      return "failed";
+    case UnitStatus::PartlyWritten:
+      return "partly-written";
+    case UnitStatus::Mismatch:
+      return "mismatch";
   }
-  return true;
+  return "failed";
+}
+
+OJson ProfileValuesJson(const WriteValues& values) {
+  OJson j = OJson::object();
+  GatewaySettings s;
+  ApplyWriteValues(values, s);
+  for (const FieldInfo& f : Fields()) {
+    if (!values.Has(f.field))
+      continue;
+    const std::string text = FieldText(f.field, s);
+    const bool isText = f.field == Field::Ip || f.field == Field::Subnet ||
+                        f.field == Field::Gateway || f.field == Field::ServerIp ||
+                        f.field == Field::Parity;
+    if (isText)
+      j[f.key] = text;
+    else
+      j[f.key] = std::stoll(text);
+  }
+  return j;
+}
+
+OJson UnitJson(const UnitReport& report, const std::string& port) {
+  OJson j = {{"result", ResultName(report.status)}};
+  j["mac"] = report.haveBefore ? OJson(FormatMac(report.before)) : OJson(nullptr);
+  OJson changed = OJson::array();
+  for (const FieldChange& c : report.changes)
+    changed.push_back(InfoOf(c.field).key);
+  j["changed"] = changed;
+  j["accepted"] = AcceptedCommands(report.accepted);
+  if (report.status == UnitStatus::PartlyWritten)
+    j["unconfirmed"] = std::string(":") + report.failure.command;
+  if (report.status == UnitStatus::Failed || report.status == UnitStatus::PartlyWritten) {
+    j["error"] = ExitCodeOf(report);
+    j["message"] = std::string(FailureMessage(report.failure.outcome));
+    j["detail"] = Detail(report.failure, port);
+  }
+  if (report.status == UnitStatus::Mismatch) {
+    OJson list = OJson::array();
+    for (const FieldChange& c : report.mismatches)
+      list.push_back({{"key", InfoOf(c.field).key}, {"wanted", c.from}, {"found", c.to}});
+    j["mismatches"] = list;
+  }
+  return j;
+}
+
+std::string UnitText(const UnitReport& report, const std::string& port) {
+  std::string text = ResultName(report.status);
+  if (report.haveBefore)
+    text += " " + FormatMac(report.before);
+  if (!report.changes.empty() && report.status != UnitStatus::Unchanged) {
+    text += " (";
+    for (std::size_t i = 0; i < report.changes.size(); ++i)
+      text += (i ? ", " : "") + std::string(InfoOf(report.changes[i].field).key);
+    text += ")";
+  }
+  if (report.status == UnitStatus::Failed || report.status == UnitStatus::PartlyWritten)
+    text += ": " + Detail(report.failure, port);
+  if (report.status == UnitStatus::PartlyWritten)
+    text += "; the gateway accepted " + JoinCommands(report.accepted);
+  if (report.status == UnitStatus::Mismatch) {
+    text += ": read back";
+    for (const FieldChange& c : report.mismatches)
+      text += " " + std::string(InfoOf(c.field).key) + "=" + c.to + " (wanted " + c.from + ")";
+  }
+  return text;
+}
+
+// Loads a plan and checks it whole; the refusals are printed and false returned.
+bool LoadPlan(const std::string& path, bool allowOdd, std::vector<Profile>& plan) {
+  std::string text, error;
+  if (!ReadWholeFile(path, text, error)) {
+    std::cerr << "velkorin-cli: " << error << '\n';
+    return false;
+  }
+  auto parsed = PlanFromText(text, error);
+  if (!parsed) {
+    std::cerr << "velkorin-cli: " << path << ": " << error << "; nothing was opened\n";
+    return false;
+  }
+  plan = std::move(*parsed);
+  bool refused = false;
+  for (const std::string& conflict : FindPlanConflicts(plan)) {
+    std::cerr << "velkorin-cli: " << path << ": " << conflict << '\n';
+    refused = true;
+  }
+  for (const Profile& p : plan) {
+    for (const AddressFinding& f : CheckProfileAddresses(p.values)) {
+      std::cerr << "velkorin-cli: " << path << ": row " << p.line << ": "
+                << (allowOdd ? "warning: " : "") << DescribeFinding(f) << '\n';
+      refused = refused || !allowOdd;
+    }
+  }
+  if (refused) {
+    std::cerr << "velkorin-cli: " << path
+              << ": the plan is refused; nothing was opened (--allow-odd-addresses lets odd "
+                 "addresses through)\n";
+  }
+  return !refused;
+}
+
+// Rows being written, for the report of a stop at once.
+class PlanStopReport {
+ public:
+  void Begin(int row, const std::string& port) {
+    const std::lock_guard lock(mutex_);
+    inFlight_[row] = port;
+    Publish();
+  }
+  void End(int row) {
+    const std::lock_guard lock(mutex_);
+    inFlight_.erase(row);
+    Publish();
+  }
+
+ private:
+  void Publish() {
+    std::string text = "velkorin-cli: stopped at once";
+    if (inFlight_.empty()) {
+      text += "; no row was being written\n";
+    } else {
+      text += "; these rows were being written and may be partly changed:";
+      for (const auto& [row, port] : inFlight_)
+        text += " row " + std::to_string(row) + " (" + port + ")";
+      text += "\n";
+    }
+    SetStopReport(text, inFlight_.empty() ? kExitInterrupted : kExitPartlyWritten);
+  }
+  std::mutex mutex_;
+  std::map<int, std::string> inFlight_;
+};
+
+class RowHooks : public UnitHooks {
+ public:
+  RowHooks(PlanStopReport& stop, int row, std::string port)
+      : stop_(stop), row_(row), port_(std::move(port)) {}
+  void WriteStarting(const GatewaySettings&) override {
+    EnterWrite();
+    stop_.Begin(row_, port_);
+  }
+  void WriteEnded() override {
+    stop_.End(row_);
+    LeaveWrite();
+  }
+
+ private:
+  PlanStopReport& stop_;
+  int row_;
+  std::string port_;
+};
+
+struct ApplyRequest {
+  std::string planPath, reportPath;
+  int jobs = 4;
+  bool json = false, force = false, allowOdd = false;
+};
+
+int RunApply(const ApplyRequest& request, const Tracing& tracing) {
+  std::vector<Profile> plan;
+  if (!LoadPlan(request.planPath, request.allowOdd, plan))
+    return kExitUsage;
+  std::ofstream reportFile;
+  if (!request.reportPath.empty()) {
+    reportFile.open(request.reportPath, std::ios::trunc);
+    if (!reportFile) {
+      std::cerr << "velkorin-cli: " << request.reportPath << ": cannot be written\n";
+      return kExitUsage;
+    }
+  }
+  SetStopReport("velkorin-cli: interrupted; no row was being written\n", kExitInterrupted);
+
+  // One worker per port; a port's rows in plan order.
+  std::vector<std::string> ports;
+  std::map<std::string, std::vector<const Profile*>> rowsOfPort;
+  for (const Profile& p : plan) {
+    if (rowsOfPort.find(*p.port) == rowsOfPort.end())
+      ports.push_back(*p.port);
+    rowsOfPort[*p.port].push_back(&p);
+  }
+  std::mutex outputLock;
+  std::map<std::string, int> counts;
+  PlanStopReport stop;
+  std::atomic<std::size_t> nextPort{0};
+  auto worker = [&] {
+    SilentView view;
+    for (;;) {
+      const std::size_t index = nextPort++;
+      if (index >= ports.size())
+        return;
+      const std::string& port = ports[index];
+      for (const Profile* row : rowsOfPort[port]) {
+        UnitReport report;
+        if (InterruptCount() == 0) {
+          SerialLink serial;
+          TracingLink link(serial, std::cerr, stderrLock, tracing.frames, false);
+          RowHooks hooks(stop, row->line, port);
+          UnitOptions options;
+          options.force = request.force;
+          options.readBack = true;
+          options.expectMac = row->mac;
+          report = RunUnit(link, port, row->values, options, view, &hooks);
+        }
+        const bool skipped = InterruptCount() > 0 && !report.haveBefore &&
+                             report.failure.outcome == ExchangeOutcome::Done;
+        OJson j = {{"row", row->line}, {"port", port}};
+        if (skipped) {
+          j["result"] = "skipped";
+        } else {
+          j.update(UnitJson(report, port));
+        }
+        const std::lock_guard lock(outputLock);
+        ++counts[j["result"].get<std::string>()];
+        if (request.json) {
+          std::cout << j.dump() << '\n' << std::flush;
+        } else {
+          std::cout << "row " << row->line << " " << port << ": "
+                    << (skipped ? "skipped (interrupted)" : UnitText(report, port)) << '\n'
+                    << std::flush;
+        }
+        if (reportFile.is_open())
+          reportFile << j.dump() << '\n' << std::flush;
+      }
+    }
+  };
+  const std::size_t workers =
+      std::min<std::size_t>(static_cast<std::size_t>(request.jobs), ports.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < workers; ++i)
+    threads.emplace_back(worker);
+  for (std::thread& t : threads)
+    t.join();
+
+  int failed = 0;
+  for (const auto& [result, count] : counts) {
+    if (result != "done" && result != "unchanged" && result != "skipped")
+      failed += count;
+  }
+  if (request.json) {
+    OJson summary = {{"rows", plan.size()}, {"failed", failed}};
+    for (const auto& [result, count] : counts)
+      summary[result] = count;
+    std::cout << OJson{{"summary", summary}}.dump() << '\n';
+  } else {
+    std::cout << "apply: " << plan.size() << " rows";
+    for (const auto& [result, count] : counts)
+      std::cout << ", " << count << " " << result;
+    std::cout << '\n';
+  }
+  if (failed > 0)
+    return kExitRowsFailed;
+  return counts.count("skipped") ? kExitInterrupted : kExitDone;
+}
+
+// ---- the commissioning station ------------------------------------------------------------
+
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+#ifdef _WIN32
+  gmtime_s(&parts, &now);
+#else
+  gmtime_r(&now, &parts);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+struct StationRequest {
+  std::string port, planPath, logPath;
+  int pollMs = 500;
+  bool allowOdd = false;
+};
+
+// The station's log, appended a line at a time and put on disk before the station goes on.
+class StationLogFile {
+ public:
+  bool Open(const std::string& path) {
+    file_ = std::fopen(path.c_str(), "ab");
+    return file_ != nullptr;
+  }
+  ~StationLogFile() {
+    if (file_ != nullptr)
+      std::fclose(file_);
+  }
+  bool Append(const StationEntry& entry) {
+    const std::string line = StationEntryJson(entry) + "\n";
+    return std::fwrite(line.data(), 1, line.size(), file_) == line.size() &&
+           std::fflush(file_) == 0 && SyncToDisk(file_);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+int RunStation(const StationRequest& request, const Tracing& tracing) {
+  std::vector<Profile> plan;
+  if (!LoadPlan(request.planPath, request.allowOdd, plan))
+    return kExitUsage;
+  std::string text, error;
+  std::ifstream existing(request.logPath, std::ios::binary);
+  if (existing) {
+    std::stringstream buffer;
+    buffer << existing.rdbuf();
+    text = buffer.str();
+  }
+  StationMemory memory = ReadStationLog(text);
+  if (memory.unreadable > 0) {
+    std::cerr << "velkorin-cli: " << request.logPath << ": " << memory.unreadable
+              << " line(s) are not entries and were passed over\n";
+  }
+  StationLogFile log;
+  if (!log.Open(request.logPath)) {
+    std::cerr << "velkorin-cli: " << request.logPath << ": cannot be written\n";
+    return kExitUsage;
+  }
+  const bool bell = IsTerminal(stdout);
+  SetStopReport("velkorin-cli: station stopped\n", kExitDone);
+  std::cout << "station: waiting for a gateway on " << request.port << " (" << plan.size()
+            << " plan rows, " << memory.givenRows.size() << " already given)" << std::endl;
+
+  SerialLink serial;
+  TracingLink link(serial, std::cerr, stderrLock, tracing.frames, false);
+  SilentView view;
+  const auto macStep = ReadExchangeSteps().first(1);
+  auto probe = [&]() -> std::optional<std::string> {
+    GatewaySettings s;
+    if (RunExchangeSteps(link, request.port, s, view, macStep, {}).outcome !=
+        ExchangeOutcome::Done) {
+      return std::nullopt;
+    }
+    return FormatMac(s);
+  };
+  auto pause = [&] { std::this_thread::sleep_for(std::chrono::milliseconds(request.pollMs)); };
+
+  while (InterruptCount() == 0) {
+    const auto mac = probe();
+    if (!mac) {
+      pause();
+      continue;
+    }
+    // The row: the one this MAC already has, the one that insists on it, or the next free one.
+    const Profile* row = nullptr;
+    if (const auto it = memory.rowOfMac.find(*mac); it != memory.rowOfMac.end()) {
+      for (const Profile& p : plan)
+        row = p.line == it->second ? &p : row;
+    } else {
+      for (const Profile& p : plan) {
+        if (p.mac == *mac && !memory.givenRows.count(p.line))
+          row = &p;
+      }
+      for (const Profile& p : plan) {
+        if (row == nullptr && !p.mac && !memory.givenRows.count(p.line))
+          row = &p;
+      }
+    }
+    StationEntry entry{UtcNow(), *mac, 0, "", "", ""};
+    std::string line;
+    if (row == nullptr) {
+      entry.result = "no-row";
+      entry.detail = memory.rowOfMac.count(*mac) ? "its row is no longer in the plan"
+                                                 : "no plan row is left for this unit";
+      log.Append(entry);
+      line = *mac + ": no plan row left; unplug it";
+    } else {
+      entry.row = row->line;
+      entry.values = ProfileValuesJson(row->values).dump();
+      const bool recheck = memory.rowOfMac.count(*mac) > 0;
+      // The row is the MAC's from here on, even if the station dies mid-write.
+      EnterWrite();
+      SetStopReport("velkorin-cli: stopped at once while setting up " + *mac + " (row " +
+                        std::to_string(row->line) + "); the log records it as started\n",
+                    kExitPartlyWritten);
+      entry.result = "started";
+      if (!log.Append(entry)) {
+        LeaveWrite();
+        std::cerr << "velkorin-cli: " << request.logPath << ": cannot be written\n";
+        return kExitUsage;
+      }
+      memory.rowOfMac[*mac] = row->line;
+      memory.givenRows.insert(row->line);
+      UnitOptions options;
+      options.readBack = true;
+      options.expectMac = *mac;
+      const UnitReport report = RunUnit(link, request.port, row->values, options, view);
+      switch (report.status) {
+        case UnitStatus::Done:
+        case UnitStatus::Unchanged:
+        case UnitStatus::Mismatch:
+        case UnitStatus::OtherUnit:
+          entry.result = ResultName(report.status);
+          break;
+        case UnitStatus::Failed:
+          entry.result = "failed";
+          break;
+        case UnitStatus::PartlyWritten:
+          entry.result = "interrupted";
+          break;
+      }
+      entry.time = UtcNow();
+      entry.detail =
+          report.status == UnitStatus::Failed || report.status == UnitStatus::PartlyWritten
+              ? Detail(report.failure, request.port) + "; accepted " + JoinCommands(report.accepted)
+              : "";
+      log.Append(entry);
+      if (entry.result == "done" || entry.result == "unchanged")
+        memory.doneMacs.insert(*mac);
+      else
+        memory.doneMacs.erase(*mac);
+      LeaveWrite();
+      SetStopReport("velkorin-cli: station stopped\n", kExitDone);
+      line = *mac + ": row " + std::to_string(row->line) + " " + entry.result +
+             (recheck ? " (checked again)" : "") + " " + entry.values;
+      if (!entry.detail.empty())
+        line += ": " + entry.detail;
+    }
+    std::cout << line << (bell ? "\a" : "") << std::endl;
+    // Wait until this unit is unplugged (or another one answers in its place).
+    while (InterruptCount() == 0) {
+      const auto now = probe();
+      if (!now || *now != *mac)
+        break;
+      pause();
+    }
+  }
+  std::cout << "station: stopped; " << memory.doneMacs.size() << " unit(s) done" << std::endl;
+  return kExitDone;
+}
+
+// ---- the command line ---------------------------------------------------------------------
+
+// A value flag: the text is checked by the same rules as a profile's, so a refusal reads the
+// same from either ("invalid value for --server-port: expected 1-65535").
+CLI::Validator FieldValidator(Field field) {
+  return CLI::Validator(
+      [field](std::string& text) -> std::string {
+        WriteValues values;
+        if (!values.SetText(field, text))
+          return "expected a whole decimal number";
+        GatewaySettings probe;
+        if (auto refusal = ApplyWriteValues(values, probe)) {
+          const auto colon = refusal->find(": ");
+          return refusal->substr(colon + 2);
+        }
+        return {};
+      },
+      "", "");
+}
+
+// Adds the ten value flags to `command`, each filling `values`.
+void AddValueFlags(CLI::App* command, WriteValues& values) {
+  for (const FieldInfo& f : Fields()) {
+    command
+        ->add_option_function<std::string>(
+            std::string("--") + f.flag,
+            [&values, field = f.field](const std::string& text) { values.SetText(field, text); },
+            f.help)
+        ->check(FieldValidator(f.field));
+  }
 }
 
 int Main(int argc, char** argv) {
   PrepareConsole();
+  InstallInterruptHandling();
   CLI::App app{
-      "Reads and writes the configuration of an RS485 to MODBUS-RTU TCP/IP client gateway.",
+      "Reads and writes the configuration of an RS485 to MODBUS-RTU TCP/IP client gateway, and "
+      "sets up many of them from profiles and plans.",
       "velkorin-cli"};
-  app.set_version_flag("--version", std::string("velkorin-cli ") + VELKORIN_VERSION);
+  app.set_version_flag("-V,--version", std::string("velkorin-cli ") + VELKORIN_VERSION);
   app.require_subcommand(1, 1);
+  bool verbose = false;
+  app.add_flag("-v,--verbose", verbose,
+               "Print every frame sent and received, with a timestamp, on stderr");
+  app.fallthrough();
 
   std::string port;
   bool json = false;
+  const char* portHelp = "Port name from the port list, or an absolute device path";
   auto* read = app.add_subcommand("read", "Read the gateway's configuration");
-  read->add_option("--port", port, "Port name from the port list, or an absolute device path")
-      ->required();
+  read->add_option("--port", port, portHelp)->required();
   read->add_flag("--json", json, "Print one JSON object");
 
+  WriteRequest writeRequest;
+  std::string fromPath;
   auto* write = app.add_subcommand(
       "write", "Write values to the gateway; values not given keep what the gateway has");
-  write->add_option("--port", port, "Port name from the port list, or an absolute device path")
-      ->required();
+  write->add_option("--port", port, portHelp)->required();
   write->add_flag("--json", json, "Print one JSON object");
-  std::string ip, subnet, gateway, serverIp, parity, serverPort, unitId, baud, timeoutMs, station;
-  CLI::Option* addressOptions[] = {
-      write->add_option("--ip", ip, "Gateway IP address A.B.C.D"),
-      write->add_option("--subnet", subnet, "Subnet mask A.B.C.D"),
-      write->add_option("--gateway", gateway, "Default gateway A.B.C.D"),
-      write->add_option("--server-ip", serverIp, "MODBUS TCP server address A.B.C.D")};
-  CLI::Option* numberOptions[] = {
-      write->add_option("--server-port", serverPort, "MODBUS TCP server port, 1-65535"),
-      write->add_option("--unit-id", unitId, "MODBUS TCP unit identifier, 1-255"),
-      write->add_option("--baud", baud, "RS485 speed: 9600, 19200, 38400, 57600 or 115200"),
-      write->add_option("--timeout-ms", timeoutMs, "Response timeout, 100-1000 in steps of 100"),
-      write->add_option("--station", station, "RS485 station number, 1-255")};
-  CLI::Option* parityOption = write->add_option("--parity", parity, "none, even or odd");
+  write->add_option("--from", fromPath, "A profile: the JSON object that read --json prints");
+  std::string expectMac;
+  write
+      ->add_option("--expect-mac", expectMac,
+                   "Refuse to write unless the gateway has this MAC (alone: the profile's mac)")
+      ->expected(0, 1);
+  write->add_flag("--force", writeRequest.force,
+                  "Write even when the gateway already holds every value");
+  WriteValues flagValues;
+  AddValueFlags(write, flagValues);
+
+  auto* diff = app.add_subcommand(
+      "diff", "Print what a write would change; exit 0 when nothing, 1 when something");
+  diff->add_option("--port", port, portHelp)->required();
+  diff->add_option("--from", fromPath, "A profile: the JSON object that read --json prints");
+  diff->add_flag("--json", json, "Print one JSON object");
+  AddValueFlags(diff, flagValues);
+
+  ApplyRequest applyRequest;
+  auto* apply = app.add_subcommand("apply", "Set up every unit of a plan (CSV or JSON)");
+  apply->add_option("--plan", applyRequest.planPath, "The plan file")->required();
+  apply->add_option("--jobs", applyRequest.jobs, "Ports worked at the same time")
+      ->check(CLI::Range(1, 64));
+  apply->add_option("--report", applyRequest.reportPath,
+                    "Also write the row results here (JSON lines)");
+  apply->add_flag("--json", json, "Print JSON lines");
+  apply->add_flag("--force", applyRequest.force, "Write even rows the gateway already holds");
+  apply->add_flag("--allow-odd-addresses", applyRequest.allowOdd,
+                  "Warn about addresses that cannot work on a network instead of refusing them");
+
+  StationRequest stationRequest;
+  auto* station = app.add_subcommand(
+      "station", "Set up units plugged in one after another on one port, until Ctrl+C");
+  station->add_option("--port", stationRequest.port, portHelp)->required();
+  station->add_option("--plan", stationRequest.planPath, "The plan file")->required();
+  station->add_option("--log", stationRequest.logPath, "The station's record (JSON lines)")
+      ->required();
+  station->add_option("--poll-ms", stationRequest.pollMs, "Time between looks at the port")
+      ->check(CLI::Range(10, 60000));
+  station->add_flag("--allow-odd-addresses", stationRequest.allowOdd,
+                    "Warn about addresses that cannot work on a network instead of refusing them");
 
   auto* ports = app.add_subcommand("ports", "List the serial ports of this machine");
   ports->add_flag("--json", json, "Print one JSON array");
+
+  // CLI11 would only say that a command is missing; name the word it did not know.
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word.empty() || word[0] == '-')
+      continue;
+    bool known = false;
+    for (const CLI::App* command : app.get_subcommands({}))
+      known = known || command->get_name() == word;
+    if (!known) {
+      return UsageError(
+          "unknown command \"" + word + "\" (commands: read, write, diff, apply, station, ports)",
+          false);
+    }
+    // And an option the command does not have, which CLI11 reports only after a missing
+    // required one ("--prot" would read as "--port is required").
+    const CLI::App* command = app.get_subcommand(word);
+    for (int k = i + 1; k < argc; ++k) {
+      std::string option = argv[k];
+      if (option.size() < 2 || option[0] != '-' || option == "--")
+        continue;
+      option = option.substr(0, option.find('='));
+      if (command->get_option_no_throw(option) == nullptr &&
+          app.get_option_no_throw(option) == nullptr && option != "-h" && option != "--help") {
+        return UsageError("unknown option \"" + option + "\" for " + word, false);
+      }
+    }
+    break;
+  }
 
   try {
     app.parse(argc, argv);
@@ -255,41 +950,68 @@ int Main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
+  } catch (const CLI::ValidationError& e) {
+    const bool wantsJson = std::any_of(argv + 1, argv + argc,
+                                       [](const char* a) { return std::string(a) == "--json"; });
+    const std::string what = e.what();
+    // The value flags' refusals read as they always have; other options keep CLI11's words.
+    if (what.find("expected ") != std::string::npos)
+      return UsageError("invalid value for " + what, wantsJson);
+    app.exit(e);
+    return kExitUsage;
   } catch (const CLI::ParseError& e) {
     app.exit(e);
     return kExitUsage;
   }
 
+  Tracing tracing;
+  tracing.frames = verbose;
+  tracing.waits = !verbose && IsTerminal(stderr);
+
   if (*read)
-    return RunRead(port, json);
+    return RunRead(port, json, tracing);
   if (*ports)
     return RunPorts(json);
+  if (*apply) {
+    applyRequest.json = json;
+    return RunApply(applyRequest, tracing);
+  }
+  if (*station)
+    return RunStation(stationRequest, tracing);
 
+  // write and diff: the profile first, then the flags over it.
+  writeRequest.port = port;
+  writeRequest.json = json;
+  writeRequest.diffOnly = diff->parsed();
   WriteValues values;
-  const std::string* addressTexts[] = {&ip, &subnet, &gateway, &serverIp};
-  std::optional<std::string>* addressTargets[] = {&values.ip, &values.subnet, &values.gateway,
-                                                  &values.serverIp};
-  for (int i = 0; i < 4; ++i) {
-    if (addressOptions[i]->count() > 0)
-      *addressTargets[i] = *addressTexts[i];
+  if (!fromPath.empty()) {
+    std::string text, error;
+    if (!ReadWholeFile(fromPath, text, error))
+      return UsageError(error, json);
+    auto profile = ProfileFromJson(text, error);
+    if (!profile)
+      return UsageError(fromPath + ": " + error + "; nothing was sent", json);
+    values = profile->values;
+    // The profile's MAC only binds when asked to: a profile is often read from one unit to be
+    // written to others.
+    if (write->get_option("--expect-mac")->count() > 0 && expectMac.empty() && profile->mac)
+      expectMac = *profile->mac;
+  } else if (*diff) {
+    if (flagValues.Empty())
+      return UsageError("diff: give --from FILE or values to compare", json);
   }
-  const std::string* numberTexts[] = {&serverPort, &unitId, &baud, &timeoutMs, &station};
-  std::optional<long long>* numberTargets[] = {&values.serverPort, &values.unitId, &values.baud,
-                                               &values.timeoutMs, &values.station};
-  for (int i = 0; i < 5; ++i) {
-    if (numberOptions[i]->count() == 0)
-      continue;
-    long long value = 0;
-    if (!ToNumber(*numberTexts[i], value)) {
+  values.Overlay(flagValues);
+  if (!expectMac.empty()) {
+    const auto mac = NormaliseMac(expectMac);
+    if (!mac)
       return UsageError(
-          "invalid value for " + numberOptions[i]->get_name() + ": expected a whole decimal number",
-          json);
-    }
-    *numberTargets[i] = value;
+          "invalid value for --expect-mac: expected six hex pairs such as 00-1A-2B-3C-4D-5E", json);
+    writeRequest.expectMac = *mac;
   }
-  if (parityOption->count() > 0)
-    values.parity = parity;
-  return RunWrite(port, values, json);
+  if (values.Empty())
+    return UsageError("write: give at least one value to change", json);
+  writeRequest.values = values;
+  return RunWriteOrDiff(writeRequest, tracing);
 }
 
 }  // namespace

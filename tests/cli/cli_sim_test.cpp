@@ -143,8 +143,16 @@ TEST(CliAgainstSim, InvalidValuesAreRefusedBeforeAnythingIsOpened) {
   // Nothing reached the gateway: it never saved, and a port that doesn't exist is not even tried.
   EXPECT_FALSE(std::ifstream(dir / "gateway.json").good());
   EXPECT_EQ(RunCli({"write", "--port", dir / "no-such-port", "--baud", "1"}).exit, 2);
-  EXPECT_EQ(RunCli({"frobnicate"}).exit, 2);
-  EXPECT_EQ(RunCli({"read"}).exit, 2);
+  // A misspelt command or option is named.
+  for (const auto& [args, named] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"frobnicate"}, "frobnicate"},
+           {{"read", "--prot", sim.port()}, "--prot"},
+           {{"write", "--port", sim.port(), "--ipp=1.2.3.4"}, "--ipp"},
+           {{"read"}, "--port"}}) {
+    const Outcome o = RunCli(args);
+    EXPECT_EQ(o.exit, 2) << named;
+    EXPECT_NE(o.err.find(named), std::string::npos) << o.err;
+  }
 }
 
 TEST(CliAgainstSim, FailuresGiveTheirMessageDetailAndExitCode) {
@@ -155,7 +163,8 @@ TEST(CliAgainstSim, FailuresGiveTheirMessageDetailAndExitCode) {
     std::vector<std::string> cliArgs;
     int exit;
     std::string_view message;
-    const char* command;  // the failed step in the JSON, nullptr for none
+    const char* command;                     // the failed step in the JSON, nullptr for none
+    std::vector<std::string> accepted = {};  // for a write stopped part-way (exit 8)
   };
   const std::vector<Case> cases = {
       {"silent", {"--fault", "P:silent"}, {"read"}, 5, kMsgReceiveFailed, ":P"},
@@ -165,15 +174,42 @@ TEST(CliAgainstSim, FailuresGiveTheirMessageDetailAndExitCode) {
       // A surplus byte after the MAC block shifts the next reply by one.
       {"surplus", {"--fault", "O:surplus:1"}, {"read"}, 5, kMsgReceiveFailed, ":P"},
       {"lower", {"--fault", "O:lower", "--fault", "P:lower"}, {"read"}, 0, kMsgReadDone, nullptr},
+      // The gateway took ":Y" (and echoed it badly): its new values may be live.
       {"write, badsum on the echo",
        {"--fault", "Y:badsum"},
        {"write", "--baud", "9600"},
-       6,
+       8,
        kMsgBadData,
        ":Y"},
-      // A gateway that could not save does not acknowledge ":S".
-      {"write, the gateway cannot save", {"--state", dir / "missing-folder/state.json"},
-       {"write", "--baud", "9600"}, 5, kMsgReceiveFailed, ":S"},
+      // A gateway that could not save does not acknowledge ":S"; both blocks are live.
+      {"write, the gateway cannot save",
+       {"--state", dir / "missing-folder/state.json"},
+       {"write", "--baud", "9600"},
+       8,
+       kMsgReceiveFailed,
+       ":S",
+       {":Y", ":Z"}},
+      {"write, no answer to the save",
+       {"--fault", "S:silent"},
+       {"write", "--ip", "10.9.9.9"},
+       8,
+       kMsgReceiveFailed,
+       ":S",
+       {":Y", ":Z"}},
+      {"write, no echo of the serial block",
+       {"--fault", "Z:silent"},
+       {"write", "--ip", "10.9.9.9"},
+       8,
+       kMsgReceiveFailed,
+       ":Z",
+       {":Y"}},
+      // Nothing of the write was sent: the gateway is as it was.
+      {"write, no answer to the first read",
+       {"--fault", "P:silent"},
+       {"write", "--ip", "10.9.9.9"},
+       5,
+       kMsgReceiveFailed,
+       ":P"},
       // The gateway echoes odd parity for the even parity it was sent.
       {"write, differing echo",
        {"--fault", "Z:parity:02"},
@@ -208,6 +244,12 @@ TEST(CliAgainstSim, FailuresGiveTheirMessageDetailAndExitCode) {
     EXPECT_EQ(j["message"], std::string(c.message));
     EXPECT_EQ(j["command"], c.command);
     EXPECT_NE(o.err.find(std::string("detail: ") + c.command), std::string::npos) << o.err;
+    if (c.exit == 8) {
+      EXPECT_EQ(j["accepted"], c.accepted);
+      EXPECT_EQ(j["unconfirmed"], c.command);
+    } else {
+      EXPECT_FALSE(j.contains("accepted")) << j;
+    }
   }
 }
 

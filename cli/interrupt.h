@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string_view>
+
+namespace velkorin::cli {
+
+// Ctrl+C and SIGTERM. While no write is in flight an interrupt stops the program at once, with
+// the stop report below. While a write is in flight the first interrupt is only remembered (and
+// said so), so the gateway is not left half-written; a second stops at once all the same.
+void InstallInterruptHandling();
+
+// How many interrupts have come.
+int InterruptCount();
+
+// Brackets a write in flight (nests across threads).
+void EnterWrite();
+void LeaveWrite();
+
+// What is printed on stderr, and the exit status, when the program stops at once. Kept current
+// by the commands as their work goes on, so the report says what the gateway had taken.
+void SetStopReport(std::string_view text, int exitCode);
+
+// Called by the platform's handler; only async-signal-safe work inside.
+void OnInterrupt();
+// The platform's raw write to stderr, safe inside a handler.
+void WriteStderrRaw(const char* text, unsigned length);
+
+}  // namespace velkorin::cli

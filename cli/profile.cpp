@@ -1,0 +1,328 @@
+#include "cli/profile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+
+namespace velkorin::cli {
+namespace {
+
+using Json = nlohmann::json;
+
+const FieldInfo* FieldByKey(std::string_view key) {
+  for (const FieldInfo& f : Fields()) {
+    if (key == f.key)
+      return &f;
+  }
+  return nullptr;
+}
+
+bool IsTextField(Field field) {
+  return field == Field::Ip || field == Field::Subnet || field == Field::Gateway ||
+         field == Field::ServerIp || field == Field::Parity;
+}
+
+// Takes one key of an object or a CSV row. `text` is the value as written; for JSON a number
+// field takes only a JSON number and a text field only a string, so a quoted "502" is as wrong
+// in a profile as it would be in what `read --json` prints.
+bool TakeValue(Profile& p, std::string_view key, const std::string& text, bool allowPort,
+               std::string& error) {
+  if (key == "mac") {
+    const auto mac = NormaliseMac(text);
+    if (!mac) {
+      error = "key \"mac\": expected six hex pairs such as 00-1A-2B-3C-4D-5E";
+      return false;
+    }
+    p.mac = *mac;
+    return true;
+  }
+  if (key == "port" && allowPort) {
+    if (text.empty()) {
+      error = "key \"port\": empty";
+      return false;
+    }
+    p.port = text;
+    return true;
+  }
+  const FieldInfo* f = FieldByKey(key);
+  if (f == nullptr) {
+    error = "unknown key \"" + std::string(key) + "\"";
+    return false;
+  }
+  if (!p.values.SetText(f->field, text)) {
+    error =
+        "invalid value for key \"" + std::string(f->key) + "\": expected a whole decimal number";
+    return false;
+  }
+  return true;
+}
+
+std::optional<Profile> ProfileFromObject(const Json& object, bool allowPort, std::string& error) {
+  if (!object.is_object()) {
+    error = "expected a JSON object";
+    return std::nullopt;
+  }
+  Profile p;
+  for (const auto& [key, value] : object.items()) {
+    const FieldInfo* f = FieldByKey(key);
+    std::string text;
+    if (f != nullptr && !IsTextField(f->field)) {
+      if (!value.is_number_unsigned()) {
+        error = "key \"" + key + "\": expected a whole number";
+        return std::nullopt;
+      }
+      const auto number = value.get<std::uint64_t>();
+      if (number > 999999999) {
+        error = "key \"" + key + "\": " + std::to_string(number) + " is out of range";
+        return std::nullopt;
+      }
+      text = std::to_string(number);
+    } else {
+      if (!value.is_string()) {
+        error = "key \"" + key + "\": expected a string";
+        return std::nullopt;
+      }
+      text = value.get<std::string>();
+    }
+    if (!TakeValue(p, key, text, allowPort, error))
+      return std::nullopt;
+  }
+  GatewaySettings probe;
+  if (auto refusal = ApplyWriteValues(p.values, probe, Naming::Key)) {
+    error = *refusal;
+    return std::nullopt;
+  }
+  if (allowPort && !p.port) {
+    error = "no \"port\"";
+    return std::nullopt;
+  }
+  return p;
+}
+
+std::optional<Json> ParseJson(std::string_view text, std::string& error) {
+  try {
+    return Json::parse(text.begin(), text.end());
+  } catch (const Json::parse_error& e) {
+    // The library's text gives the line and column; drop its "[json.exception...]" prefix.
+    std::string what = e.what();
+    if (const auto at = what.find("] "); at != std::string::npos)
+      what.erase(0, at + 2);
+    error = "not valid JSON: " + what;
+    return std::nullopt;
+  }
+}
+
+// One CSV line split into cells; double quotes may enclose a cell, "" inside is a quote.
+std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        cells.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        cells.back() += c;
+      }
+    } else if (c == '"' && cells.back().empty()) {
+      quoted = true;
+    } else if (c == ',') {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  if (quoted)
+    return std::nullopt;
+  // Blanks around a cell are a spreadsheet's habit, not part of the value.
+  for (std::string& cell : cells) {
+    const auto first = cell.find_first_not_of(" \t");
+    const auto last = cell.find_last_not_of(" \t");
+    cell = first == std::string::npos ? std::string() : cell.substr(first, last - first + 1);
+  }
+  return cells;
+}
+
+std::optional<std::vector<Profile>> PlanFromCsv(std::string_view text, std::string& error) {
+  std::vector<std::string> header;
+  std::vector<Profile> plan;
+  int lineNumber = 0;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#')
+      continue;
+    const std::string where = "line " + std::to_string(lineNumber) + ": ";
+    auto cells = SplitCsvLine(line);
+    if (!cells) {
+      error = where + "a quote is not closed";
+      return std::nullopt;
+    }
+    if (header.empty()) {
+      header = *cells;
+      bool hasPort = false;
+      for (std::size_t i = 0; i < header.size(); ++i) {
+        const std::string& key = header[i];
+        if (key != "port" && key != "mac" && FieldByKey(key) == nullptr) {
+          error = where + "unknown column \"" + key + "\"";
+          return std::nullopt;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+          if (header[j] == key) {
+            error = where + "column \"" + key + "\" appears twice";
+            return std::nullopt;
+          }
+        }
+        hasPort = hasPort || key == "port";
+      }
+      if (!hasPort) {
+        error = where + "the header has no \"port\" column";
+        return std::nullopt;
+      }
+      continue;
+    }
+    if (cells->size() != header.size()) {
+      error = where + std::to_string(cells->size()) + " cells where the header has " +
+              std::to_string(header.size());
+      return std::nullopt;
+    }
+    Profile p;
+    p.line = lineNumber;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      if ((*cells)[i].empty() && header[i] != "port")
+        continue;
+      if (!TakeValue(p, header[i], (*cells)[i], true, error)) {
+        error = where + error;
+        return std::nullopt;
+      }
+    }
+    GatewaySettings probe;
+    if (auto refusal = ApplyWriteValues(p.values, probe, Naming::Key)) {
+      error = where + *refusal;
+      return std::nullopt;
+    }
+    plan.push_back(std::move(p));
+  }
+  if (header.empty()) {
+    error = "the plan is empty";
+    return std::nullopt;
+  }
+  return plan;
+}
+
+std::string Quad(std::uint32_t a) {
+  return FormatDottedQuad(a);
+}
+
+}  // namespace
+
+std::optional<Profile> ProfileFromJson(std::string_view text, std::string& error) {
+  const auto json = ParseJson(text, error);
+  if (!json)
+    return std::nullopt;
+  return ProfileFromObject(*json, false, error);
+}
+
+std::optional<std::vector<Profile>> PlanFromText(std::string_view text, std::string& error) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || text[first] != '[')
+    return PlanFromCsv(text, error);
+  const auto json = ParseJson(text, error);
+  if (!json)
+    return std::nullopt;
+  std::vector<Profile> plan;
+  int entry = 0;
+  for (const Json& object : *json) {
+    ++entry;
+    auto p = ProfileFromObject(object, true, error);
+    if (!p) {
+      error = "entry " + std::to_string(entry) + ": " + error;
+      return std::nullopt;
+    }
+    p->line = entry;
+    plan.push_back(std::move(*p));
+  }
+  if (plan.empty()) {
+    error = "the plan is empty";
+    return std::nullopt;
+  }
+  return plan;
+}
+
+std::string DescribeFinding(const AddressFinding& f) {
+  switch (f.kind) {
+    case AddressFindingKind::NonContiguousMask:
+      return "the subnet mask " + Quad(f.mask) + " is not contiguous";
+    case AddressFindingKind::IpIsNetworkAddress:
+      return "the IP address " + Quad(f.address) + " is the network address of its subnet " +
+             Quad(f.mask);
+    case AddressFindingKind::IpIsBroadcastAddress:
+      return "the IP address " + Quad(f.address) + " is the broadcast address of its subnet " +
+             Quad(f.mask);
+    case AddressFindingKind::GatewayOutsideSubnet:
+      return "the gateway " + Quad(f.address) + " is outside the IP address's subnet " +
+             Quad(f.mask);
+    case AddressFindingKind::ServerAtOwnIp:
+      return "the server IP address " + Quad(f.address) + " is the unit's own IP address";
+  }
+  return {};
+}
+
+std::vector<AddressFinding> CheckProfileAddresses(const WriteValues& v) {
+  GatewaySettings s;
+  // The values are already checked; unparsable ones cannot reach here.
+  ApplyWriteValues(v, s);
+  std::vector<AddressFinding> kept;
+  for (const AddressFinding& f : CheckAddresses(s)) {
+    bool known = false;
+    switch (f.kind) {
+      case AddressFindingKind::NonContiguousMask:
+        known = v.subnet.has_value();
+        break;
+      case AddressFindingKind::IpIsNetworkAddress:
+      case AddressFindingKind::IpIsBroadcastAddress:
+        known = v.ip && v.subnet;
+        break;
+      case AddressFindingKind::GatewayOutsideSubnet:
+        known = v.ip && v.subnet && v.gateway;
+        break;
+      case AddressFindingKind::ServerAtOwnIp:
+        known = v.ip && v.serverIp;
+        break;
+    }
+    if (known)
+      kept.push_back(f);
+  }
+  return kept;
+}
+
+std::vector<std::string> FindPlanConflicts(const std::vector<Profile>& plan) {
+  std::vector<std::string> conflicts;
+  std::map<std::string, int> ips, macs;
+  for (const Profile& p : plan) {
+    if (p.values.ip) {
+      // Compare the addresses, not the texts: "010.0.0.1" and "10.0.0.1" are one address.
+      const std::string ip = FormatDottedQuad(ParseDottedQuad(*p.values.ip).value_or(0));
+      if (const auto [it, fresh] = ips.emplace(ip, p.line); !fresh) {
+        conflicts.push_back("rows " + std::to_string(it->second) + " and " +
+                            std::to_string(p.line) + " both give IP address " + ip);
+      }
+    }
+    if (p.mac) {
+      if (const auto [it, fresh] = macs.emplace(*p.mac, p.line); !fresh) {
+        conflicts.push_back("rows " + std::to_string(it->second) + " and " +
+                            std::to_string(p.line) + " both insist on MAC " + *p.mac);
+      }
+    }
+  }
+  return conflicts;
+}
+
+}  // namespace velkorin::cli

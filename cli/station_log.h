@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velkorin::cli {
+
+// The station's record of what it did, one JSON object a line. It is also the station's memory:
+// a restart reads it to go on where it stopped.
+struct StationEntry {
+  std::string time;  // UTC, ISO 8601
+  std::string mac;
+  int row = 0;         // the plan row given to the unit; 0 for none
+  std::string result;  // started, done, unchanged, failed, interrupted, mismatch, no-row
+  std::string values;  // the row's values as a JSON object text, when a row was given
+  std::string detail;
+};
+
+std::string StationEntryJson(const StationEntry& entry);
+
+// What the log says so far.
+struct StationMemory {
+  std::map<std::string, int> rowOfMac;  // every MAC that was given a row
+  std::set<int> givenRows;
+  std::set<std::string> doneMacs;  // whose last result is done or unchanged
+  int unreadable = 0;              // lines that are not entries (a torn last line, say)
+};
+
+StationMemory ReadStationLog(std::string_view text);
+
+}  // namespace velkorin::cli

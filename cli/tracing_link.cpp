@@ -1,0 +1,90 @@
+#include "cli/tracing_link.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace velkorin::cli {
+
+std::string EscapeBytes(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::string Timestamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
+  std::tm parts{};
+#ifdef _WIN32
+  localtime_s(&parts, &seconds);
+#else
+  localtime_r(&seconds, &parts);
+#endif
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", parts.tm_hour, parts.tm_min, parts.tm_sec,
+                static_cast<int>(ms.count()));
+  return text;
+}
+
+}  // namespace
+
+void TracingLink::Line(std::string_view direction, std::string_view bytes) {
+  const std::lock_guard lock(lock_);
+  out_ << Timestamp() << ' ' << port_ << ' ' << direction << " \"" << EscapeBytes(bytes) << "\"\n"
+       << std::flush;
+}
+
+bool TracingLink::Open(const std::string& portName, std::uint32_t speed) {
+  port_ = portName;
+  return inner_.Open(portName, speed);
+}
+
+bool TracingLink::Write(const std::uint8_t* data, std::int32_t length, std::uint32_t drainLimitMs) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data),
+                               static_cast<std::size_t>(length > 0 ? length : 0));
+  lastCommand_ = bytes.size() > 1 ? bytes[1] : 0;
+  if (frames_)
+    Line("sent", bytes);
+  return inner_.Write(data, length, drainLimitMs);
+}
+
+bool TracingLink::Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t firstByteLimitMs) {
+  if (waits_) {
+    const std::lock_guard lock(lock_);
+    out_ << "waiting up to " << firstByteLimitMs << " ms for the reply to :" << lastCommand_
+         << " on " << port_ << "..." << std::flush;
+  }
+  const bool whole = inner_.Read(buffer, count, firstByteLimitMs);
+  if (waits_) {
+    const std::lock_guard lock(lock_);
+    out_ << "\r\x1B[K" << std::flush;
+  }
+  if (frames_) {
+    // A short reply leaves zeros after what came; they were never on the wire.
+    std::string_view bytes(reinterpret_cast<const char*>(buffer),
+                           static_cast<std::size_t>(count > 0 ? count : 0));
+    if (!whole) {
+      while (!bytes.empty() && bytes.back() == '\0')
+        bytes.remove_suffix(1);
+    }
+    Line(whole ? "received" : "received (incomplete)", bytes);
+  }
+  return whole;
+}
+
+}  // namespace velkorin::cli

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "protocol/link.h"
+
+namespace velkorin::cli {
+
+// Printable ASCII as it is; CR, quotes, backslashes and everything else escaped ("\r", "\x1B").
+std::string EscapeBytes(std::string_view bytes);
+
+// Passes every call to `inner`, and tells `out` what goes over the wire: with `frames`, each
+// frame sent and received with a timestamp; with `waits`, a line that says what a long wait is
+// for, rubbed out when it ends (for a terminal only). Several links may share one stream and one
+// mutex.
+class TracingLink : public Link {
+ public:
+  TracingLink(Link& inner, std::ostream& out, std::mutex& outLock, bool frames, bool waits)
+      : inner_(inner), out_(out), lock_(outLock), frames_(frames), waits_(waits) {}
+
+  bool Open(const std::string& portName, std::uint32_t speed) override;
+  bool Write(const std::uint8_t* data, std::int32_t length, std::uint32_t drainLimitMs) override;
+  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t firstByteLimitMs) override;
+  void Close() override { inner_.Close(); }
+  bool IsOpen() const override { return inner_.IsOpen(); }
+  LinkError LastError() const override { return inner_.LastError(); }
+
+ private:
+  void Line(std::string_view direction, std::string_view bytes);
+  Link& inner_;
+  std::ostream& out_;
+  std::mutex& lock_;
+  bool frames_, waits_;
+  std::string port_;
+  char lastCommand_ = 0;
+};
+
+}  // namespace velkorin::cli

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli_values.h"
+#include "protocol/exchange.h"
+
+namespace velkorin::cli {
+
+// What became of one unit: read, compare, write what differs, check.
+enum class UnitStatus {
+  Done,           // written and checked
+  Unchanged,      // the gateway already held every value; nothing was written
+  OtherUnit,      // the MAC is not the one expected; nothing was written
+  Failed,         // failed before any value was sent: nothing changed
+  PartlyWritten,  // failed after a write step reached the gateway: new values may be live
+  Mismatch,       // written, but the echo or the read-back differs from what was sent
+};
+
+struct UnitReport {
+  UnitStatus status = UnitStatus::Failed;
+  bool haveBefore = false;
+  GatewaySettings before;               // as read first (when haveBefore)
+  GatewaySettings wanted;               // before, with the profile's values
+  GatewaySettings after;                // the echo, or the read-back when asked for
+  std::vector<FieldChange> changes;     // what the write was to change
+  std::vector<FieldChange> mismatches;  // after against wanted, when Mismatch
+  std::string accepted;                 // letters of the write steps the gateway took: "YZS"
+  ExchangeResult failure;               // the failed exchange, for Failed and PartlyWritten
+};
+
+struct UnitOptions {
+  bool force = false;                    // write even when nothing differs
+  bool readBack = false;                 // read the values again after the write and compare
+  std::optional<std::string> expectMac;  // normalised
+};
+
+// Told of the write's course, so a front end can let a write finish when it is interrupted and
+// say what the gateway took if it has to stop at once.
+class UnitHooks {
+ public:
+  virtual ~UnitHooks() = default;
+  // `wanted` is what is about to be sent.
+  virtual void WriteStarting(const GatewaySettings& /*wanted*/) {}
+  virtual void Accepted(char /*letter*/) {}
+  virtual void WriteEnded() {}
+};
+
+// Runs one unit on `port`. Messages of the exchanges go to `view`; decoded blocks are not shown.
+UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& values,
+                   const UnitOptions& options, ExchangeView& view, UnitHooks* hooks = nullptr);
+
+// Whether a failed write may have changed the gateway: a write frame reached it.
+bool WriteMayHaveLanded(const ExchangeResult& failure);
+
+// The commands of the accepted letters, for people and JSON: ":Y", ":Z", ":S".
+std::vector<std::string> AcceptedCommands(const std::string& accepted);
+
+}  // namespace velkorin::cli

@@ -1,0 +1,28 @@
+#include "protocol/address_checks.h"
+
+namespace velkorin {
+
+std::vector<AddressFinding> CheckAddresses(const GatewaySettings& s) {
+  std::vector<AddressFinding> findings;
+  const std::uint32_t mask = s.subnetMask;
+  // Contiguous: the inverted mask plus one is a power of two (or the whole space wraps to 0).
+  const std::uint32_t hosts = ~mask;
+  const bool contiguous = (hosts & (hosts + 1)) == 0;
+  if (!contiguous) {
+    findings.push_back({AddressFindingKind::NonContiguousMask, mask, mask});
+  } else {
+    if (hosts >= 3) {
+      if ((s.ipAddress & hosts) == 0)
+        findings.push_back({AddressFindingKind::IpIsNetworkAddress, s.ipAddress, mask});
+      else if ((s.ipAddress & hosts) == hosts)
+        findings.push_back({AddressFindingKind::IpIsBroadcastAddress, s.ipAddress, mask});
+    }
+    if (s.gatewayAddress != 0 && (s.gatewayAddress & mask) != (s.ipAddress & mask))
+      findings.push_back({AddressFindingKind::GatewayOutsideSubnet, s.gatewayAddress, mask});
+  }
+  if (s.serverIpAddress == s.ipAddress)
+    findings.push_back({AddressFindingKind::ServerAtOwnIp, s.serverIpAddress, mask});
+  return findings;
+}
+
+}  // namespace velkorin

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "protocol/gateway_settings.h"
+
+namespace velkorin {
+
+// Addresses that the gateway takes without complaint but that cannot work on a network. Found as
+// data; each front end words them itself.
+enum class AddressFindingKind {
+  NonContiguousMask,     // `mask`: ones are not all on the left
+  IpIsNetworkAddress,    // `address` (the IP) is its subnet's network address
+  IpIsBroadcastAddress,  // `address` (the IP) is its subnet's broadcast address
+  GatewayOutsideSubnet,  // `address` (the gateway) is not in the IP's subnet `mask`
+  ServerAtOwnIp,         // `address`: the server IP is the unit's own IP
+};
+
+struct AddressFinding {
+  AddressFindingKind kind;
+  std::uint32_t address = 0;
+  std::uint32_t mask = 0;
+  friend bool operator==(const AddressFinding&, const AddressFinding&) = default;
+};
+
+// The findings for one unit's settings, in the order of the kinds above. A gateway of 0.0.0.0
+// means "none" and is never outside the subnet. The network and broadcast tests are left out for
+// a mask with fewer than two host bits (point-to-point links have neither) and, like the gateway
+// test, for a non-contiguous mask, whose subnet has no clear meaning.
+std::vector<AddressFinding> CheckAddresses(const GatewaySettings& settings);
+
+}  // namespace velkorin

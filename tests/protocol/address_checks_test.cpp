@@ -1,0 +1,71 @@
+#include "protocol/address_checks.h"
+
+#include <gtest/gtest.h>
+
+namespace velkorin {
+namespace {
+
+using Kind = AddressFindingKind;
+
+TEST(AddressChecks, Table) {
+  struct Case {
+    const char* what;
+    std::uint32_t ip, mask, gateway, server;
+    std::vector<AddressFinding> findings;
+  };
+  const std::uint32_t m24 = 0xFFFFFF00;
+  const Case cases[] = {
+      {"ordinary unit", 0xC0A80064, m24, 0xC0A80001, 0xC0A800C8, {}},
+      {"no gateway", 0xC0A80064, m24, 0, 0xC0A800C8, {}},
+      {"non-contiguous mask",
+       0xC0A80064,
+       0xFF00FF00,
+       0x0A000001,
+       0xC0A800C8,
+       {{Kind::NonContiguousMask, 0xFF00FF00, 0xFF00FF00}}},
+      {"IP is the network address",
+       0xC0A80000,
+       m24,
+       0,
+       0xC0A800C8,
+       {{Kind::IpIsNetworkAddress, 0xC0A80000, m24}}},
+      {"IP is the broadcast address",
+       0xC0A800FF,
+       m24,
+       0,
+       0xC0A800C8,
+       {{Kind::IpIsBroadcastAddress, 0xC0A800FF, m24}}},
+      {"a /31 has neither", 0xC0A80000, 0xFFFFFFFE, 0, 0xC0A800C8, {}},
+      {"gateway outside the subnet",
+       0xC0A80064,
+       m24,
+       0xC0A80101,
+       0xC0A800C8,
+       {{Kind::GatewayOutsideSubnet, 0xC0A80101, m24}}},
+      {"server at the unit's own IP",
+       0xC0A80064,
+       m24,
+       0,
+       0xC0A80064,
+       {{Kind::ServerAtOwnIp, 0xC0A80064, m24}}},
+      {"several at once",
+       0x0A0000FF,
+       m24,
+       0x0B000001,
+       0x0A0000FF,
+       {{Kind::IpIsBroadcastAddress, 0x0A0000FF, m24},
+        {Kind::GatewayOutsideSubnet, 0x0B000001, m24},
+        {Kind::ServerAtOwnIp, 0x0A0000FF, m24}}},
+  };
+  for (const Case& c : cases) {
+    GatewaySettings s;
+    s.ipAddress = c.ip;
+    s.subnetMask = c.mask;
+    s.gatewayAddress = c.gateway;
+    s.serverIpAddress = c.server;
+    EXPECT_EQ(CheckAddresses(s), c.findings) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace velkorin
