@@ -35,6 +35,17 @@ TEST(DottedQuad, Table) {
   }
 }
 
+TEST(WholeNumber, Table) {
+  const std::pair<const char*, std::optional<long long>> cases[] = {
+      {"0", 0},           {"502", 502}, {"999999999", 999999999},
+      {"1000000000", {}}, {"", {}},     {"+5", {}},
+      {"-5", {}},         {" 5", {}},   {"5 ", {}},
+      {"12abc", {}},      {"0x10", {}}, {"1e3", {}},
+  };
+  for (const auto& [text, value] : cases)
+    EXPECT_EQ(ParseWholeNumber(text), value) << text;
+}
+
 TEST(WriteValues, RefusalsNameTheOptionAndChangeNothing) {
   struct Case {
     WriteValues values;

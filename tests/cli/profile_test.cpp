@@ -1,0 +1,192 @@
+#include "cli/profile.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/station_log.h"
+
+namespace velkorin::cli {
+namespace {
+
+TEST(Profile, WhatReadPrintsIsAProfile) {
+  GatewaySettings s;
+  s.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+  s.ipAddress = 0x0A000005;
+  s.subnetMask = 0xFFFF0000;
+  s.serverIpAddress = 0x0A0000C8;
+  s.serverPort = 5020;
+  s.mbtAduId = 7;
+  s.baudRate = 115200;
+  s.timeoutMs = 900;
+  s.parity = 1;
+  s.rs485Id = 3;
+  std::string error;
+  const auto profile = ProfileFromJson(SettingsJson(s), error);
+  ASSERT_TRUE(profile) << error;
+  EXPECT_EQ(profile->mac, "00-1A-2B-3C-4D-5E");
+  GatewaySettings back;
+  back.mac = s.mac;
+  ASSERT_FALSE(ApplyWriteValues(profile->values, back));
+  EXPECT_EQ(back, s);
+}
+
+TEST(Profile, RefusalsNameTheKey) {
+  struct Case {
+    const char* text;
+    const char* named;
+  };
+  const Case cases[] = {
+      {R"({"serverPort": 70000})", "key \"serverPort\": expected 1-65535"},
+      {R"({"serverPort": "502"})", "key \"serverPort\": expected a whole number"},
+      {R"({"serverPort": -1})", "key \"serverPort\": expected a whole number"},
+      {R"({"serverPort": 5.5})", "key \"serverPort\": expected a whole number"},
+      {R"({"ipAddress": 17})", "key \"ipAddress\": expected a string"},
+      {R"({"ipAddress": "10.0.0"})", "key \"ipAddress\": expected a dotted quad"},
+      {R"({"parity": "Odd"})", "key \"parity\": expected none, even or odd"},
+      {R"({"mac": "00-1A"})", "key \"mac\""},
+      {R"({"ipadress": "10.0.0.1"})", "unknown key \"ipadress\""},
+      {R"({"port": "/dev/ttyUSB0"})", "unknown key \"port\""},
+      {R"([{"ipAddress": "10.0.0.1"}])", "expected a JSON object"},
+      {"{\n\"ipAddress\": \"10.0.0.1\",\n}", "line 3"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ProfileFromJson(c.text, error)) << c.text;
+    EXPECT_NE(error.find(c.named), std::string::npos) << c.text << " -> " << error;
+  }
+}
+
+TEST(Plan, CsvAndJsonGiveTheSameRows) {
+  std::string error;
+  const auto csv = PlanFromText(
+      "# site A\r\n"
+      "port,ipAddress,serverPort,mac,parity\r\n"
+      "/dev/ttyUSB0, 10.0.0.1 ,502,,\r\n"
+      "\r\n"
+      "\"/dev/tty,odd\",10.0.0.2,,00:1a:2b:3c:4d:5e,even\r\n",
+      error);
+  ASSERT_TRUE(csv) << error;
+  ASSERT_EQ(csv->size(), 2u);
+  EXPECT_EQ((*csv)[0].line, 3);
+  EXPECT_EQ((*csv)[0].port, "/dev/ttyUSB0");
+  EXPECT_EQ((*csv)[0].values.ip, "10.0.0.1");
+  EXPECT_EQ((*csv)[0].values.serverPort, 502);
+  EXPECT_FALSE((*csv)[0].values.parity);
+  EXPECT_FALSE((*csv)[0].mac);
+  EXPECT_EQ((*csv)[1].line, 5);
+  EXPECT_EQ((*csv)[1].port, "/dev/tty,odd");
+  EXPECT_EQ((*csv)[1].mac, "00-1A-2B-3C-4D-5E");
+  EXPECT_FALSE((*csv)[1].values.serverPort);
+
+  const auto json = PlanFromText(
+      R"( [{"port": "/dev/ttyUSB0", "ipAddress": "10.0.0.1", "serverPort": 502},
+           {"port": "/dev/tty,odd", "ipAddress": "10.0.0.2", "mac": "00-1A-2B-3C-4D-5E",
+            "parity": "even"}])",
+      error);
+  ASSERT_TRUE(json) << error;
+  ASSERT_EQ(json->size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ((*json)[i].port, (*csv)[i].port);
+    EXPECT_EQ((*json)[i].mac, (*csv)[i].mac);
+    EXPECT_EQ((*json)[i].values.ip, (*csv)[i].values.ip);
+    EXPECT_EQ((*json)[i].values.parity, (*csv)[i].values.parity);
+    EXPECT_EQ((*json)[i].line, static_cast<int>(i) + 1);
+  }
+}
+
+TEST(Plan, ABadLineRefusesTheWholePlanAndIsNamed) {
+  struct Case {
+    const char* text;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"port,ipAddress\nA,10.0.0.1\nB,10.0.0.300\n", "line 3: invalid value for key \"ipAddress\""},
+      {"port,ipAddress\nA,10.0.0.1,9\n", "line 2: 3 cells where the header has 2"},
+      {"port,ipAdress\nA,10.0.0.1\n", "line 1: unknown column \"ipAdress\""},
+      {"ipAddress\n10.0.0.1\n", "no \"port\" column"},
+      {"port,port\nA,B\n", "column \"port\" appears twice"},
+      {"port,serverPort\nA,50x\n",
+       "line 2: invalid value for key \"serverPort\": expected a whole"},
+      {"port,ipAddress\n,10.0.0.1\n", "line 2: key \"port\": empty"},
+      {"port,ipAddress\n\"A,10.0.0.1\n", "line 2: a quote is not closed"},
+      {"", "the plan is empty"},
+      {"[]", "the plan is empty"},
+      {R"([{"port":"A"},{"ipAddress":"10.0.0.1"}])", "entry 2: no \"port\""},
+      {R"([{"port":"A","timeoutMs":150}])", "entry 1: invalid value for key \"timeoutMs\""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(PlanFromText(c.text, error)) << c.text;
+    EXPECT_NE(error.find(c.named), std::string::npos) << c.text << " -> " << error;
+  }
+}
+
+TEST(Plan, ConflictsNameBothRows) {
+  std::string error;
+  const auto plan = PlanFromText(
+      "port,ipAddress,mac\n"
+      "A,10.0.0.1,00-00-00-00-00-01\n"
+      "B,010.0.0.1,\n"
+      "C,10.0.0.3,00:00:00:00:00:01\n"
+      "D,,\n"
+      "E,,\n",
+      error);
+  ASSERT_TRUE(plan) << error;
+  const std::vector<std::string> expected = {"rows 2 and 3 both give IP address 10.0.0.1",
+                                             "rows 2 and 4 both insist on MAC 00-00-00-00-00-01"};
+  EXPECT_EQ(FindPlanConflicts(*plan), expected);
+}
+
+TEST(Plan, AddressChecksUseOnlyWhatTheRowGives) {
+  struct Case {
+    const char* row;
+    std::vector<AddressFindingKind> kinds;
+  };
+  using K = AddressFindingKind;
+  const Case cases[] = {
+      // Without a mask nothing can be said about the network address.
+      {"A,10.0.0.0,,,", {}},
+      {"A,10.0.0.0,255.255.255.0,,", {K::IpIsNetworkAddress}},
+      {"A,10.0.0.1,255.255.255.0,10.0.1.1,", {K::GatewayOutsideSubnet}},
+      {"A,,255.0.255.0,,", {K::NonContiguousMask}},
+      {"A,10.0.0.1,,,10.0.0.1", {K::ServerAtOwnIp}},
+      {"A,,,,10.0.0.1", {}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto plan = PlanFromText(
+        std::string("port,ipAddress,subnetMask,gatewayAddress,serverIpAddress\n") + c.row, error);
+    ASSERT_TRUE(plan) << error;
+    std::vector<AddressFindingKind> kinds;
+    for (const AddressFinding& f : CheckProfileAddresses(plan->front().values)) {
+      kinds.push_back(f.kind);
+      EXPECT_FALSE(DescribeFinding(f).empty());
+    }
+    EXPECT_EQ(kinds, c.kinds) << c.row;
+  }
+}
+
+TEST(StationLog, ARowStaysWithItsMacAndOnlyAFinishedUnitIsDone) {
+  const StationMemory memory = ReadStationLog(
+      R"({"time":"t","mac":"M1","row":2,"result":"started"}
+{"time":"t","mac":"M1","row":2,"result":"done"}
+{"time":"t","mac":"M2","row":3,"result":"started"}
+{"time":"t","mac":"M2","row":3,"result":"interrupted"}
+{"time":"t","mac":"M3","row":4,"result":"started"}
+{"time":"t","mac":"M4","row":0,"result":"no-row"}
+{"time":"t","mac":"M1","row":2,"result":"started"}
+{"time":"t","mac":"M1","row":2,"result":"unchanged"}
+{"time":"t","mac":"M5","ro)");
+  const std::map<std::string, int> rows = {{"M1", 2}, {"M2", 3}, {"M3", 4}};
+  EXPECT_EQ(memory.rowOfMac, rows);
+  EXPECT_EQ(memory.givenRows, (std::set<int>{2, 3, 4}));
+  EXPECT_EQ(memory.doneMacs, (std::set<std::string>{"M1"}));
+  EXPECT_EQ(memory.unreadable, 1);
+
+  StationEntry entry{"2026-01-01T00:00:00Z", "M9", 7, "done", R"({"ipAddress":"10.0.0.1"})", ""};
+  const StationMemory again = ReadStationLog(StationEntryJson(entry) + "\n");
+  EXPECT_EQ(again.rowOfMac.at("M9"), 7);
+  EXPECT_EQ(again.doneMacs.count("M9"), 1u);
+}
+
+}  // namespace
+}  // namespace velkorin::cli
