@@ -406,7 +406,9 @@ OJson UnitJson(const UnitReport& report, const std::string& port) {
   OJson j = {{"result", ResultName(report.status)}};
   j["mac"] = report.haveBefore ? OJson(FormatMac(report.before)) : OJson(nullptr);
   OJson changed = OJson::array();
-  for (const FieldChange& c : report.changes)
+  const bool wrote = report.status == UnitStatus::Done || report.status == UnitStatus::Mismatch ||
+                     report.status == UnitStatus::PartlyWritten;
+  for (const FieldChange& c : wrote ? report.changes : std::vector<FieldChange>{})
     changed.push_back(InfoOf(c.field).key);
   j["changed"] = changed;
   j["accepted"] = AcceptedCommands(report.accepted);
@@ -430,7 +432,9 @@ std::string UnitText(const UnitReport& report, const std::string& port) {
   std::string text = ResultName(report.status);
   if (report.haveBefore)
     text += " " + FormatMac(report.before);
-  if (!report.changes.empty() && report.status != UnitStatus::Unchanged) {
+  const bool wrote = report.status == UnitStatus::Done || report.status == UnitStatus::Mismatch ||
+                     report.status == UnitStatus::PartlyWritten;
+  if (!report.changes.empty() && wrote) {
     text += " (";
     for (std::size_t i = 0; i < report.changes.size(); ++i)
       text += (i ? ", " : "") + std::string(InfoOf(report.changes[i].field).key);

@@ -120,8 +120,34 @@ class ChildProcess {
     return -1;
   }
 
+  // Reads the child's stderr (when captured) until it holds `needle`; false when it did not come
+  // within `limitMs`. What was read is kept for Stderr().
+  bool WaitForStderr(const std::string& needle, int limitMs = 20000) {
+    const long long deadline = MonotonicMs() + limitMs;
+    while (err_ >= 0 && errSoFar_.find(needle) == std::string::npos) {
+      const long long left = deadline - MonotonicMs();
+      if (left <= 0)
+        return false;
+      pollfd p{err_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0)
+        continue;
+      char buffer[256];
+      const ssize_t n = read(err_, buffer, sizeof buffer);
+      if (n <= 0)
+        return false;
+      errSoFar_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return err_ >= 0;
+  }
+
+  // Sends a signal without waiting for anything.
+  void Signal(int sig) {
+    if (pid_ > 0)
+      kill(pid_, sig);
+  }
+
   // Everything the child wrote to stderr (when captured), read to its end.
-  std::string Stderr() { return ReadToEnd(err_); }
+  std::string Stderr() { return errSoFar_ + ReadToEnd(err_); }
   // The rest of what the child wrote to stdout, read to its end.
   std::string Stdout() { return ReadToEnd(out_); }
 
@@ -137,6 +163,7 @@ class ChildProcess {
   }
 
   pid_t pid_ = -1;
+  std::string errSoFar_;
   int out_ = -1;
   int err_ = -1;
 };

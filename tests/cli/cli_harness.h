@@ -1,0 +1,56 @@
+#pragma once
+// velkorin-cli and velkorin-sim as child processes, for the end-to-end tests.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/sim_process.h"
+
+namespace velkorin {
+
+using testing::ChildProcess;
+
+struct Outcome {
+  int exit = -1;
+  std::string out, err;
+};
+
+// A simulated gateway for one test; its terminal's path is known once it has started.
+class Sim {
+ public:
+  explicit Sim(std::vector<std::string> args) : process_(VELKORIN_SIM_PATH, std::move(args)) {
+    port_ = process_.FirstLine();
+  }
+  ~Sim() { process_.Stop(SIGTERM); }
+  const std::string& port() const { return port_; }
+  int Stop() { return process_.Stop(SIGTERM); }
+
+ private:
+  ChildProcess process_;
+  std::string port_;
+};
+
+// velkorin-cli started now, collected later, so slow cases can run side by side.
+class Cli {
+ public:
+  explicit Cli(std::vector<std::string> args)
+      : process_(std::make_unique<ChildProcess>(VELKORIN_CLI_PATH, std::move(args), true)) {}
+  ChildProcess& process() { return *process_; }
+  Outcome Finish() {
+    Outcome o;
+    o.exit = process_->Stop(0, 30000);
+    o.out = process_->Stdout();
+    o.err = process_->Stderr();
+    return o;
+  }
+
+ private:
+  std::unique_ptr<ChildProcess> process_;
+};
+
+inline Outcome RunCli(std::vector<std::string> args) {
+  return Cli(std::move(args)).Finish();
+}
+
+}  // namespace velkorin

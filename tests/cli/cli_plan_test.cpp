@@ -1,0 +1,330 @@
+// Profiles, plans, interrupted writes and the commissioning station, end to end against the
+// simulated gateway.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_harness.h"
+#include "tests/support/scratch.h"
+
+namespace velkorin {
+namespace {
+
+using Json = nlohmann::json;
+using testing::TempDir;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+
+bool Exists(const std::string& path) {
+  return std::ifstream(path).good();
+}
+
+std::vector<Json> JsonLines(const std::string& text) {
+  std::vector<Json> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty())
+      lines.push_back(Json::parse(line, nullptr, false));
+  }
+  return lines;
+}
+
+TEST(Profiles, ReadThenWriteFromChangesNothingAndDiffSaysWhatWould) {
+  TempDir dir;
+  const std::string state = dir / "gateway.json";
+  Sim sim({"--state", state});
+  const std::string profile = dir / "profile.json";
+  const Outcome read = RunCli({"read", "--port", sim.port(), "--json"});
+  ASSERT_EQ(read.exit, 0) << read.err;
+  WriteText(profile, read.out);
+
+  // The gateway holds every value: no write step is sent, so it never saves.
+  const Outcome same = RunCli({"write", "--port", sim.port(), "--from", profile, "--json"});
+  EXPECT_EQ(same.exit, 0) << same.err;
+  EXPECT_NE(same.err.find("nothing was written"), std::string::npos) << same.err;
+  EXPECT_EQ(Json::parse(same.out), Json::parse(read.out));
+  EXPECT_FALSE(Exists(state));
+  EXPECT_EQ(RunCli({"diff", "--port", sim.port(), "--from", profile}).exit, 0);
+
+  // Flags override the file; diff tells "different" by its exit code.
+  const Outcome diff =
+      RunCli({"diff", "--port", sim.port(), "--from", profile, "--ip", "10.0.0.5", "--json"});
+  EXPECT_EQ(diff.exit, 1) << diff.err;
+  const Json changes = Json::parse(diff.out);
+  EXPECT_EQ(changes["same"], false);
+  EXPECT_EQ(changes["changes"],
+            Json::parse(R"([{"key":"ipAddress","from":"192.168.0.100","to":"10.0.0.5"}])"));
+  const Outcome text = RunCli({"diff", "--port", sim.port(), "--ip", "10.0.0.5"});
+  EXPECT_EQ(text.out, "ipAddress: 192.168.0.100 -> 10.0.0.5\n");
+  EXPECT_FALSE(Exists(state));
+
+  // --force writes what the gateway already holds.
+  EXPECT_EQ(RunCli({"write", "--port", sim.port(), "--from", profile, "--force"}).exit, 0);
+  EXPECT_TRUE(Exists(state));
+}
+
+TEST(Profiles, TheMacBindsOnlyWhenAskedAndABadFileSendsNothing) {
+  TempDir dir;
+  const std::string state = dir / "gateway.json";
+  Sim sim({"--state", state});
+  WriteText(dir / "other.json", R"({"mac":"00-00-00-00-00-09","ipAddress":"10.0.0.9"})");
+  WriteText(dir / "bad.json", R"({"ipAddress":"10.0.0.9","serverPort":0})");
+  WriteText(dir / "odd.json", R"({"ipAddress":"10.0.0.255","subnetMask":"255.255.255.0"})");
+
+  const Outcome other =
+      RunCli({"write", "--port", sim.port(), "--from", dir / "other.json", "--expect-mac"});
+  EXPECT_EQ(other.exit, 10) << other.err;
+  EXPECT_NE(other.err.find("00-1A-2B-3C-4D-5E, not 00-00-00-00-00-09"), std::string::npos);
+  const Outcome bad = RunCli({"write", "--port", sim.port(), "--from", dir / "bad.json"});
+  EXPECT_EQ(bad.exit, 2);
+  EXPECT_NE(bad.err.find("key \"serverPort\": expected 1-65535"), std::string::npos) << bad.err;
+  EXPECT_EQ(RunCli({"write", "--port", sim.port(), "--from", dir / "missing.json"}).exit, 2);
+  EXPECT_FALSE(Exists(state));
+
+  // Without --expect-mac the profile's MAC is ignored; odd addresses are warned about.
+  const Outcome odd = RunCli({"write", "--port", sim.port(), "--from", dir / "odd.json"});
+  EXPECT_EQ(odd.exit, 0) << odd.err;
+  EXPECT_NE(odd.err.find("warning: the IP address 10.0.0.255 is the broadcast address"),
+            std::string::npos)
+      << odd.err;
+  EXPECT_EQ(RunCli({"write", "--port", sim.port(), "--from", dir / "other.json"}).exit, 0);
+  EXPECT_EQ(Json::parse(ReadText(state))["ipAddress"], "10.0.0.9");
+}
+
+TEST(Interrupts, AWriteInFlightIsLetFinishUnlessAskedTwice) {
+  TempDir dir;
+  // The serial block's echo comes 1.5 s late, so the write is surely in flight when signalled;
+  // the other gateway answers the first read late, so the signal comes before any write.
+  Sim slowEcho({"--state", dir / "a.json", "--fault", "Z:delay:1500"});
+  Sim slowEcho2({"--state", dir / "b.json", "--fault", "Z:delay:1500"});
+  Sim slowRead({"--state", dir / "c.json", "--fault", "P:delay:700"});
+  const std::vector<std::string> write = {"-v", "write", "--ip", "10.7.7.7", "--port"};
+  auto start = [&](const Sim& sim) {
+    std::vector<std::string> args = write;
+    args.push_back(sim.port());
+    return Cli(args);
+  };
+  Cli once = start(slowEcho), twice = start(slowEcho2), early = start(slowRead);
+  ASSERT_TRUE(once.process().WaitForStderr("sent \":Z"));
+  ASSERT_TRUE(twice.process().WaitForStderr("sent \":Z"));
+  ASSERT_TRUE(early.process().WaitForStderr("sent \":P"));
+  once.process().Signal(SIGINT);
+  twice.process().Signal(SIGINT);
+  ASSERT_TRUE(twice.process().WaitForStderr("letting the write in progress finish"));
+  twice.process().Signal(SIGTERM);
+  early.process().Signal(SIGINT);
+
+  const Outcome finished = once.Finish();
+  EXPECT_EQ(finished.exit, 0) << finished.err;
+  EXPECT_NE(finished.err.find("the write in progress was finished first"), std::string::npos);
+  EXPECT_EQ(Json::parse(ReadText(dir / "a.json"))["ipAddress"], "10.7.7.7");
+
+  const Outcome stopped = twice.Finish();
+  EXPECT_EQ(stopped.exit, 8) << stopped.err;
+  EXPECT_NE(stopped.err.find("the gateway had accepted :Y; the new values may be live"),
+            std::string::npos)
+      << stopped.err;
+  EXPECT_FALSE(Exists(dir / "b.json"));
+
+  const Outcome before = early.Finish();
+  EXPECT_EQ(before.exit, 130) << before.err;
+  EXPECT_NE(before.err.find("interrupted before anything was written"), std::string::npos);
+  EXPECT_FALSE(Exists(dir / "c.json"));
+}
+
+TEST(Plans, FourGatewaysOneFaultyAndABadPlanRefusedWhole) {
+  TempDir dir;
+  std::vector<std::unique_ptr<Sim>> sims;
+  for (int i = 0; i < 4; ++i) {
+    std::vector<std::string> args = {"--state", dir / ("unit" + std::to_string(i) + ".json")};
+    if (i == 2) {
+      // Takes the network block, then garbles the echo of the serial block.
+      args.insert(args.end(), {"--fault", "Z:badsum"});
+    }
+    sims.push_back(std::make_unique<Sim>(args));
+  }
+  std::string plan = "port,ipAddress,baudRate,mac\n";
+  for (int i = 0; i < 4; ++i)
+    plan += sims[i]->port() + ",10.0.0." + std::to_string(i + 1) + ",9600,\n";
+  // A second row for the first port, and one that insists on a MAC no unit has.
+  plan += sims[0]->port() + ",,19200,\n";
+  plan += sims[1]->port() + ",10.0.0.20,,00-00-00-00-00-07\n";
+  WriteText(dir / "bad.csv", plan + sims[3]->port() + ",10.0.0.30,4800,\n");
+  WriteText(dir / "dup.csv", plan + sims[3]->port() + ",10.0.0.2,,\n");
+  WriteText(dir / "odd.csv",
+            "port,ipAddress,subnetMask\n" + sims[3]->port() + ",10.0.0.0,255.255.255.0\n");
+  WriteText(dir / "plan.csv", plan);
+
+  struct Refused {
+    const char* file;
+    const char* named;
+  };
+  for (const Refused& r : {Refused{"bad.csv", "line 8: invalid value for key \"baudRate\""},
+                           Refused{"dup.csv", "rows 3 and 8 both give IP address 10.0.0.2"},
+                           Refused{"odd.csv", "row 2: the IP address 10.0.0.0 is the network"}}) {
+    const Outcome o = RunCli({"apply", "--plan", dir / r.file});
+    EXPECT_EQ(o.exit, 2) << r.file;
+    EXPECT_NE(o.err.find(r.named), std::string::npos) << o.err;
+  }
+  for (int i = 0; i < 4; ++i)
+    EXPECT_FALSE(Exists(dir / ("unit" + std::to_string(i) + ".json"))) << i;
+
+  const Outcome o =
+      RunCli({"apply", "--plan", dir / "plan.csv", "--json", "--report", dir / "report.jsonl"});
+  EXPECT_EQ(o.exit, 9) << o.err;
+  std::vector<Json> lines = JsonLines(o.out);
+  ASSERT_EQ(lines.size(), 7u) << o.out;
+  EXPECT_EQ(lines.back()["summary"],
+            Json::parse(R"({"rows":6,"failed":2,"done":4,"other-unit":1,"partly-written":1})"));
+  lines.pop_back();
+  EXPECT_EQ(JsonLines(ReadText(dir / "report.jsonl")).size(), lines.size());
+  std::map<int, Json> byRow;
+  for (const Json& line : lines)
+    byRow[line["row"].get<int>()] = line;
+  EXPECT_EQ(byRow[4]["result"], "partly-written");
+  EXPECT_EQ(byRow[4]["accepted"], Json::parse(R"([":Y"])"));
+  EXPECT_EQ(byRow[4]["unconfirmed"], ":Z");
+  EXPECT_EQ(byRow[7]["result"], "other-unit");
+  for (int row : {2, 3, 5, 6})
+    EXPECT_EQ(byRow[row]["result"], "done") << byRow[row];
+  EXPECT_EQ(byRow[2]["changed"], Json::parse(R"(["ipAddress","baudRate"])"));
+
+  // Each row was read back and checked; rows of one port ran in order.
+  const Json first = Json::parse(ReadText(dir / "unit0.json"));
+  EXPECT_EQ(first["ipAddress"], "10.0.0.1");
+  EXPECT_EQ(first["baudRate"], 19200);
+  EXPECT_EQ(Json::parse(ReadText(dir / "unit1.json"))["ipAddress"], "10.0.0.2");
+  EXPECT_FALSE(Exists(dir / "unit2.json"));
+  EXPECT_EQ(Json::parse(ReadText(dir / "unit3.json"))["baudRate"], 9600);
+
+  // Applied again, a row already in place is left alone.
+  const Outcome again = RunCli({"apply", "--plan", dir / "plan.csv"});
+  EXPECT_NE(again.out.find("row 3 " + sims[1]->port() + ": unchanged"), std::string::npos)
+      << again.out;
+}
+
+// A unit on the bench: a simulated gateway behind the station's port link, with its own MAC.
+class Unit {
+ public:
+  Unit(const TempDir& dir, const std::string& link, int number,
+       std::vector<std::string> extra = {}) {
+    const std::string state = dir / ("unit" + std::to_string(number) + ".json");
+    if (!Exists(state))
+      WriteText(state, R"({"mac":"00-00-00-00-00-0)" + std::to_string(number) + "\"}");
+    std::vector<std::string> args = {"--link", link, "--state", state};
+    args.insert(args.end(), extra.begin(), extra.end());
+    sim_ = std::make_unique<Sim>(args);
+  }
+  ~Unit() { sim_->Stop(); }
+
+ private:
+  std::unique_ptr<Sim> sim_;
+};
+
+std::string Mac(int number) {
+  return "00-00-00-00-00-0" + std::to_string(number);
+}
+
+TEST(Station, UnitsComeAndGoAndARestartGoesOnFromTheLog) {
+  TempDir dir;
+  const std::string link = dir / "bench";
+  const std::string log = dir / "station.jsonl";
+  WriteText(dir / "plan.csv",
+            "port,ipAddress,mac\n"
+            "bench,10.0.1.1,\n"
+            "bench,10.0.1.2,\n"
+            "bench,10.0.1.3," +
+                Mac(3) +
+                "\n"
+                "bench,10.0.1.4,\n");
+  const std::vector<std::string> args = {
+      "station", "--port", link, "--plan", dir / "plan.csv", "--log", log, "--poll-ms", "20"};
+  // The next line the station prints for a unit.
+  auto next = [](ChildProcess& station) { return station.FirstLine(20000); };
+  {
+    Cli station(args);
+    EXPECT_NE(next(station.process()).find("waiting for a gateway"), std::string::npos);
+    {
+      Unit unit(dir, link, 1);
+      EXPECT_EQ(next(station.process()).rfind(Mac(1) + ": row 2 done", 0), 0u);
+    }
+    {
+      // Unplugged while the serial block was on its way: the network block is live.
+      Unit unit(dir, link, 2, {"--fault", "Z:hangup"});
+      const std::string line = next(station.process());
+      EXPECT_EQ(line.rfind(Mac(2) + ": row 3 interrupted", 0), 0u) << line;
+      EXPECT_NE(line.find("accepted :Y"), std::string::npos) << line;
+    }
+    {
+      // The row that insists on this MAC, not the next free one.
+      Unit unit(dir, link, 3);
+      EXPECT_EQ(next(station.process()).rfind(Mac(3) + ": row 4 done", 0), 0u);
+    }
+    // Ctrl+C while it waits for the next unit: it stops, and the log is whole.
+    station.process().Signal(SIGINT);
+    EXPECT_EQ(station.Finish().exit, 0);
+  }
+  {
+    Cli station(args);
+    EXPECT_NE(next(station.process()).find("3 already given"), std::string::npos);
+    {
+      // The interrupted unit keeps its row and is finished now.
+      Unit unit(dir, link, 2);
+      EXPECT_EQ(next(station.process()).rfind(Mac(2) + ": row 3 done (checked again)", 0), 0u);
+    }
+    {
+      Unit unit(dir, link, 1);
+      EXPECT_EQ(next(station.process()).rfind(Mac(1) + ": row 2 unchanged (checked again)", 0), 0u);
+    }
+    {
+      Unit unit(dir, link, 5);
+      EXPECT_EQ(next(station.process()).rfind(Mac(5) + ": row 5 done", 0), 0u);
+    }
+    {
+      Unit unit(dir, link, 6);
+      EXPECT_EQ(next(station.process()).rfind(Mac(6) + ": no plan row left", 0), 0u);
+    }
+    station.process().Signal(SIGTERM);
+    const Outcome o = station.Finish();
+    EXPECT_EQ(o.exit, 0) << o.err;
+  }
+
+  // The log: every unit's values are in place, and no row went to two MACs.
+  std::map<int, std::string> macOfRow;
+  std::vector<std::string> results;
+  for (const Json& entry : JsonLines(ReadText(log))) {
+    ASSERT_FALSE(entry.is_discarded());
+    const int row = entry["row"];
+    const std::string mac = entry["mac"];
+    if (row > 0) {
+      const auto [it, fresh] = macOfRow.emplace(row, mac);
+      EXPECT_EQ(it->second, mac) << "row " << row;
+    }
+    if (entry["result"] != "started")
+      results.push_back(mac + " " + entry["result"].get<std::string>());
+  }
+  const std::vector<std::string> expected = {
+      Mac(1) + " done",      Mac(2) + " interrupted", Mac(3) + " done",  Mac(2) + " done",
+      Mac(1) + " unchanged", Mac(5) + " done",        Mac(6) + " no-row"};
+  EXPECT_EQ(results, expected);
+  EXPECT_EQ(Json::parse(ReadText(dir / "unit2.json"))["ipAddress"], "10.0.1.2");
+  EXPECT_EQ(Json::parse(ReadText(dir / "unit3.json"))["ipAddress"], "10.0.1.3");
+}
+
+}  // namespace
+}  // namespace velkorin
