@@ -13,8 +13,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,62 +56,67 @@ int BadArgument(const std::string& argument, const std::string& why) {
   return 2;
 }
 
-bool ParseUnsigned(const std::string& text, std::uint32_t min, std::uint32_t max,
-                   std::uint32_t& value) {
-  if (text.empty() || text.size() > 10 ||
-      text.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
-  if (v < min || v > max)
-    return false;
-  value = static_cast<std::uint32_t>(v);
-  return true;
+// A whole decimal number from `min` to `max`; `why` is the refusal's text after the quoted value.
+CLI::Validator UnsignedIn(std::uint32_t min, std::uint32_t max, std::string why) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        std::uint64_t value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (text.empty() || error != std::errc{} || stop != end || value < min || value > max)
+          return "'" + text + "' " + why;
+        return {};
+      },
+      "", "");
+}
+
+CLI::Validator NonEmptyPath() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string { return text.empty() ? "needs a path" : ""; }, "", "");
 }
 
 // 0 when the options are good, else the exit status (2 for bad arguments, 0 for --help).
 int ParseOptions(int argc, char** argv, Options& options, bool& help) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string value;
-    bool hasValue = false;
-    if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg.resize(eq);
-      hasValue = true;
-    }
-    if (arg == "--help" || arg == "-h") {
-      help = true;
-      return 0;
-    }
-    const bool takesValue = arg == "--link" || arg == "--state" || arg == "--line-rate" ||
-                            arg == "--turnaround" || arg == "--fault";
-    if (!takesValue)
-      return BadArgument(arg, "unknown argument");
-    if (!hasValue) {
-      if (i + 1 >= argc)
-        return BadArgument(arg, "needs a value");
-      value = argv[++i];
-    }
-    if (arg == "--link" || arg == "--state") {
-      if (value.empty())
-        return BadArgument(arg, "needs a path");
-      (arg == "--link" ? options.link : options.state) = value;
-    } else if (arg == "--line-rate") {
-      if (!ParseUnsigned(value, 50, 4000000, options.lineRate)) {
-        return BadArgument(arg, "'" + value + "' is not a line speed from 50 to 4000000 bit/s");
-      }
-    } else if (arg == "--turnaround") {
-      if (!ParseUnsigned(value, 0, 600000, options.turnaroundMs)) {
-        return BadArgument(arg, "'" + value + "' is not a time from 0 to 600000 ms");
-      }
-    } else {
-      std::string why;
-      const auto fault = ParseFault(value, why);
-      if (!fault)
-        return BadArgument(arg, "'" + value + "': " + why);
-      options.faults.push_back(*fault);
-    }
+  CLI::App app{"", kProgram};
+  // The usage text is our own, and so are the refusals' words: CLI11 parses, we speak.
+  app.set_help_flag();
+  app.add_flag("-h,--help", help);
+  app.add_option("--link", options.link)->check(NonEmptyPath());
+  app.add_option("--state", options.state)->check(NonEmptyPath());
+  app.add_option("--line-rate", options.lineRate)
+      ->check(UnsignedIn(50, 4000000, "is not a line speed from 50 to 4000000 bit/s"));
+  app.add_option("--turnaround", options.turnaroundMs)
+      ->check(UnsignedIn(0, 600000, "is not a time from 0 to 600000 ms"));
+  app.add_option_function<std::vector<std::string>>(
+         "--fault",
+         [&options](const std::vector<std::string>& texts) {
+           for (const std::string& text : texts) {
+             std::string why;
+             options.faults.push_back(*ParseFault(text, why));
+           }
+         })
+      ->allow_extra_args(false)
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            std::string why;
+            return ParseFault(text, why) ? "" : "'" + text + "': " + why;
+          },
+          "", ""));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ValidationError& e) {
+    // "--line-rate: 'fast' is not a line speed ..."
+    std::fprintf(stderr, "%s: %s\n%s", kProgram, e.what(), kUsage);
+    return 2;
+  } catch (const CLI::ExtrasError&) {
+    const std::vector<std::string> extras = app.remaining();
+    return BadArgument(extras.empty() ? "?" : extras.front(), "unknown argument");
+  } catch (const CLI::ArgumentMismatch& e) {
+    const std::string what = e.what();
+    return BadArgument(what.substr(0, what.find(':')), "needs a value");
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "%s: %s\n%s", kProgram, e.what(), kUsage);
+    return 2;
   }
   return 0;
 }
