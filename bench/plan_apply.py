@@ -71,9 +71,9 @@ def bench_station(rounds, folder):
     plan = os.path.join(folder, "station-plan.csv")
     log = os.path.join(folder, "station.jsonl")
     with open(plan, "w") as f:
-        f.write("port,ipAddress\n")
+        f.write("ipAddress\n")
         for i in range(rounds):
-            f.write(f"bench,10.1.{i // 200}.{i % 200 + 1}\n")
+            f.write(f"10.1.{i // 200}.{i % 200 + 1}\n")
     station = subprocess.Popen([CLI, "station", "--port", link, "--plan", plan, "--log", log,
                                 "--poll-ms", "20"], stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, text=True)

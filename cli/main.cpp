@@ -453,13 +453,14 @@ std::string UnitText(const UnitReport& report, const std::string& port) {
 }
 
 // Loads a plan and checks it whole; the refusals are printed and false returned.
-bool LoadPlan(const std::string& path, bool allowOdd, std::vector<Profile>& plan) {
+bool LoadPlan(const std::string& path, bool allowOdd, bool requirePort,
+              std::vector<Profile>& plan) {
   std::string text, error;
   if (!ReadWholeFile(path, text, error)) {
     std::cerr << "velkorin-cli: " << error << '\n';
     return false;
   }
-  auto parsed = PlanFromText(text, error);
+  auto parsed = PlanFromText(text, error, requirePort);
   if (!parsed) {
     std::cerr << "velkorin-cli: " << path << ": " << error << "; nothing was opened\n";
     return false;
@@ -543,7 +544,7 @@ struct ApplyRequest {
 
 int RunApply(const ApplyRequest& request, const Tracing& tracing) {
   std::vector<Profile> plan;
-  if (!LoadPlan(request.planPath, request.allowOdd, plan))
+  if (!LoadPlan(request.planPath, request.allowOdd, true, plan))
     return kExitUsage;
   std::ofstream reportFile;
   if (!request.reportPath.empty()) {
@@ -681,7 +682,7 @@ class StationLogFile {
 
 int RunStation(const StationRequest& request, const Tracing& tracing) {
   std::vector<Profile> plan;
-  if (!LoadPlan(request.planPath, request.allowOdd, plan))
+  if (!LoadPlan(request.planPath, request.allowOdd, false, plan))
     return kExitUsage;
   std::string text, error;
   std::ifstream existing(request.logPath, std::ios::binary);

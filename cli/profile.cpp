@@ -57,7 +57,8 @@ bool TakeValue(Profile& p, std::string_view key, const std::string& text, bool a
   return true;
 }
 
-std::optional<Profile> ProfileFromObject(const Json& object, bool allowPort, std::string& error) {
+std::optional<Profile> ProfileFromObject(const Json& object, bool allowPort, bool requirePort,
+                                         std::string& error) {
   if (!object.is_object()) {
     error = "expected a JSON object";
     return std::nullopt;
@@ -92,7 +93,7 @@ std::optional<Profile> ProfileFromObject(const Json& object, bool allowPort, std
     error = *refusal;
     return std::nullopt;
   }
-  if (allowPort && !p.port) {
+  if (requirePort && !p.port) {
     error = "no \"port\"";
     return std::nullopt;
   }
@@ -146,7 +147,8 @@ std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line) {
   return cells;
 }
 
-std::optional<std::vector<Profile>> PlanFromCsv(std::string_view text, std::string& error) {
+std::optional<std::vector<Profile>> PlanFromCsv(std::string_view text, std::string& error,
+                                                bool requirePort) {
   std::vector<std::string> header;
   std::vector<Profile> plan;
   int lineNumber = 0;
@@ -182,7 +184,7 @@ std::optional<std::vector<Profile>> PlanFromCsv(std::string_view text, std::stri
         }
         hasPort = hasPort || key == "port";
       }
-      if (!hasPort) {
+      if (!hasPort && requirePort) {
         error = where + "the header has no \"port\" column";
         return std::nullopt;
       }
@@ -227,13 +229,14 @@ std::optional<Profile> ProfileFromJson(std::string_view text, std::string& error
   const auto json = ParseJson(text, error);
   if (!json)
     return std::nullopt;
-  return ProfileFromObject(*json, false, error);
+  return ProfileFromObject(*json, false, false, error);
 }
 
-std::optional<std::vector<Profile>> PlanFromText(std::string_view text, std::string& error) {
+std::optional<std::vector<Profile>> PlanFromText(std::string_view text, std::string& error,
+                                                 bool requirePort) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos || text[first] != '[')
-    return PlanFromCsv(text, error);
+    return PlanFromCsv(text, error, requirePort);
   const auto json = ParseJson(text, error);
   if (!json)
     return std::nullopt;
@@ -241,7 +244,7 @@ std::optional<std::vector<Profile>> PlanFromText(std::string_view text, std::str
   int entry = 0;
   for (const Json& object : *json) {
     ++entry;
-    auto p = ProfileFromObject(object, true, error);
+    auto p = ProfileFromObject(object, true, requirePort, error);
     if (!p) {
       error = "entry " + std::to_string(entry) + ": " + error;
       return std::nullopt;

@@ -26,7 +26,9 @@ std::optional<Profile> ProfileFromJson(std::string_view text, std::string& error
 // A plan: CSV (a header of keys, "port" required and "mac" optional; empty cells are not given)
 // or a JSON array of profile objects with "port". The format is told by the first character
 // that is not blank. The whole plan is refused at its first bad line or entry, named in `error`.
-std::optional<std::vector<Profile>> PlanFromText(std::string_view text, std::string& error);
+// `requirePort`: the station takes every unit on its own port, so its plans may leave it out.
+std::optional<std::vector<Profile>> PlanFromText(std::string_view text, std::string& error,
+                                                 bool requirePort = true);
 
 // A finding of the address checks, worded for a person ("the IP address 10.0.0.0 is the network
 // address of its subnet 255.255.255.0").

@@ -245,13 +245,13 @@ TEST(Station, UnitsComeAndGoAndARestartGoesOnFromTheLog) {
   const std::string link = dir / "bench";
   const std::string log = dir / "station.jsonl";
   WriteText(dir / "plan.csv",
-            "port,ipAddress,mac\n"
-            "bench,10.0.1.1,\n"
-            "bench,10.0.1.2,\n"
-            "bench,10.0.1.3," +
+            "ipAddress,mac\n"
+            "10.0.1.1,\n"
+            "10.0.1.2,\n"
+            "10.0.1.3," +
                 Mac(3) +
                 "\n"
-                "bench,10.0.1.4,\n");
+                "10.0.1.4,\n");
   const std::vector<std::string> args = {
       "station", "--port", link, "--plan", dir / "plan.csv", "--log", log, "--poll-ms", "20"};
   // The next line the station prints for a unit.

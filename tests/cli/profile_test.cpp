@@ -118,6 +118,10 @@ TEST(Plan, ABadLineRefusesTheWholePlanAndIsNamed) {
     EXPECT_FALSE(PlanFromText(c.text, error)) << c.text;
     EXPECT_NE(error.find(c.named), std::string::npos) << c.text << " -> " << error;
   }
+  // The station's plans name no port.
+  std::string error;
+  EXPECT_TRUE(PlanFromText("ipAddress\n10.0.0.1\n", error, false)) << error;
+  EXPECT_TRUE(PlanFromText(R"([{"ipAddress":"10.0.0.1"}])", error, false)) << error;
 }
 
 TEST(Plan, ConflictsNameBothRows) {
