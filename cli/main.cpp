@@ -785,11 +785,13 @@ int RunStation(const StationRequest& request, const Tracing& tracing) {
           break;
       }
       entry.time = UtcNow();
+      // The row stays given even if this line is lost: its "started" line is on disk.
       entry.detail =
           report.status == UnitStatus::Failed || report.status == UnitStatus::PartlyWritten
               ? Detail(report.failure, request.port) + "; accepted " + JoinCommands(report.accepted)
               : "";
-      log.Append(entry);
+      if (!log.Append(entry))
+        std::cerr << "velkorin-cli: " << request.logPath << ": the result could not be written\n";
       if (entry.result == "done" || entry.result == "unchanged")
         memory.doneMacs.insert(*mac);
       else
@@ -848,6 +850,7 @@ void AddValueFlags(CLI::App* command, WriteValues& values) {
 
 int Main(int argc, char** argv) {
   PrepareConsole();
+  SetStopReport("velkorin-cli: interrupted\n", kExitInterrupted);
   InstallInterruptHandling();
   CLI::App app{
       "Reads and writes the configuration of an RS485 to MODBUS-RTU TCP/IP client gateway, and "

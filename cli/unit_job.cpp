@@ -103,8 +103,9 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
   }
   report.after = echoed;
   if (options.readBack) {
-    GatewaySettings readBack;
-    r = RunExchangeSteps(link, port, readBack, quiet, ReadExchangeSteps(), {});
+    // The MAC was read twice already; the values are what needs checking.
+    GatewaySettings readBack = echoed;
+    r = RunExchangeSteps(link, port, readBack, quiet, ReadExchangeSteps().subspan(1), {});
     if (r.outcome != ExchangeOutcome::Done) {
       // Written and saved, but not confirmed: the values are live and unchecked.
       report.failure = r;
