@@ -1009,6 +1009,9 @@ int Main(int argc, char** argv) {
       return UsageError("diff: give --from FILE or values to compare", json);
   }
   values.Overlay(flagValues);
+  if (write->parsed() && write->get_option("--expect-mac")->count() > 0 && expectMac.empty()) {
+    return UsageError("--expect-mac: give a MAC, or a profile with \"mac\" in --from", json);
+  }
   if (!expectMac.empty()) {
     const auto mac = NormaliseMac(expectMac);
     if (!mac)

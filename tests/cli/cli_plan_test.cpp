@@ -94,6 +94,7 @@ TEST(Profiles, TheMacBindsOnlyWhenAskedAndABadFileSendsNothing) {
   EXPECT_EQ(bad.exit, 2);
   EXPECT_NE(bad.err.find("key \"serverPort\": expected 1-65535"), std::string::npos) << bad.err;
   EXPECT_EQ(RunCli({"write", "--port", sim.port(), "--from", dir / "missing.json"}).exit, 2);
+  EXPECT_EQ(RunCli({"write", "--port", sim.port(), "--ip", "10.0.0.9", "--expect-mac"}).exit, 2);
   EXPECT_FALSE(Exists(state));
 
   // Without --expect-mac the profile's MAC is ignored; odd addresses are warned about.
