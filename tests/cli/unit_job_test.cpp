@@ -1,0 +1,154 @@
+#include "cli/unit_job.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace velkorin::cli {
+namespace {
+
+// Answers from a list of replies; a missing reply or a chosen failed write stops the unit there.
+class ScriptedLink : public Link {
+ public:
+  std::vector<std::string> replies;
+  int failWriteAt = -1;
+  std::vector<std::string> written;
+
+  bool Open(const std::string&, std::uint32_t) override { return open_ = true; }
+  bool Write(const std::uint8_t* data, std::int32_t length, std::uint32_t) override {
+    written.emplace_back(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+    return static_cast<int>(written.size()) - 1 != failWriteAt;
+  }
+  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t) override {
+    if (reads_ >= replies.size())
+      return false;
+    const std::string& r = replies[reads_++];
+    const std::size_t n = std::min(r.size(), static_cast<std::size_t>(count));
+    std::memcpy(buffer, r.data(), n);
+    return n == static_cast<std::size_t>(count);
+  }
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+
+ private:
+  bool open_ = false;
+  std::size_t reads_ = 0;
+};
+
+class NullView : public ExchangeView {
+ public:
+  void ShowMac(const GatewaySettings&) override {}
+  void ShowNetwork(const GatewaySettings&) override {}
+  void ShowSerial(const GatewaySettings&) override {}
+  void ShowMessage(const ExchangeMessage&) override {}
+};
+
+GatewaySettings Unit() {
+  GatewaySettings s;
+  s.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+  s.ipAddress = 0xC0A80064;
+  s.subnetMask = 0xFFFFFF00;
+  s.baudRate = 38400;
+  s.timeoutMs = 300;
+  s.rs485Id = 1;
+  s.mbtAduId = 1;
+  s.serverPort = 502;
+  return s;
+}
+
+// Every reply of a unit whose IP changes: read, write (with its own ":O"), save, read back.
+std::vector<std::string> WholeRun(const GatewaySettings& before, const GatewaySettings& after) {
+  return {BuildMacBlock(before), BuildNetworkBlock('P', before), BuildSerialBlock('Q', before),
+          BuildMacBlock(before), BuildNetworkBlock('Y', after),  BuildSerialBlock('Z', after),
+          ":S\x7F\x80\r",        BuildNetworkBlock('P', after),  BuildSerialBlock('Q', after)};
+}
+
+TEST(RunUnit, WhereItStopsTellsWhatTheGatewayMayHold) {
+  const GatewaySettings before = Unit();
+  GatewaySettings after = before;
+  after.ipAddress = 0x0A000005;
+  WriteValues values;
+  values.ip = "10.0.0.5";
+  struct Case {
+    std::size_t replies;  // how many replies come before the silence
+    UnitStatus status;
+    const char* accepted;
+  };
+  const Case cases[] = {
+      {0, UnitStatus::Failed, ""},
+      {2, UnitStatus::Failed, ""},
+      {3, UnitStatus::Failed, ""},  // the write's own ":O": nothing sent yet
+      {4, UnitStatus::PartlyWritten, ""},
+      {5, UnitStatus::PartlyWritten, "Y"},
+      {6, UnitStatus::PartlyWritten, "YZ"},
+      // Saved, but the read-back did not come: live and unchecked.
+      {7, UnitStatus::PartlyWritten, "YZS"},
+      {9, UnitStatus::Done, "YZS"},
+  };
+  for (const Case& c : cases) {
+    ScriptedLink link;
+    NullView view;
+    link.replies = WholeRun(before, after);
+    link.replies.resize(c.replies);
+    UnitOptions options;
+    options.readBack = true;
+    const UnitReport report = RunUnit(link, "P", values, options, view);
+    EXPECT_EQ(report.status, c.status) << c.replies;
+    EXPECT_EQ(report.accepted, c.accepted) << c.replies;
+    EXPECT_FALSE(link.IsOpen());
+  }
+}
+
+TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
+  const GatewaySettings before = Unit();
+  NullView view;
+  {
+    // Already in place: three reads, no write, unless forced.
+    for (bool force : {false, true}) {
+      ScriptedLink link;
+      link.replies = WholeRun(before, before);
+      WriteValues values;
+      values.ip = "192.168.0.100";
+      UnitOptions options;
+      options.force = force;
+      const UnitReport report = RunUnit(link, "P", values, options, view);
+      EXPECT_EQ(report.status, force ? UnitStatus::Done : UnitStatus::Unchanged);
+      EXPECT_EQ(link.written.size(), force ? 7u : 3u);
+    }
+  }
+  {
+    // ":Y" never left the PC: nothing can have changed.
+    ScriptedLink link;
+    link.replies = WholeRun(before, before);
+    link.failWriteAt = 4;
+    WriteValues values;
+    values.serverPort = 503;
+    EXPECT_EQ(RunUnit(link, "P", values, {}, view).status, UnitStatus::Failed);
+  }
+  {
+    ScriptedLink link;
+    link.replies = WholeRun(before, before);
+    WriteValues values;
+    values.serverPort = 503;
+    UnitOptions options;
+    options.expectMac = "00-00-00-00-00-01";
+    EXPECT_EQ(RunUnit(link, "P", values, options, view).status, UnitStatus::OtherUnit);
+    EXPECT_EQ(link.written.size(), 3u);
+  }
+  {
+    // The gateway kept its old port: the read-back says so, field by field.
+    ScriptedLink link;
+    link.replies = WholeRun(before, before);
+    WriteValues values;
+    values.serverPort = 503;
+    UnitOptions options;
+    options.readBack = true;
+    const UnitReport report = RunUnit(link, "P", values, options, view);
+    EXPECT_EQ(report.status, UnitStatus::Mismatch);
+    ASSERT_EQ(report.mismatches.size(), 1u);
+    EXPECT_EQ(report.mismatches[0].field, Field::ServerPort);
+  }
+}
+
+}  // namespace
+}  // namespace velkorin::cli
