@@ -51,7 +51,7 @@ class ScriptedLink : public Link {
     open_ = false;
   }
   bool IsOpen() const override { return open_; }
-  LinkError LastError() const override { return {5, "Input/output error", false}; }
+  LinkError LastError() const override { return {5, "Input/output error", LinkFault::HungUp}; }
 
  private:
   Log& log_;
@@ -146,6 +146,7 @@ TEST(Exchanges, OpenFailureIsInformationAndHoldsNoPort) {
         write ? RunWriteExchange(link, "", s, view) : RunReadExchange(link, "", s, view);
     EXPECT_EQ(r.outcome, ExchangeOutcome::OpenFailed);
     EXPECT_EQ(r.linkError.code, 5);
+    EXPECT_EQ(r.linkError.fault, LinkFault::HungUp);
     EXPECT_EQ(log, (Log{"open  115200", Msg("info", kMsgOpenFailed)}));
     EXPECT_EQ(s, Device());
   }

@@ -38,7 +38,7 @@ class FakePort final : public SerialPort {
   bool openSucceeds = true;
   bool writeSucceeds = true;
   bool drainSucceeds = true;
-  LinkError error{13, "Permission denied", true};
+  LinkError error{13, "Permission denied", LinkFault::PermissionDenied};
   std::optional<std::uint32_t> hangUpAt;  // reads fail from this time on
   void Arrive(std::uint32_t at, const std::string& bytes) {
     for (char c : bytes)
@@ -272,9 +272,10 @@ TEST(SerialLinkRead, NothingAskedTouchesNothing) {
 TEST(SerialLinkRead, KeepsTheErrorOfAFailedRead) {
   Rig l;
   l.port->hangUpAt = l.clock.now;
-  l.port->error = {5, "read: Input/output error", false};
+  l.port->error = {5, "read: Input/output error", LinkFault::HungUp};
   std::uint8_t buffer[5];
   EXPECT_FALSE(l.link.Read(buffer, 5, 1000));
+  EXPECT_EQ(l.link.LastError().fault, LinkFault::HungUp);
   EXPECT_EQ(l.link.LastError().code, 5);
   EXPECT_EQ(l.link.LastError().text, "read: Input/output error");
 }
@@ -283,6 +284,7 @@ TEST(SerialLinkRead, ATimeOutIsNotASystemError) {
   Rig l;
   std::uint8_t buffer[5];
   EXPECT_FALSE(l.link.Read(buffer, 5, 1000));
+  EXPECT_EQ(l.link.LastError().fault, LinkFault::TimedOut);
   EXPECT_EQ(l.link.LastError().code, 0);
   EXPECT_FALSE(l.link.LastError().text.empty());
 }
@@ -345,7 +347,41 @@ TEST(SerialLinkOpen, AFailedOpenHoldsNothingAndKeepsTheReason) {
   EXPECT_FALSE(link.Open("ttyUSB7", 115200));
   EXPECT_FALSE(link.IsOpen());
   EXPECT_EQ(link.LastError().code, 13);
-  EXPECT_TRUE(link.LastError().permissionDenied);
+  EXPECT_EQ(link.LastError().fault, LinkFault::PermissionDenied);
+}
+
+TEST(SerialLinkOpen, RefusesANameThatNamesNoPortWithoutAskingThePort) {
+  for (const std::string& name : {std::string(), std::string("ttyS0\0evil", 10)}) {
+    FakeClock clock;
+    auto owned = std::make_unique<FakePort>(clock);
+    FakePort* port = owned.get();
+    SerialLink link(std::move(owned), clock);
+    EXPECT_FALSE(link.Open(name, 115200));
+    EXPECT_TRUE(port->calls.empty());
+    EXPECT_EQ(link.LastError().fault, LinkFault::InvalidName);
+    EXPECT_EQ(link.LastError().code, 0);
+  }
+}
+
+TEST(SerialLinkOpen, APortThatFailsWithoutAFaultStillReportsOne) {
+  FakeClock clock;
+  auto owned = std::make_unique<FakePort>(clock);
+  FakePort* port = owned.get();
+  SerialLink link(std::move(owned), clock);
+  port->openSucceeds = false;
+  port->error = {};
+  EXPECT_FALSE(link.Open("ttyUSB7", 115200));
+  EXPECT_EQ(link.LastError().fault, LinkFault::Other);
+}
+
+TEST(SerialLinkWrite, ADrainThatRunsOutIsATimeOut) {
+  Rig l;
+  l.port->drainSucceeds = false;
+  l.port->error = {};
+  const std::uint8_t frame[] = {':', 'O', '4', 'F', '\r'};
+  EXPECT_FALSE(l.link.Write(frame, 5, 200));
+  EXPECT_EQ(l.link.LastError().fault, LinkFault::TimedOut);
+  EXPECT_FALSE(l.link.LastError().text.empty());
 }
 
 TEST(SerialLinkOpen, ClosesTheHeldPortFirstEvenWhenTheNewOneFails) {
