@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "protocol/frames.h"
-#include "settings/settings.h"
 
 namespace velkorin {
 namespace {

@@ -30,17 +30,10 @@ class RecordingView : public ExchangeView {
 };
 
 // What the simulator holds when it starts without a state file.
+// The simulator starts from the factory record with a MAC of its own.
 GatewaySettings SimDefaults() {
-  GatewaySettings s;
+  GatewaySettings s = DefaultSettings();
   s.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-  s.ipAddress = 0xC0A80064;
-  s.subnetMask = 0xFFFFFF00;
-  s.serverIpAddress = 0xC0A800C8;
-  s.serverPort = 502;
-  s.mbtAduId = 255;
-  s.baudRate = 38400;
-  s.timeoutMs = 300;
-  s.rs485Id = 1;
   return s;
 }
 
