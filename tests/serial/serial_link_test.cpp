@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "protocol/frames.h"
 #include "serial/serial_link.h"
+#include "tests/support/sample_settings.h"
 
 namespace velkorin {
 namespace {
@@ -397,6 +399,43 @@ TEST(SerialLinkClose, ASecondCloseDoesNothing) {
   l.link.Close();
   l.link.Close();
   EXPECT_EQ(l.port->calls, std::vector<std::string>{"close"});
+}
+
+// Every reply the gateway sends, cut at every byte position: the first part arrives at once, the
+// rest after a pause. A pause shorter than the idle limit joins the parts; one longer than the
+// reads can bridge ends the call with exactly the first part stored. Single bytes spaced out
+// must join as well.
+TEST(SerialLinkRead, EveryReplySplitAtEveryByte) {
+  const GatewaySettings s = testing::SampleSettings();
+  const std::string replies[] = {BuildMacBlock(s),         BuildNetworkBlock('P', s),
+                                 BuildSerialBlock('Q', s), BuildNetworkBlock('Y', s),
+                                 BuildSerialBlock('Z', s), std::string(":S53\r")};
+  for (const std::string& reply : replies) {
+    const auto count = static_cast<std::int32_t>(reply.size());
+    for (std::size_t cut = 0; cut <= reply.size(); ++cut) {
+      for (const std::uint32_t pause : {0u, 90u, 1999u, 4500u}) {
+        SCOPED_TRACE(reply.substr(0, 2) + " cut at " + std::to_string(cut) + ", pause " +
+                     std::to_string(pause));
+        Rig l;
+        const std::uint32_t start = l.clock.now;
+        l.port->Arrive(start, reply.substr(0, cut));
+        l.port->Arrive(start + pause, reply.substr(cut));
+        std::vector<std::uint8_t> buffer(reply.size() + 1, 0xEE);
+        const bool joins = cut == reply.size() || pause < 4002;
+        EXPECT_EQ(l.link.Read(buffer.data(), count, 1000), joins);
+        const std::size_t stored = joins ? reply.size() : cut;
+        EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<long>(stored)),
+                  reply.substr(0, stored));
+        EXPECT_EQ(buffer[stored], 0xEE);
+      }
+    }
+    Rig l;
+    for (std::size_t i = 0; i < reply.size(); ++i)
+      l.port->Arrive(l.clock.now + 60 * static_cast<std::uint32_t>(i), reply.substr(i, 1));
+    std::vector<std::uint8_t> buffer(reply.size(), 0xEE);
+    EXPECT_TRUE(l.link.Read(buffer.data(), count, 1000)) << reply;
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), reply);
+  }
 }
 
 }  // namespace
