@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/sample_settings.h"
+
 namespace velkorin {
 namespace {
 
@@ -56,6 +58,24 @@ std::string Lowered(std::string s) {
   for (char& c : s)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
+}
+
+// Every value of the record has exactly one place in exactly one block, so none is silently left
+// out of a frame or written twice.
+TEST(FrameFields, EveryValueHasOnePlace) {
+  for (int id = static_cast<int>(FieldId::Mac0); id <= static_cast<int>(FieldId::MbtAduId); ++id) {
+    int places = 0;
+    for (const FrameField& f : kFrameFields)
+      places += static_cast<int>(f.id) == id ? 1 : 0;
+    EXPECT_EQ(places, 1) << id;
+  }
+  // A record that differs from the defaults everywhere survives every block both ways.
+  const GatewaySettings sample = testing::SampleSettings();
+  GatewaySettings back;
+  EXPECT_TRUE(DecodeMacBlock(BuildMacBlock(sample), back));
+  EXPECT_TRUE(DecodeNetworkBlock(BuildNetworkBlock('P', sample), back));
+  EXPECT_TRUE(DecodeSerialBlock(BuildSerialBlock('Q', sample), back));
+  EXPECT_EQ(back, sample);
 }
 
 TEST(CheckReply, TableOfReplies) {
