@@ -45,17 +45,21 @@ class WineSerial : public ::testing::Test {
   }
 };
 
+// A bare name and the full device path reach the same port.
 TEST_F(WineSerial, ReadExchangeRoundTrip) {
-  SerialLink link;
-  GatewaySettings settings;
-  RecordingView view;
-  const ExchangeResult result = RunReadExchange(link, PortName(), settings, view);
-  EXPECT_EQ(result.outcome, ExchangeOutcome::Done)
-      << result.command << " " << result.linkError.text;
-  EXPECT_EQ(view.shown, (std::vector<std::string>{"mac", "network", "serial"}));
-  EXPECT_EQ(view.message, kMsgReadDone);
-  EXPECT_EQ(settings, SimDefaults());
-  EXPECT_FALSE(link.IsOpen());
+  for (const std::string& port : {PortName(), "\\\\.\\" + PortName()}) {
+    SCOPED_TRACE(port);
+    SerialLink link;
+    GatewaySettings settings;
+    RecordingView view;
+    const ExchangeResult result = RunReadExchange(link, port, settings, view);
+    EXPECT_EQ(result.outcome, ExchangeOutcome::Done)
+        << result.command << " " << result.linkError.text;
+    EXPECT_EQ(view.shown, (std::vector<std::string>{"mac", "network", "serial"}));
+    EXPECT_EQ(view.message, kMsgReadDone);
+    EXPECT_EQ(settings, SimDefaults());
+    EXPECT_FALSE(link.IsOpen());
+  }
 }
 
 TEST_F(WineSerial, WriteExchangeRoundTrip) {
@@ -85,6 +89,7 @@ TEST_F(WineSerial, NoAnswerFailsAfterAboutFourSeconds) {
   const DWORD start = GetTickCount();
   EXPECT_FALSE(link.Read(buffer, 5, 1000));
   const DWORD took = GetTickCount() - start;
+  EXPECT_EQ(link.LastError().fault, LinkFault::TimedOut);
   EXPECT_GE(took, 3800u);
   EXPECT_LT(took, 6000u);
 }
