@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "serial/serial_link.h"
 
 namespace velkorin {
@@ -63,6 +66,16 @@ TEST(Win32SerialPort, AFailedOpenHoldsNothing) {
   if (again != INVALID_HANDLE_VALUE)
     CloseHandle(again);
   DeleteFileA(path);
+}
+
+// A name longer than a path may be is never cut short to a name that would open something else.
+TEST(Win32SerialPort, AnOverlongNameIsRefusedWhole) {
+  const std::unique_ptr<SerialPort> port = MakePlatformSerialPort();
+  EXPECT_FALSE(port->Open("NUL" + std::string(400, ' '), 115200));
+  EXPECT_FALSE(port->IsOpen());
+  const LinkFault fault = port->LastError().fault;
+  EXPECT_TRUE(fault == LinkFault::InvalidName || fault == LinkFault::NotFound)
+      << port->LastError().text;
 }
 
 TEST(Win32SerialPort, AMissingPortIsNotFound) {
