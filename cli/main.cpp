@@ -20,6 +20,7 @@
 #include "app/startup.h"
 #include "cli/cli_values.h"
 #include "cli/console.h"
+#include "cli/fault_report.h"
 #include "cli/interrupt.h"
 #include "cli/profile.h"
 #include "cli/station_log.h"
@@ -60,23 +61,6 @@ std::string Printable(std::string_view bytes) {
   return EscapeBytes(bytes);
 }
 
-// Every exit status that comes from an exchange is decided here.
-int ExitCodeOf(ExchangeOutcome outcome) {
-  switch (outcome) {
-    case ExchangeOutcome::Done:
-      return kExitDone;
-    case ExchangeOutcome::OpenFailed:
-      return kExitOpenFailed;
-    case ExchangeOutcome::SendFailed:
-      return kExitSendFailed;
-    case ExchangeOutcome::ReceiveFailed:
-      return kExitReceiveFailed;
-    case ExchangeOutcome::BadData:
-      return kExitBadChecksum;
-  }
-  return kExitReceiveFailed;
-}
-
 int ExitCodeOf(const UnitReport& report) {
   switch (report.status) {
     case UnitStatus::Done:
@@ -85,7 +69,7 @@ int ExitCodeOf(const UnitReport& report) {
     case UnitStatus::OtherUnit:
       return kExitOtherUnit;
     case UnitStatus::Failed:
-      return ExitCodeOf(report.failure.outcome);
+      return ExitCodeFor(report.failure.outcome, report.failure.linkError.fault);
     case UnitStatus::PartlyWritten:
       return kExitPartlyWritten;
     case UnitStatus::Mismatch:
@@ -122,10 +106,8 @@ std::string Detail(const ExchangeResult& r, const std::string& port) {
       d += ", error " + std::to_string(r.linkError.code);
     d += ")";
   }
-  if (r.linkError.permissionDenied) {
-    d += "; add your user to the 'dialout' group (sudo usermod -aG dialout \"$USER\") and log in "
-         "again";
-  }
+  if (const std::string_view hint = FaultHint(r.linkError.fault); !hint.empty())
+    d += "; " + std::string(hint);
   return d;
 }
 
@@ -147,10 +129,11 @@ OJson FailureJson(const ExchangeResult& r, const std::string& port, int code) {
 }
 
 int ReportFailure(const ExchangeResult& r, const std::string& port, bool json) {
+  const int code = ExitCodeFor(r.outcome, r.linkError.fault);
   std::cerr << "detail: " << Detail(r, port) << '\n';
   if (json)
-    std::cout << FailureJson(r, port, ExitCodeOf(r.outcome)).dump() << '\n';
-  return ExitCodeOf(r.outcome);
+    std::cout << FailureJson(r, port, code).dump() << '\n';
+  return code;
 }
 
 void PrintSettings(const GatewaySettings& s, bool json) {

@@ -79,7 +79,7 @@ QString DescribeLinkError(const LinkError& error) {
   QString detail = ToQString(error.text);
   if (detail.isEmpty() && error.code != 0)
     detail = QStringLiteral("error %1").arg(error.code);
-  if (error.permissionDenied) {
+  if (error.fault == LinkFault::PermissionDenied) {
     detail += QStringLiteral(
         "\n\n이 계정에는 통신 포트를 쓸 권한이 없습니다. 계정을 dialout 그룹에 추가하고 "
         "(sudo usermod -aG dialout $USER) 다시 로그인하십시오.");

@@ -238,6 +238,16 @@ TEST(CliAgainstSim, APortThatCannotBeOpened) {
   EXPECT_EQ(text, "not a terminal");
 }
 
+TEST(CliAgainstSim, AnEmptyPortNameIsAUsageError) {
+  for (const char* command : {"read", "write"}) {
+    std::vector<std::string> args{command, "--port", ""};
+    if (std::string(command) == "write")
+      args.insert(args.end(), {"--unit-id", "5"});
+    const Outcome o = RunCli(args);
+    EXPECT_EQ(o.exit, 2) << command << o.err;
+  }
+}
+
 TEST(CliPorts, ListsThisMachinesPortsInBothForms) {
   const Outcome json = RunCli({"ports", "--json"});
   ASSERT_EQ(json.exit, 0) << json.err;
