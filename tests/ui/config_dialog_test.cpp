@@ -19,7 +19,7 @@
 #include "settings/settings.h"
 #include "tests/ui/ui_fakes.h"
 #include "ui/about_dialog.h"
-#include "ui/dialog_templates.h"
+#include "window/dialog_templates.h"
 #include "ui/ip_address_edit.h"
 #include "ui/template_builder.h"
 #include "ui/termination_signals.h"
