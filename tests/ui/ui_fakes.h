@@ -133,13 +133,17 @@ class BoxAnswerer {
     QMessageBox::Icon icon;
     int buttonCount;
     bool linkOpen;  // whether the link was held while the box was shown
+    QStringList buttonTexts;
   };
 
   explicit BoxAnswerer(std::function<bool()> linkOpen = [] { return false; })
       : linkOpen_(std::move(linkOpen)) {
     previous_ = SetMessageBoxHook([this](QMessageBox& box) {
+      QStringList texts;
+      for (const QPushButton* button : box.findChildren<QPushButton*>())
+        texts << button->text();
       boxes.push_back({box.windowTitle(), box.text(), box.detailedText(), box.icon(),
-                       static_cast<int>(box.buttons().size()), linkOpen_()});
+                       static_cast<int>(box.buttons().size()), linkOpen_(), texts});
       if (onBox)
         onBox(box);
       QTimer::singleShot(0, &box, [&box] { box.button(QMessageBox::Ok)->click(); });
