@@ -183,10 +183,7 @@ void ConfigWindow::ControlsToSettings() {
   settings_.timeoutMs = static_cast<std::uint16_t>(
       NumberBeforeSuffix(view_.Text(kTimeoutList), kTimeoutSuffixLength));
   // No parity chosen means none, not code 255.
-  settings_.parity =
-      view_.Selected(kParityList) < 0
-          ? 0
-          : static_cast<std::uint8_t>(IndexedValue(view_, kParityList, kParityNames.size(), 0));
+  settings_.parity = static_cast<std::uint8_t>(std::max(view_.Selected(kParityList), 0));
   settings_.rs485Id =
       static_cast<std::uint8_t>(IndexedValue(view_, kRs485IdList, kNumberedEntries, 1));
 }
@@ -285,11 +282,9 @@ void ConfigWindow::ShowNetwork(const GatewaySettings& settings) {
 void ConfigWindow::ShowSerial(const GatewaySettings& settings) {
   SelectOrAdd(view_, kBaudRateList, BaudRateText(settings.baudRate));
   SelectOrAdd(view_, kTimeoutList, TimeoutText(settings.timeoutMs));
-  if (settings.parity < kParityNames.size()) {
+  // The decoder already holds a parity above 2 at 2 (odd).
+  if (settings.parity < kParityNames.size())
     view_.Select(kParityList, settings.parity);
-  } else {
-    SelectOrAdd(view_, kParityList, std::to_string(settings.parity));
-  }
   SelectOrAdd(view_, kRs485IdList, std::to_string(settings.rs485Id));
   SelectOrAdd(view_, kMbtAduIdList, std::to_string(settings.mbtAduId));
 }
