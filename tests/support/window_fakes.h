@@ -13,10 +13,28 @@
 #include <variant>
 #include <vector>
 
+#include "protocol/gateway_settings.h"
 #include "protocol/link.h"
 #include "settings/profile_store.h"
 
 namespace velkorin::testing {
+
+// A gateway whose every value differs from the first-run defaults.
+inline GatewaySettings SampleGateway() {
+  GatewaySettings s;
+  s.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+  s.ipAddress = 0x0A000002;
+  s.subnetMask = 0xFFFFFF00;
+  s.gatewayAddress = 0x0A000001;
+  s.serverIpAddress = 0x0A000064;
+  s.serverPort = 1502;
+  s.mbtAduId = 3;
+  s.baudRate = 19200;
+  s.timeoutMs = 500;
+  s.parity = 1;
+  s.rs485Id = 7;
+  return s;
+}
 
 class MemoryProfileStore : public ProfileStore {
  public:

@@ -86,19 +86,7 @@ class FakeView : public WindowView {
 };
 
 GatewaySettings Device() {
-  GatewaySettings s;
-  s.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-  s.ipAddress = 0x0A000002;
-  s.subnetMask = 0xFFFFFF00;
-  s.gatewayAddress = 0x0A000001;
-  s.serverIpAddress = 0x0A000064;
-  s.serverPort = 502;
-  s.mbtAduId = 3;
-  s.baudRate = 19200;
-  s.timeoutMs = 500;
-  s.parity = 1;
-  s.rs485Id = 7;
-  return s;
+  return testing::SampleGateway();
 }
 
 class ConfigWindowTest : public ::testing::Test {
