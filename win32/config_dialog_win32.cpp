@@ -5,6 +5,7 @@
 #include <future>
 #include <utility>
 
+#include "win32/address_fields_win32.h"
 #include "win32/dialog_template_win32.h"
 #include "window/dialog_templates.h"
 
@@ -197,6 +198,8 @@ void Win32ConfigDialog::OnInitDialog() {
     SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
   if (smallIcon_ != nullptr)
     SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+  for (int id : {kIpAddressCtrl, kSubnetMaskCtrl, kGatewayAddressCtrl, kServerIpAddressCtrl})
+    UseSharedTypingRules(Item(id));
   rules_.FillControls();
   SetFocus(Item(kWriteButton));
 }

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 
 #include "protocol/frames.h"
 #include "protocol/messages.h"
+#include "tests/support/address_typing_cases.h"
 #include "tests/support/window_fakes.h"
 #include "win32/dialog_template_win32.h"
 #include "window/dialog_templates.h"
@@ -311,6 +313,68 @@ TEST_F(Win32DialogTest, SystemCommandsSixteenToThirtyOneOpenTheAboutBox) {
     EXPECT_FALSE(dialog->AboutOpen());
   }
   EXPECT_TRUE(IsWindow(window));
+}
+
+// The same typed sequences the Qt window is tested with, through the real address control.
+TEST_F(Win32DialogTest, TypedKeysGiveTheTypedAddress) {
+  using testing::TypedKeyKind;
+  Open();
+  for (const testing::AddressTypingCase& c : testing::AddressTypingCases()) {
+    SCOPED_TRACE(std::string(c.name));
+    SendDlgItemMessageW(window, kIpAddressCtrl, IPM_SETADDRESS, 0, testing::kTypingStartAddress);
+    SetFocus(Item(kReadButton));
+    // Entered as with Tab: the first field, its text selected.
+    SendMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(kIpAddressCtrl)), TRUE);
+    Pump();
+    // As the keyboard sends them: keys go down (the dialog manager makes their characters),
+    // characters are typed.
+    const auto post = [&](UINT message, WPARAM key) {
+      PostMessageW(GetFocus(), message, key, 0);
+      Pump();
+    };
+    for (const testing::TypedKey& key : c.keys) {
+      switch (key.kind) {
+        case TypedKeyKind::Text:
+          for (char ch : key.text)
+            post(WM_CHAR, static_cast<WPARAM>(ch));
+          break;
+        case TypedKeyKind::Paste:
+          ASSERT_TRUE(OpenClipboard(window));
+          {
+            EmptyClipboard();
+            const std::wstring text = Widen(key.text);
+            const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+            HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+            std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+            GlobalUnlock(memory);
+            SetClipboardData(CF_UNICODETEXT, memory);
+            CloseClipboard();
+          }
+          post(WM_CHAR, 0x16);  // Ctrl+V
+          break;
+        case TypedKeyKind::Backspace:
+          post(WM_KEYDOWN, VK_BACK);
+          break;
+        case TypedKeyKind::Delete:
+          post(WM_KEYDOWN, VK_DELETE);
+          break;
+        case TypedKeyKind::Left:
+          post(WM_KEYDOWN, VK_LEFT);
+          break;
+        case TypedKeyKind::Right:
+          post(WM_KEYDOWN, VK_RIGHT);
+          break;
+        case TypedKeyKind::Home:
+          post(WM_KEYDOWN, VK_HOME);
+          break;
+        case TypedKeyKind::End:
+          post(WM_KEYDOWN, VK_END);
+          break;
+      }
+    }
+    EXPECT_EQ(dialog->Address(kIpAddressCtrl), c.address)
+        << std::hex << dialog->Address(kIpAddressCtrl);
+  }
 }
 
 }  // namespace
