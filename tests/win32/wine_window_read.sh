@@ -40,19 +40,32 @@ key='HKCU\Software\Ovrenta\velkorin\Tessamor'
 program=$!
 pids+=("$program")
 
-# Wait for each window, never for a fixed time.
-window=$(timeout 60 xdotool search --sync --name '^RS485 to MODBUS-RTU TCP/IP Client' | head -n 1)
-xdotool windowactivate --sync "$window"
-xdotool key --window "$window" Tab space  # from "설정정보 쓰기" to "설정정보 읽기", and press it
-box=$(timeout 30 xdotool search --sync --name '^velkorin$' | head -n 1)
-xdotool windowactivate --sync "$box"
-xdotool key Return
-for _ in $(seq 100); do
-  xdotool search --name '^velkorin$' >/dev/null 2>&1 || break
+# Waits for a visible window of that name and gives it the focus; prints its id. Wine may map and
+# replace a window while it starts, so an id that goes away is looked up again.
+activate() {
+  local id
+  for _ in $(seq 600); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ] && xdotool windowactivate --sync "$id" >/dev/null 2>&1; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "no window named $1" >&2
+  return 1
+}
+
+activate '^RS485 to MODBUS-RTU TCP/IP Client' >/dev/null
+xdotool key --clearmodifiers Tab space  # from "설정정보 쓰기" to "설정정보 읽기", and press it
+activate '^velkorin$' >/dev/null
+xdotool key --clearmodifiers Return
+for _ in $(seq 300); do
+  xdotool search --onlyvisible --name '^velkorin$' >/dev/null 2>&1 || break
   sleep 0.1
 done
-xdotool windowactivate --sync "$window"
-xdotool key Escape
+activate '^RS485 to MODBUS-RTU TCP/IP Client' >/dev/null
+xdotool key --clearmodifiers Escape
 timeout 30 tail --pid="$program" -f /dev/null
 wait "$program"
 
