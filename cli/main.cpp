@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "cli/cli_values.h"
 #include "cli/console.h"
+#include "cli/fault_report.h"
 #include "ports/port_list.h"
 #include "protocol/exchange.h"
 #include "serial/serial_link.h"
@@ -45,22 +46,6 @@ std::string Printable(std::string_view bytes) {
   return out;
 }
 
-int ExitCodeOf(ExchangeOutcome outcome) {
-  switch (outcome) {
-    case ExchangeOutcome::Done:
-      return kExitDone;
-    case ExchangeOutcome::OpenFailed:
-      return kExitOpenFailed;
-    case ExchangeOutcome::SendFailed:
-      return kExitSendFailed;
-    case ExchangeOutcome::ReceiveFailed:
-      return kExitReceiveFailed;
-    case ExchangeOutcome::BadData:
-      return kExitBadChecksum;
-  }
-  return kExitReceiveFailed;
-}
-
 // One line that tells a person what went wrong and where.
 std::string Detail(const ExchangeResult& r, const std::string& port) {
   std::string d;
@@ -89,10 +74,8 @@ std::string Detail(const ExchangeResult& r, const std::string& port) {
       d += ", error " + std::to_string(r.linkError.code);
     d += ")";
   }
-  if (r.linkError.permissionDenied) {
-    d += "; add your user to the 'dialout' group (sudo usermod -aG dialout \"$USER\") and log in "
-         "again";
-  }
+  if (const std::string_view hint = FaultHint(r.linkError.fault); !hint.empty())
+    d += "; " + std::string(hint);
   return d;
 }
 
@@ -100,7 +83,7 @@ int ReportFailure(const ExchangeResult& r, const std::string& port, bool json) {
   const std::string detail = Detail(r, port);
   std::cerr << "detail: " << detail << '\n';
   if (json) {
-    nlohmann::ordered_json j = {{"error", ExitCodeOf(r.outcome)},
+    nlohmann::ordered_json j = {{"error", ExitCodeFor(r.outcome, r.linkError.fault)},
                                 {"message", std::string(FailureMessage(r.outcome))},
                                 {"command", nullptr},
                                 {"detail", detail}};
@@ -108,7 +91,7 @@ int ReportFailure(const ExchangeResult& r, const std::string& port, bool json) {
       j["command"] = std::string(":") + r.command;
     std::cout << j.dump() << '\n';
   }
-  return ExitCodeOf(r.outcome);
+  return ExitCodeFor(r.outcome, r.linkError.fault);
 }
 
 void PrintSettings(const GatewaySettings& s, bool json) {

@@ -21,6 +21,117 @@ int HexDigitValue(char c) {
   return -1;
 }
 
+// Fields follow each other with no gap, and each fits the 32 bits a value is read into.
+constexpr bool FieldsAreContiguous() {
+  std::size_t next[3] = {2, 2, 2};
+  for (const FrameField& f : kFrameFields) {
+    std::size_t& n = next[f.block == 'O' ? 0 : f.block == 'P' ? 1 : 2];
+    if (f.offset != n || f.width == 0 || f.width > 8)
+      return false;
+    n += f.width;
+  }
+  return true;
+}
+static_assert(FieldsAreContiguous());
+static_assert(kMacBlockLength == 17 && kNetworkBlockLength == 41 && kSerialBlockLength == 23);
+
+std::uint32_t FieldValue(const GatewaySettings& s, FieldId id) {
+  switch (id) {
+    case FieldId::Mac0:
+    case FieldId::Mac1:
+    case FieldId::Mac2:
+    case FieldId::Mac3:
+    case FieldId::Mac4:
+    case FieldId::Mac5:
+      return s.mac[static_cast<std::size_t>(id) - static_cast<std::size_t>(FieldId::Mac0)];
+    case FieldId::IpAddress:
+      return s.ipAddress;
+    case FieldId::SubnetMask:
+      return s.subnetMask;
+    case FieldId::GatewayAddress:
+      return s.gatewayAddress;
+    case FieldId::ServerIpAddress:
+      return s.serverIpAddress;
+    case FieldId::ServerPort:
+      return s.serverPort;
+    case FieldId::BaudRate:
+      return s.baudRate;
+    case FieldId::TimeoutMs:
+      return s.timeoutMs;
+    case FieldId::Parity:
+      return s.parity;
+    case FieldId::Rs485Id:
+      return s.rs485Id;
+    case FieldId::MbtAduId:
+      return s.mbtAduId;
+  }
+  return 0;
+}
+
+// Stores a value read from a field of its width; the narrower record fields keep its low bits.
+void SetFieldValue(GatewaySettings& s, FieldId id, std::uint32_t v) {
+  switch (id) {
+    case FieldId::Mac0:
+    case FieldId::Mac1:
+    case FieldId::Mac2:
+    case FieldId::Mac3:
+    case FieldId::Mac4:
+    case FieldId::Mac5:
+      s.mac[static_cast<std::size_t>(id) - static_cast<std::size_t>(FieldId::Mac0)] =
+          static_cast<std::uint8_t>(v);
+      return;
+    case FieldId::IpAddress:
+      s.ipAddress = v;
+      return;
+    case FieldId::SubnetMask:
+      s.subnetMask = v;
+      return;
+    case FieldId::GatewayAddress:
+      s.gatewayAddress = v;
+      return;
+    case FieldId::ServerIpAddress:
+      s.serverIpAddress = v;
+      return;
+    case FieldId::ServerPort:
+      s.serverPort = static_cast<std::uint16_t>(v);
+      return;
+    case FieldId::BaudRate:
+      s.baudRate = v;
+      return;
+    case FieldId::TimeoutMs:
+      s.timeoutMs = static_cast<std::uint16_t>(v);
+      return;
+    case FieldId::Parity:
+      s.parity = static_cast<std::uint8_t>(v);
+      return;
+    case FieldId::Rs485Id:
+      s.rs485Id = static_cast<std::uint8_t>(v);
+      return;
+    case FieldId::MbtAduId:
+      s.mbtAduId = static_cast<std::uint8_t>(v);
+      return;
+  }
+}
+
+std::string BuildBlock(char block, char letter, const GatewaySettings& s) {
+  std::string text{kFrameStart, letter};
+  for (const FrameField& f : kFrameFields) {
+    if (f.block == block)
+      AppendHex(text, FieldValue(s, f.id), static_cast<int>(f.width));
+  }
+  return BuildFrame(text);
+}
+
+bool DecodeBlock(char block, std::string_view reply, GatewaySettings& s) {
+  if (reply.size() < BlockLength(block))
+    return false;
+  for (const FrameField& f : kFrameFields) {
+    if (f.block == block)
+      SetFieldValue(s, f.id, ParseHexField(reply.substr(f.offset, f.width)));
+  }
+  return true;
+}
+
 }  // namespace
 
 std::uint8_t FrameChecksum(std::string_view text) {
@@ -52,31 +163,15 @@ std::string BuildSaveCommand() {
 }
 
 std::string BuildMacBlock(const GatewaySettings& s) {
-  std::string text = ":O";
-  for (std::uint8_t byte : s.mac)
-    AppendHex(text, byte, 2);
-  return BuildFrame(text);
+  return BuildBlock('O', 'O', s);
 }
 
 std::string BuildNetworkBlock(char letter, const GatewaySettings& s) {
-  std::string text{kFrameStart, letter};
-  AppendHex(text, s.ipAddress, 8);
-  AppendHex(text, s.subnetMask, 8);
-  AppendHex(text, s.gatewayAddress, 8);
-  AppendHex(text, s.serverIpAddress, 8);
-  AppendHex(text, s.serverPort, 4);
-  return BuildFrame(text);
+  return BuildBlock('P', letter, s);
 }
 
 std::string BuildSerialBlock(char letter, const GatewaySettings& s) {
-  // Frame order, not window order: speed, timeout, parity, station, unit id.
-  std::string text{kFrameStart, letter};
-  AppendHex(text, s.baudRate, 8);
-  AppendHex(text, s.timeoutMs, 4);
-  AppendHex(text, s.parity, 2);
-  AppendHex(text, s.rs485Id, 2);
-  AppendHex(text, s.mbtAduId, 2);
-  return BuildFrame(text);
+  return BuildBlock('Q', letter, s);
 }
 
 std::string BuildNetworkCommand(const GatewaySettings& s) {
@@ -112,34 +207,18 @@ ReplyStatus CheckReply(std::string_view reply, std::size_t expectedLength, char 
 }
 
 bool DecodeMacBlock(std::string_view reply, GatewaySettings& s) {
-  if (reply.size() < kMacBlockLength)
-    return false;
-  for (std::size_t k = 0; k < s.mac.size(); ++k) {
-    s.mac[k] = static_cast<std::uint8_t>(ParseHexField(reply.substr(2 + 2 * k, 2)));
-  }
-  return true;
+  return DecodeBlock('O', reply, s);
 }
 
 bool DecodeNetworkBlock(std::string_view reply, GatewaySettings& s) {
-  if (reply.size() < kNetworkBlockLength)
-    return false;
-  s.ipAddress = ParseHexField(reply.substr(2, 8));
-  s.subnetMask = ParseHexField(reply.substr(10, 8));
-  s.gatewayAddress = ParseHexField(reply.substr(18, 8));
-  s.serverIpAddress = ParseHexField(reply.substr(26, 8));
-  s.serverPort = static_cast<std::uint16_t>(ParseHexField(reply.substr(34, 4)));
-  return true;
+  return DecodeBlock('P', reply, s);
 }
 
 bool DecodeSerialBlock(std::string_view reply, GatewaySettings& s) {
-  if (reply.size() < kSerialBlockLength)
+  if (!DecodeBlock('Q', reply, s))
     return false;
-  s.baudRate = ParseHexField(reply.substr(2, 8));
-  s.timeoutMs = static_cast<std::uint16_t>(ParseHexField(reply.substr(10, 4)));
-  const auto parity = static_cast<std::uint8_t>(ParseHexField(reply.substr(14, 2)));
-  s.parity = parity >= 3 ? static_cast<std::uint8_t>(Parity::Odd) : parity;
-  s.rs485Id = static_cast<std::uint8_t>(ParseHexField(reply.substr(16, 2)));
-  s.mbtAduId = static_cast<std::uint8_t>(ParseHexField(reply.substr(18, 2)));
+  if (s.parity >= 3)
+    s.parity = static_cast<std::uint8_t>(Parity::Odd);
   return true;
 }
 

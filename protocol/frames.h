@@ -14,11 +14,81 @@ namespace velkorin {
 inline constexpr char kFrameStart = ':';
 inline constexpr char kFrameEnd = '\r';
 
-inline constexpr std::size_t kQueryLength = 5;          // ":O", ":P", ":Q", ":S" as sent
-inline constexpr std::size_t kMacBlockLength = 17;      // reply to ":O"
-inline constexpr std::size_t kNetworkBlockLength = 41;  // reply to ":P", and ":Y" both ways
-inline constexpr std::size_t kSerialBlockLength = 23;   // reply to ":Q", and ":Z" both ways
-inline constexpr std::size_t kAckLength = 5;            // reply to ":S"
+// The values a block carries, each once.
+enum class FieldId {
+  Mac0,
+  Mac1,
+  Mac2,
+  Mac3,
+  Mac4,
+  Mac5,
+  IpAddress,
+  SubnetMask,
+  GatewayAddress,
+  ServerIpAddress,
+  ServerPort,
+  BaudRate,
+  TimeoutMs,
+  Parity,
+  Rs485Id,
+  MbtAduId,
+};
+
+// Where a value sits in its block: the block's query letter ('O' for the MAC block, 'P' for the
+// network block that ":Y" also carries, 'Q' for the serial block that ":Z" also carries), its
+// offset from the ':' and its width in hex digits. The builders, the decoders and the simulated
+// gateway all read the layout from here.
+struct FrameField {
+  FieldId id;
+  char block;
+  std::size_t offset;
+  std::size_t width;
+};
+
+// In frame order, which for the serial block is not the window's: speed, timeout, parity,
+// station, unit id.
+inline constexpr FrameField kFrameFields[] = {
+    {FieldId::Mac0, 'O', 2, 2},
+    {FieldId::Mac1, 'O', 4, 2},
+    {FieldId::Mac2, 'O', 6, 2},
+    {FieldId::Mac3, 'O', 8, 2},
+    {FieldId::Mac4, 'O', 10, 2},
+    {FieldId::Mac5, 'O', 12, 2},
+    {FieldId::IpAddress, 'P', 2, 8},
+    {FieldId::SubnetMask, 'P', 10, 8},
+    {FieldId::GatewayAddress, 'P', 18, 8},
+    {FieldId::ServerIpAddress, 'P', 26, 8},
+    {FieldId::ServerPort, 'P', 34, 4},
+    {FieldId::BaudRate, 'Q', 2, 8},
+    {FieldId::TimeoutMs, 'Q', 10, 4},
+    {FieldId::Parity, 'Q', 14, 2},
+    {FieldId::Rs485Id, 'Q', 16, 2},
+    {FieldId::MbtAduId, 'Q', 18, 2},
+};
+
+constexpr const FrameField& FrameFieldOf(FieldId id) {
+  for (const FrameField& f : kFrameFields) {
+    if (f.id == id)
+      return f;
+  }
+  return kFrameFields[0];  // unreachable: every id is in the table
+}
+
+// The length of a block of `block`: ':', the letter, its fields, two checksum digits, CR.
+constexpr std::size_t BlockLength(char block) {
+  std::size_t end = 2;
+  for (const FrameField& f : kFrameFields) {
+    if (f.block == block && f.offset + f.width > end)
+      end = f.offset + f.width;
+  }
+  return end + 3;
+}
+
+inline constexpr std::size_t kQueryLength = 5;                    // ":O", ":P", ":Q", ":S" as sent
+inline constexpr std::size_t kMacBlockLength = BlockLength('O');  // 17, reply to ":O"
+inline constexpr std::size_t kNetworkBlockLength = BlockLength('P');  // 41, ":P" reply, ":Y"
+inline constexpr std::size_t kSerialBlockLength = BlockLength('Q');   // 23, ":Q" reply, ":Z"
+inline constexpr std::size_t kAckLength = 5;                          // reply to ":S"
 inline constexpr std::size_t kLongestFrame = kNetworkBlockLength;
 
 // Sum of the character codes after the first character, modulo 256.

@@ -23,6 +23,23 @@ struct GatewaySettings {
   friend bool operator==(const GatewaySettings&, const GatewaySettings&) = default;
 };
 
+// The record as it stands when nothing is stored and as a gateway leaves the factory (MAC all
+// zero): the settings store falls back to it, the simulated gateway starts from it.
+constexpr GatewaySettings DefaultSettings() {
+  GatewaySettings settings;
+  settings.ipAddress = 0xC0A80064;        // 192.168.0.100
+  settings.subnetMask = 0xFFFFFF00;       // 255.255.255.0
+  settings.gatewayAddress = 0;            // 0.0.0.0
+  settings.serverIpAddress = 0xC0A800C8;  // 192.168.0.200
+  settings.serverPort = 502;
+  settings.mbtAduId = 255;
+  settings.baudRate = 38400;
+  settings.timeoutMs = 300;
+  settings.parity = 0;
+  settings.rs485Id = 1;
+  return settings;
+}
+
 enum class Parity : std::uint8_t { None = 0, Even = 1, Odd = 2 };
 
 }  // namespace velkorin

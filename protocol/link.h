@@ -20,13 +20,12 @@ enum class LinkFault {
   Other,             // anything else; the OS code and text tell more
 };
 
-// What the operating system said about the last failure of a link: the fault, its error code
-// (errno or GetLastError) and its text. Code 0 means the failure was not the system's (for
-// example a reply that did not come in time).
+// The last failure of a link: its fault, and as detail for a person the system's error code
+// (errno or GetLastError) and text. Code 0 means the failure was not the system's (a reply that
+// did not come in time, an empty port name); the text is then the program's own.
 struct LinkError {
   int code = 0;
   std::string text;
-  bool permissionDenied = false;  // EACCES / ERROR_ACCESS_DENIED: worth a hint to the user
   LinkFault fault = LinkFault::None;
 };
 

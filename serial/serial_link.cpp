@@ -7,11 +7,20 @@ namespace {
 // waiting up to 2000 ms, a reply that stops short still fails about 4 s after its last byte).
 constexpr std::uint32_t kAfterByteLimitMs = 100;
 
-LinkError NotSystemError(const char* text) {
-  return LinkError{0, text, false};
+// A failure that the system did not report, in the program's own words.
+LinkError ProgramError(LinkFault fault, const char* text) {
+  return LinkError{0, text, fault};
 }
 
 }  // namespace
+
+// A port that failed without naming a fault still failed.
+LinkError SerialLink::PortError() const {
+  LinkError error = port_->LastError();
+  if (error.fault == LinkFault::None)
+    error.fault = LinkFault::Other;
+  return error;
+}
 
 SerialLink::SerialLink() : SerialLink(MakePlatformSerialPort(), SystemClock()) {}
 
@@ -25,9 +34,15 @@ SerialLink::~SerialLink() {
 bool SerialLink::Open(const std::string& portName, std::uint32_t speed) {
   Close();
   lastError_ = {};
+  // An empty name would become "/dev/" or "\\.\", and a name with a NUL in it would open
+  // whatever its first part names: neither names the port the person chose.
+  if (portName.empty() || portName.find('\0') != std::string::npos) {
+    lastError_ = ProgramError(LinkFault::InvalidName, "the port name is empty or not a name");
+    return false;
+  }
   if (port_->Open(portName, speed))
     return true;
-  lastError_ = port_->LastError();
+  lastError_ = PortError();
   return false;
 }
 
@@ -47,24 +62,24 @@ LinkError SerialLink::LastError() const {
 bool SerialLink::Write(const std::uint8_t* data, std::int32_t length, std::uint32_t drainLimitMs) {
   lastError_ = {};
   if (!port_->IsOpen()) {
-    lastError_ = NotSystemError("the port is not open");
+    lastError_ = ProgramError(LinkFault::Other, "the port is not open");
     return false;
   }
   if (length < 0 || (length > 0 && data == nullptr)) {
-    lastError_ = NotSystemError("nothing valid to send");
+    lastError_ = ProgramError(LinkFault::Other, "nothing valid to send");
     return false;
   }
   // Output left over from an earlier command must not run into this one; input stays, so a
   // reply's surplus still reaches the next read.
   port_->PurgeOutput();
   if (!port_->WriteAll(data, static_cast<std::size_t>(length))) {
-    lastError_ = port_->LastError();
+    lastError_ = PortError();
     return false;
   }
   if (!port_->Drain(drainLimitMs)) {
     lastError_ = port_->LastError();
-    if (lastError_.code == 0 && lastError_.text.empty()) {
-      lastError_ = NotSystemError("the output did not leave the port in time");
+    if (lastError_.fault == LinkFault::None) {
+      lastError_ = ProgramError(LinkFault::TimedOut, "the output did not leave the port in time");
     }
     return false;
   }
@@ -77,7 +92,7 @@ bool SerialLink::Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t fi
   if (count == 0)
     return true;
   if (count < 0 || buffer == nullptr) {
-    lastError_ = NotSystemError("no room for the reply");
+    lastError_ = ProgramError(LinkFault::Other, "no room for the reply");
     return false;
   }
   const auto wanted = static_cast<std::size_t>(count);
@@ -91,7 +106,7 @@ bool SerialLink::Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t fi
   ByteRead result = port_->ReadByte(buffer[0]);
   for (;;) {
     if (result == ByteRead::Failed) {
-      lastError_ = port_->LastError();
+      lastError_ = PortError();
       return false;
     }
     std::uint32_t idleMs = 0;
@@ -111,7 +126,7 @@ bool SerialLink::Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t fi
     // Bytes waiting always win over the time limit.
     if (port_->QueuedInput() == 0 && emptyReads >= 2 && idleMs >= limit) {
       if (!complete)
-        lastError_ = NotSystemError("the reply did not come in time");
+        lastError_ = ProgramError(LinkFault::TimedOut, "the reply did not come in time");
       return complete;
     }
     if (complete)

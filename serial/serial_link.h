@@ -43,6 +43,14 @@ class Clock {
 Clock& SystemClock();
 std::unique_ptr<SerialPort> MakePlatformSerialPort();
 
+// The fault that this system's error code (errno, or GetLastError on Windows) stands for: the one
+// place where a platform's codes become the link's closed set.
+LinkFault FaultOfSystemCode(int code);
+
+// The path the platform opens for a port name: a bare name ("ttyUSB0", "COM3") is looked up
+// where the system keeps its devices; a full device path is taken as it stands.
+std::string SystemDevicePath(const std::string& name);
+
 // One serial port for the exchanges, with the byte-exact read rules written once over SerialPort.
 class SerialLink final : public Link {
  public:
@@ -60,6 +68,8 @@ class SerialLink final : public Link {
   LinkError LastError() const override;
 
  private:
+  LinkError PortError() const;
+
   std::unique_ptr<SerialPort> port_;
   Clock& clock_;
   LinkError lastError_;

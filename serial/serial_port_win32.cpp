@@ -4,7 +4,8 @@
 // after windows.h, which it needs
 #include <mmsystem.h>
 
-#include <cstdio>
+#include <cstdint>
+#include <string>
 
 #include "serial/serial_link.h"
 
@@ -40,6 +41,28 @@ std::string SystemMessage(DWORD code) {
   return message;
 }
 
+// Closes the handle it holds unless it is released: a failed open leaks nothing.
+class HandleOwner {
+ public:
+  explicit HandleOwner(HANDLE handle) : handle_(handle) {}
+  ~HandleOwner() {
+    if (Valid())
+      CloseHandle(handle_);
+  }
+  HandleOwner(const HandleOwner&) = delete;
+  HandleOwner& operator=(const HandleOwner&) = delete;
+  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  HANDLE Get() const { return handle_; }
+  HANDLE Release() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
 class Win32SerialPort final : public SerialPort {
  public:
   ~Win32SerialPort() override { Close(); }
@@ -47,34 +70,35 @@ class Win32SerialPort final : public SerialPort {
   bool Open(const std::string& name, std::uint32_t speed) override {
     Close();
     error_ = {};
-    char path[MAX_PATH];
-    std::snprintf(path, sizeof path, "\\\\.\\%s", name.c_str());
-    // Share mode 0: the open fails while another program holds the port.
-    const HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    const std::string path = SystemDevicePath(name);
+    // Share mode 0: the open fails while another program holds the port. The handle stays in
+    // its owner until every step has succeeded, so a failed open holds nothing.
+    HandleOwner handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.Valid())
       return Fail(GetLastError(), path);
-    handle_ = h;
+    const HANDLE h = handle.Get();
 
-    COMMTIMEOUTS timeouts{kTimeoutMs, kTimeoutMs, kTimeoutMs, kTimeoutMs, kTimeoutMs};
+    // A device that has no line state is no serial port, whatever the system calls the refusal.
     DCB dcb;
     ZeroMemory(&dcb, sizeof dcb);
     dcb.DCBlength = sizeof dcb;
-    bool ok = SetCommMask(h, EV_RXCHAR) && SetupComm(h, kQueueSize, kQueueSize) &&
-              PurgeComm(h, kPurgeAll) && SetCommTimeouts(h, &timeouts) && GetCommState(h, &dcb);
-    if (ok) {
-      // Flow control, DTR/RTS and the special characters stay as the driver has them.
-      dcb.BaudRate = speed;
-      dcb.ByteSize = 8;
-      dcb.Parity = NOPARITY;
-      dcb.StopBits = ONESTOPBIT;
-      ok = SetCommState(h, &dcb);
+    if (GetFileType(h) != FILE_TYPE_CHAR)
+      return Fail(ERROR_NOT_SUPPORTED, path + " is not a serial port", LinkFault::NotASerialPort);
+    if (!GetCommState(h, &dcb))
+      return Fail(GetLastError(), path + " is not a serial port", LinkFault::NotASerialPort);
+    COMMTIMEOUTS timeouts{kTimeoutMs, kTimeoutMs, kTimeoutMs, kTimeoutMs, kTimeoutMs};
+    // Flow control, DTR/RTS and the special characters stay as the driver has them.
+    dcb.BaudRate = speed;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    if (!SetCommMask(h, EV_RXCHAR) || !SetupComm(h, kQueueSize, kQueueSize) ||
+        !PurgeComm(h, kPurgeAll) || !SetCommTimeouts(h, &timeouts) || !SetCommState(h, &dcb)) {
+      return Fail(GetLastError(), path);
     }
-    if (!ok) {
-      const DWORD code = GetLastError();
-      Close();
-      return Fail(code, path);
-    }
+    bitRate_ = speed == 0 ? 115200 : speed;
+    handle_ = handle.Release();
     return true;
   }
 
@@ -112,14 +136,23 @@ class Win32SerialPort final : public SerialPort {
     if (!IsOpen())
       return Fail(ERROR_INVALID_HANDLE, "drain");
     const DWORD start = timeGetTime();
-    DWORD queued = ClearErrors().cbOutQue;
-    while (queued != 0 && timeGetTime() - start < limitMs)
-      queued = ClearErrors().cbOutQue;
-    if (queued != 0) {
-      error_ = {0, "the output did not leave the port in time", false};
-      return false;
+    for (;;) {
+      const DWORD queued = ClearErrors().cbOutQue;
+      if (queued == 0)
+        return true;
+      const DWORD elapsed = timeGetTime() - start;  // unsigned: right across the clock's wrap
+      if (elapsed >= limitMs) {
+        error_ = {0, "the output did not leave the port in time", LinkFault::TimedOut};
+        return false;
+      }
+      // Sleep about as long as the line needs for what is still queued (ten bits a byte), so
+      // the wait neither spins a core nor oversleeps the end by much.
+      DWORD ms = static_cast<DWORD>(std::uint64_t{queued} * 10 * 1000 / bitRate_);
+      if (ms < 1)
+        ms = 1;
+      const DWORD left = limitMs - elapsed;
+      Sleep(ms < left ? ms : left);
     }
-    return true;
   }
 
   ByteRead ReadByte(std::uint8_t& byte) override {
@@ -155,16 +188,27 @@ class Win32SerialPort final : public SerialPort {
   }
 
   bool Fail(DWORD code, const std::string& context) {
-    error_ = {static_cast<int>(code), context + ": " + SystemMessage(code),
-              code == ERROR_ACCESS_DENIED};
+    return Fail(code, context, FaultOfSystemCode(static_cast<int>(code)));
+  }
+  bool Fail(DWORD code, const std::string& context, LinkFault fault) {
+    error_ = {static_cast<int>(code), context + ": " + SystemMessage(code), fault};
     return false;
   }
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
+  std::uint32_t bitRate_ = 115200;
   LinkError error_;
 };
 
 }  // namespace
+
+// "COM3" names \\.\COM3, which also reaches COM10 and above; a name that already starts
+// with two backslashes is a full device path and is taken as it stands.
+std::string SystemDevicePath(const std::string& name) {
+  if (name.rfind("\\\\", 0) == 0)
+    return name;
+  return "\\\\.\\" + name;
+}
 
 Clock& SystemClock() {
   static MultimediaClock clock;

@@ -279,14 +279,14 @@ const std::string* IniProfileStore::Find(std::string_view section, std::string_v
   return nullptr;
 }
 
-std::string IniProfileStore::GetProfileString(std::string_view section, std::string_view entry,
-                                              std::string_view defaultValue) {
+std::string IniProfileStore::GetText(std::string_view section, std::string_view entry,
+                                     std::string_view defaultValue) {
   const std::string* value = Find(section, entry);
   return value != nullptr ? *value : std::string(defaultValue);
 }
 
-std::uint32_t IniProfileStore::GetProfileInt(std::string_view section, std::string_view entry,
-                                             std::uint32_t defaultValue) {
+std::uint32_t IniProfileStore::GetNumber(std::string_view section, std::string_view entry,
+                                         std::uint32_t defaultValue) {
   const std::string* value = Find(section, entry);
   if (value == nullptr) {
     return defaultValue;
@@ -300,8 +300,8 @@ std::uint32_t IniProfileStore::GetProfileInt(std::string_view section, std::stri
   return (error == std::errc() && end == last) ? number : defaultValue;
 }
 
-bool IniProfileStore::WriteProfileString(std::string_view section, std::string_view entry,
-                                         std::string_view value) {
+bool IniProfileStore::SetText(std::string_view section, std::string_view entry,
+                              std::string_view value) {
   if (!IsWritableSectionName(section) || !IsWritableEntryName(entry) || !SurvivesParser(value) ||
       entry.size() + 1 + value.size() > kLongestLine) {
     return false;
@@ -310,9 +310,9 @@ bool IniProfileStore::WriteProfileString(std::string_view section, std::string_v
   return true;
 }
 
-bool IniProfileStore::WriteProfileInt(std::string_view section, std::string_view entry,
-                                      std::uint32_t value) {
-  return WriteProfileString(section, entry, std::to_string(value));
+bool IniProfileStore::SetNumber(std::string_view section, std::string_view entry,
+                                std::uint32_t value) {
+  return SetText(section, entry, std::to_string(value));
 }
 
 std::string IniProfileStore::Serialize() const {

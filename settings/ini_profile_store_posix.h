@@ -34,17 +34,15 @@ class IniProfileStore final : public ProfileStore {
 
   explicit IniProfileStore(std::filesystem::path path, StepCheck stepCheck = {});
 
-  std::string GetProfileString(std::string_view section, std::string_view entry,
-                               std::string_view defaultValue) override;
-  std::uint32_t GetProfileInt(std::string_view section, std::string_view entry,
-                              std::uint32_t defaultValue) override;
+  std::string GetText(std::string_view section, std::string_view entry,
+                      std::string_view defaultValue) override;
+  std::uint32_t GetNumber(std::string_view section, std::string_view entry,
+                          std::uint32_t defaultValue) override;
   // Refuses (false, nothing changed) a name or text that the file couldn't give back as it was
   // written: line breaks and other control characters, blanks at either end, a "; comment"
   // inside, or a line too long for the parser.
-  bool WriteProfileString(std::string_view section, std::string_view entry,
-                          std::string_view value) override;
-  bool WriteProfileInt(std::string_view section, std::string_view entry,
-                       std::uint32_t value) override;
+  bool SetText(std::string_view section, std::string_view entry, std::string_view value) override;
+  bool SetNumber(std::string_view section, std::string_view entry, std::uint32_t value) override;
   // False when the file wasn't replaced: the old file is then as it was, and the changes stay in
   // memory for another try. Also false, without writing, when an existing file couldn't be read
   // at all (replacing it would lose whatever it holds), and when the file was replaced but its

@@ -13,14 +13,13 @@ namespace velkorin {
 class ProfileStore {
  public:
   virtual ~ProfileStore() = default;
-  virtual std::string GetProfileString(std::string_view section, std::string_view entry,
-                                       std::string_view defaultValue) = 0;
-  virtual std::uint32_t GetProfileInt(std::string_view section, std::string_view entry,
-                                      std::uint32_t defaultValue) = 0;
-  virtual bool WriteProfileString(std::string_view section, std::string_view entry,
-                                  std::string_view value) = 0;
-  virtual bool WriteProfileInt(std::string_view section, std::string_view entry,
-                               std::uint32_t value) = 0;
+  virtual std::string GetText(std::string_view section, std::string_view entry,
+                              std::string_view defaultValue) = 0;
+  virtual std::uint32_t GetNumber(std::string_view section, std::string_view entry,
+                                  std::uint32_t defaultValue) = 0;
+  virtual bool SetText(std::string_view section, std::string_view entry,
+                       std::string_view value) = 0;
+  virtual bool SetNumber(std::string_view section, std::string_view entry, std::uint32_t value) = 0;
   // Makes the writes so far durable. A store that writes through (the registry) has nothing to
   // do; the INI store writes its file here, atomically, so a failed save loses nothing that was
   // stored before.

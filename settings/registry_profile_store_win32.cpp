@@ -1,12 +1,6 @@
 #include "settings/registry_profile_store_win32.h"
 
 #include <windows.h>
-// <windows.h> maps these names to its own ANSI/Unicode profile functions; here they name the
-// store's operations.
-#undef GetProfileString
-#undef GetProfileInt
-#undef WriteProfileString
-#undef WriteProfileInt
 
 #include <algorithm>
 #include <cstring>
@@ -57,8 +51,8 @@ std::string RegistryProfileStore::SectionPath(std::string_view section) const {
   return keyPath_ + '\\' + std::string(section);
 }
 
-std::string RegistryProfileStore::GetProfileString(std::string_view section, std::string_view entry,
-                                                   std::string_view defaultValue) {
+std::string RegistryProfileStore::GetText(std::string_view section, std::string_view entry,
+                                          std::string_view defaultValue) {
   RegistryKey key;
   if (!OpenForReading(SectionPath(section), key)) {
     return std::string(defaultValue);
@@ -91,8 +85,8 @@ std::string RegistryProfileStore::GetProfileString(std::string_view section, std
   return std::string(defaultValue);
 }
 
-std::uint32_t RegistryProfileStore::GetProfileInt(std::string_view section, std::string_view entry,
-                                                  std::uint32_t defaultValue) {
+std::uint32_t RegistryProfileStore::GetNumber(std::string_view section, std::string_view entry,
+                                              std::uint32_t defaultValue) {
   RegistryKey key;
   if (!OpenForReading(SectionPath(section), key)) {
     return defaultValue;
@@ -109,8 +103,8 @@ std::uint32_t RegistryProfileStore::GetProfileInt(std::string_view section, std:
   return number;
 }
 
-bool RegistryProfileStore::WriteProfileString(std::string_view section, std::string_view entry,
-                                              std::string_view value) {
+bool RegistryProfileStore::SetText(std::string_view section, std::string_view entry,
+                                   std::string_view value) {
   RegistryKey key;
   if (!OpenForWriting(SectionPath(section), key)) {
     return false;
@@ -122,8 +116,8 @@ bool RegistryProfileStore::WriteProfileString(std::string_view section, std::str
                           static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
 }
 
-bool RegistryProfileStore::WriteProfileInt(std::string_view section, std::string_view entry,
-                                           std::uint32_t value) {
+bool RegistryProfileStore::SetNumber(std::string_view section, std::string_view entry,
+                                     std::uint32_t value) {
   RegistryKey key;
   if (!OpenForWriting(SectionPath(section), key)) {
     return false;

@@ -14,14 +14,12 @@ class RegistryProfileStore final : public ProfileStore {
  public:
   explicit RegistryProfileStore(std::string_view applicationName);
 
-  std::string GetProfileString(std::string_view section, std::string_view entry,
-                               std::string_view defaultValue) override;
-  std::uint32_t GetProfileInt(std::string_view section, std::string_view entry,
-                              std::uint32_t defaultValue) override;
-  bool WriteProfileString(std::string_view section, std::string_view entry,
-                          std::string_view value) override;
-  bool WriteProfileInt(std::string_view section, std::string_view entry,
-                       std::uint32_t value) override;
+  std::string GetText(std::string_view section, std::string_view entry,
+                      std::string_view defaultValue) override;
+  std::uint32_t GetNumber(std::string_view section, std::string_view entry,
+                          std::uint32_t defaultValue) override;
+  bool SetText(std::string_view section, std::string_view entry, std::string_view value) override;
+  bool SetNumber(std::string_view section, std::string_view entry, std::uint32_t value) override;
 
   // Below HKEY_CURRENT_USER: "Software\Ovrenta\<applicationName>".
   const std::string& KeyPath() const { return keyPath_; }

@@ -13,31 +13,16 @@ std::string MacEntryName(std::size_t index) {
 
 }  // namespace
 
-GatewaySettings DefaultSettings() {
-  GatewaySettings settings;
-  settings.ipAddress = 0xC0A80064;        // 192.168.0.100
-  settings.subnetMask = 0xFFFFFF00;       // 255.255.255.0
-  settings.gatewayAddress = 0;            // 0.0.0.0
-  settings.serverIpAddress = 0xC0A800C8;  // 192.168.0.200
-  settings.serverPort = 502;
-  settings.mbtAduId = 255;
-  settings.baudRate = 38400;
-  settings.timeoutMs = 300;
-  settings.parity = 0;
-  settings.rs485Id = 1;
-  return settings;
-}
-
 void LoadSettings(ProfileStore& store, std::string& portName, GatewaySettings& settings) {
   const GatewaySettings defaults = DefaultSettings();
   const auto number = [&store](const char* entry, std::uint32_t defaultValue) {
-    return store.GetProfileInt(kSettingsSection, entry, defaultValue);
+    return store.GetNumber(kSettingsSection, entry, defaultValue);
   };
 
-  portName = store.GetProfileString(kSettingsSection, "Port", kDefaultPortName);
+  portName = store.GetText(kSettingsSection, "Port", kDefaultPortName);
   for (std::size_t i = 0; i < settings.mac.size(); ++i) {
     settings.mac[i] = static_cast<std::uint8_t>(
-        store.GetProfileInt(kSettingsSection, MacEntryName(i), defaults.mac[i]));
+        store.GetNumber(kSettingsSection, MacEntryName(i), defaults.mac[i]));
   }
   // Stored numbers are 32 bits wide; each is cut to its field's width, as the record holds it.
   settings.ipAddress = number("IP Addr", defaults.ipAddress);
@@ -61,12 +46,12 @@ void SaveSettings(ProfileStore& store, const std::string& portName,
                   const GatewaySettings& settings) {
   // Results are not looked at: a value that can't be written keeps what was stored before.
   const auto number = [&store](const char* entry, std::uint32_t value) {
-    store.WriteProfileInt(kSettingsSection, entry, value);
+    store.SetNumber(kSettingsSection, entry, value);
   };
 
-  store.WriteProfileString(kSettingsSection, "Port", portName);
+  store.SetText(kSettingsSection, "Port", portName);
   for (std::size_t i = 0; i < settings.mac.size(); ++i) {
-    store.WriteProfileInt(kSettingsSection, MacEntryName(i), settings.mac[i]);
+    store.SetNumber(kSettingsSection, MacEntryName(i), settings.mac[i]);
   }
   number("IP Addr", settings.ipAddress);
   number("Subnet Addr", settings.subnetMask);

@@ -19,7 +19,4 @@ void LoadSettings(ProfileStore& store, std::string& portName, GatewaySettings& s
 void SaveSettings(ProfileStore& store, const std::string& portName,
                   const GatewaySettings& settings);
 
-// The record as it stands when nothing is stored (MAC all zero).
-GatewaySettings DefaultSettings();
-
 }  // namespace velkorin

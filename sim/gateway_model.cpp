@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "protocol/frames.h"
-#include "settings/settings.h"
 
 namespace velkorin {
 namespace {
@@ -247,7 +246,9 @@ SimReply GatewayModel::Answer(std::string_view frame) {
       if (letter == 'Z') {
         DecodeSerialBlock(frame, settings_);
         // The device keeps the code it was sent; only the settings program narrows it.
-        settings_.parity = static_cast<std::uint8_t>(ParseHexField(frame.substr(14, 2)));
+        constexpr const FrameField& parity = FrameFieldOf(FieldId::Parity);
+        settings_.parity =
+            static_cast<std::uint8_t>(ParseHexField(frame.substr(parity.offset, parity.width)));
       }
       shown = settings_;
       if (const Fault* f = FindFault(letter, FaultKind::Parity)) {

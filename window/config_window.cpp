@@ -102,7 +102,7 @@ std::string DescribeLinkError(const LinkError& error, std::string_view permissio
   std::string detail = error.text;
   if (detail.empty() && error.code != 0)
     detail = "error " + std::to_string(error.code);
-  const bool refused = error.permissionDenied || error.fault == LinkFault::PermissionDenied;
+  const bool refused = error.fault == LinkFault::PermissionDenied;
   if (refused && !permissionHint.empty()) {
     if (!detail.empty())
       detail += "\n\n";

@@ -172,8 +172,12 @@ TEST(CliAgainstSim, FailuresGiveTheirMessageDetailAndExitCode) {
        kMsgBadData,
        ":Y"},
       // A gateway that could not save does not acknowledge ":S".
-      {"write, the gateway cannot save", {"--state", dir / "missing-folder/state.json"},
-       {"write", "--baud", "9600"}, 5, kMsgReceiveFailed, ":S"},
+      {"write, the gateway cannot save",
+       {"--state", dir / "missing-folder/state.json"},
+       {"write", "--baud", "9600"},
+       5,
+       kMsgReceiveFailed,
+       ":S"},
       // The gateway echoes odd parity for the even parity it was sent.
       {"write, differing echo",
        {"--fault", "Z:parity:02"},
@@ -234,6 +238,16 @@ TEST(CliAgainstSim, APortThatCannotBeOpened) {
   std::ifstream in(dir / "regular-file");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "not a terminal");
+}
+
+TEST(CliAgainstSim, AnEmptyPortNameIsAUsageError) {
+  for (const char* command : {"read", "write"}) {
+    std::vector<std::string> args{command, "--port", ""};
+    if (std::string(command) == "write")
+      args.insert(args.end(), {"--unit-id", "5"});
+    const Outcome o = RunCli(args);
+    EXPECT_EQ(o.exit, 2) << command << o.err;
+  }
 }
 
 TEST(CliPorts, ListsThisMachinesPortsInBothForms) {

@@ -1,4 +1,5 @@
 #include "protocol/exchange.h"
+#include "tests/support/sample_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 
 namespace velkorin {
 namespace {
+
+using testing::SampleSettings;
 
 using Log = std::vector<std::string>;
 
@@ -51,7 +54,7 @@ class ScriptedLink : public Link {
     open_ = false;
   }
   bool IsOpen() const override { return open_; }
-  LinkError LastError() const override { return {5, "Input/output error", false}; }
+  LinkError LastError() const override { return {5, "Input/output error", LinkFault::HungUp}; }
 
  private:
   Log& log_;
@@ -75,22 +78,6 @@ class RecordingView : public ExchangeView {
   Log& log_;
 };
 
-GatewaySettings Device() {
-  GatewaySettings s;
-  s.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-  s.ipAddress = 0x0A000002;
-  s.subnetMask = 0xFFFF0000;
-  s.gatewayAddress = 0x0A000001;
-  s.serverIpAddress = 0x0A000064;
-  s.serverPort = 1502;
-  s.mbtAduId = 7;
-  s.baudRate = 19200;
-  s.timeoutMs = 500;
-  s.parity = 1;
-  s.rs485Id = 3;
-  return s;
-}
-
 std::string Msg(const char* icon, std::string_view text) {
   return std::string("message ") + icon + " " + std::string(text);
 }
@@ -99,7 +86,7 @@ TEST(ReadExchange, SuccessShowsEachBlockThenClosesThenReports) {
   Log log;
   ScriptedLink link(log);
   RecordingView view(log);
-  const GatewaySettings dev = Device();
+  const GatewaySettings dev = SampleSettings();
   link.replies = {BuildMacBlock(dev), BuildNetworkBlock('P', dev), BuildSerialBlock('Q', dev)};
   GatewaySettings s;
   const ExchangeResult r = RunReadExchange(link, "COM1", s, view);
@@ -117,11 +104,11 @@ TEST(WriteExchange, SendsTheRecordAndTakesTheEcho) {
   Log log;
   ScriptedLink link(log);
   RecordingView view(log);
-  GatewaySettings toSend = Device();
+  GatewaySettings toSend = SampleSettings();
   toSend.mac = {};
-  GatewaySettings echoed = Device();
+  GatewaySettings echoed = SampleSettings();
   echoed.serverPort = 503;  // the gateway's word wins
-  link.replies = {BuildMacBlock(Device()), BuildNetworkBlock('Y', echoed),
+  link.replies = {BuildMacBlock(SampleSettings()), BuildNetworkBlock('Y', echoed),
                   BuildSerialBlock('Z', echoed), ":S\x7F\x80\r"};
   GatewaySettings s = toSend;
   const ExchangeResult r = RunWriteExchange(link, "/dev/pts/9", s, view);
@@ -141,13 +128,14 @@ TEST(Exchanges, OpenFailureIsInformationAndHoldsNoPort) {
     ScriptedLink link(log);
     RecordingView view(log);
     link.openSucceeds = false;
-    GatewaySettings s = Device();
+    GatewaySettings s = SampleSettings();
     const ExchangeResult r =
         write ? RunWriteExchange(link, "", s, view) : RunReadExchange(link, "", s, view);
     EXPECT_EQ(r.outcome, ExchangeOutcome::OpenFailed);
     EXPECT_EQ(r.linkError.code, 5);
+    EXPECT_EQ(r.linkError.fault, LinkFault::HungUp);
     EXPECT_EQ(log, (Log{"open  115200", Msg("info", kMsgOpenFailed)}));
-    EXPECT_EQ(s, Device());
+    EXPECT_EQ(s, SampleSettings());
   }
 }
 
@@ -155,7 +143,7 @@ enum class Fault { Send, NoReply, ShortReply, Malformed, BadChecksum };
 
 // Walks every failure at every step of both exchanges.
 TEST(Exchanges, EveryFailureAtEveryStep) {
-  const GatewaySettings dev = Device();
+  const GatewaySettings dev = SampleSettings();
   for (bool write : {false, true}) {
     const auto steps = write ? WriteExchangeSteps() : ReadExchangeSteps();
     for (std::size_t at = 0; at < steps.size(); ++at) {
@@ -226,7 +214,7 @@ TEST(Exchanges, SurplusOfOneReplyIsJudgedWithTheNext) {
   Log log;
   ScriptedLink link(log);
   RecordingView view(log);
-  const GatewaySettings dev = Device();
+  const GatewaySettings dev = SampleSettings();
   const std::string stream = BuildMacBlock(dev) + "X" + BuildNetworkBlock('P', dev);
   link.replies = {stream.substr(0, 17), stream.substr(17, 41)};
   GatewaySettings s;

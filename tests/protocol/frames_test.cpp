@@ -4,23 +4,10 @@
 
 #include <string>
 
+#include "tests/support/sample_settings.h"
+
 namespace velkorin {
 namespace {
-
-GatewaySettings DefaultRecord() {
-  GatewaySettings s;
-  s.ipAddress = 0xC0A80064;
-  s.subnetMask = 0xFFFFFF00;
-  s.gatewayAddress = 0;
-  s.serverIpAddress = 0xC0A800C8;
-  s.serverPort = 502;
-  s.mbtAduId = 255;
-  s.baudRate = 38400;
-  s.timeoutMs = 300;
-  s.parity = 0;
-  s.rs485Id = 1;
-  return s;
-}
 
 TEST(FrameChecksum, SumsCodesAfterTheFirstCharacter) {
   EXPECT_EQ(FrameChecksum(""), 0);
@@ -38,14 +25,14 @@ TEST(BuildFrame, QueriesByteForByte) {
 }
 
 TEST(BuildFrame, NetworkCommandFromTheRecord) {
-  const std::string frame = BuildNetworkCommand(DefaultRecord());
+  const std::string frame = BuildNetworkCommand(DefaultSettings());
   EXPECT_EQ(frame, ":YC0A80064FFFFFF0000000000C0A800C801F637\r");
   EXPECT_EQ(frame.size(), kNetworkBlockLength);
   EXPECT_EQ(FrameChecksum(frame.substr(0, 38)), 2103 & 0xFF);
 }
 
 TEST(BuildFrame, SerialCommandInFrameOrder) {
-  const std::string frame = BuildSerialCommand(DefaultRecord());
+  const std::string frame = BuildSerialCommand(DefaultSettings());
   EXPECT_EQ(frame, ":Z00009600012C0001FF0C\r");
   EXPECT_EQ(frame.size(), kSerialBlockLength);
 }
@@ -73,12 +60,30 @@ std::string Lowered(std::string s) {
   return s;
 }
 
+// Every value of the record has exactly one place in exactly one block, so none is silently left
+// out of a frame or written twice.
+TEST(FrameFields, EveryValueHasOnePlace) {
+  for (int id = static_cast<int>(FieldId::Mac0); id <= static_cast<int>(FieldId::MbtAduId); ++id) {
+    int places = 0;
+    for (const FrameField& f : kFrameFields)
+      places += static_cast<int>(f.id) == id ? 1 : 0;
+    EXPECT_EQ(places, 1) << id;
+  }
+  // A record that differs from the defaults everywhere survives every block both ways.
+  const GatewaySettings sample = testing::SampleSettings();
+  GatewaySettings back;
+  EXPECT_TRUE(DecodeMacBlock(BuildMacBlock(sample), back));
+  EXPECT_TRUE(DecodeNetworkBlock(BuildNetworkBlock('P', sample), back));
+  EXPECT_TRUE(DecodeSerialBlock(BuildSerialBlock('Q', sample), back));
+  EXPECT_EQ(back, sample);
+}
+
 TEST(CheckReply, TableOfReplies) {
   const std::string mac = BuildMacBlock(GatewaySettings{{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}});
-  const std::string net = BuildNetworkBlock('P', DefaultRecord());
-  const std::string ser = BuildSerialBlock('Q', DefaultRecord());
+  const std::string net = BuildNetworkBlock('P', DefaultSettings());
+  const std::string ser = BuildSerialBlock('Q', DefaultSettings());
   // A block whose checksum has letters, so its lower-case form differs.
-  GatewaySettings odd = DefaultRecord();
+  GatewaySettings odd = DefaultSettings();
   odd.serverPort = 0x1234;
   const std::string netUpper = BuildNetworkBlock('P', odd);
   ASSERT_NE(Lowered(netUpper.substr(38, 2)), netUpper.substr(38, 2));
@@ -121,7 +126,7 @@ TEST(CheckReply, TableOfReplies) {
 
 TEST(CheckReply, AnyWrongFrameCharacterIsMalformedWhateverTheChecksum) {
   // Shape faults win over checksum faults: break the checksum too and the verdict stays.
-  const std::string net = BuildNetworkBlock('P', DefaultRecord());
+  const std::string net = BuildNetworkBlock('P', DefaultSettings());
   std::string broken = With(net, 0, 'x');
   broken[38] = 'G';
   EXPECT_EQ(CheckReply(broken, kNetworkBlockLength, 'P'), ReplyStatus::Malformed);
@@ -134,7 +139,7 @@ TEST(Decode, MacBlock) {
 }
 
 TEST(Decode, NetworkBlockRoundTripsAndServerPortZero) {
-  GatewaySettings sent = DefaultRecord();
+  GatewaySettings sent = DefaultSettings();
   sent.serverPort = 0;
   GatewaySettings got;
   ASSERT_TRUE(DecodeNetworkBlock(BuildNetworkBlock('P', sent), got));
@@ -181,7 +186,7 @@ TEST(Decode, FieldsTakeLeadingHexDigitsOnly) {
 }
 
 TEST(Decode, ShortRepliesLeaveTheRecordAlone) {
-  GatewaySettings s = DefaultRecord();
+  GatewaySettings s = DefaultSettings();
   const GatewaySettings before = s;
   EXPECT_FALSE(DecodeMacBlock(":O00", s));
   EXPECT_FALSE(DecodeNetworkBlock(BuildSerialBlock('Q', s), s));

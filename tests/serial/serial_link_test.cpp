@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "protocol/frames.h"
 #include "serial/serial_link.h"
+#include "tests/support/sample_settings.h"
 
 namespace velkorin {
 namespace {
@@ -38,7 +40,7 @@ class FakePort final : public SerialPort {
   bool openSucceeds = true;
   bool writeSucceeds = true;
   bool drainSucceeds = true;
-  LinkError error{13, "Permission denied", true};
+  LinkError error{13, "Permission denied", LinkFault::PermissionDenied};
   std::optional<std::uint32_t> hangUpAt;  // reads fail from this time on
   void Arrive(std::uint32_t at, const std::string& bytes) {
     for (char c : bytes)
@@ -272,9 +274,10 @@ TEST(SerialLinkRead, NothingAskedTouchesNothing) {
 TEST(SerialLinkRead, KeepsTheErrorOfAFailedRead) {
   Rig l;
   l.port->hangUpAt = l.clock.now;
-  l.port->error = {5, "read: Input/output error", false};
+  l.port->error = {5, "read: Input/output error", LinkFault::HungUp};
   std::uint8_t buffer[5];
   EXPECT_FALSE(l.link.Read(buffer, 5, 1000));
+  EXPECT_EQ(l.link.LastError().fault, LinkFault::HungUp);
   EXPECT_EQ(l.link.LastError().code, 5);
   EXPECT_EQ(l.link.LastError().text, "read: Input/output error");
 }
@@ -283,6 +286,7 @@ TEST(SerialLinkRead, ATimeOutIsNotASystemError) {
   Rig l;
   std::uint8_t buffer[5];
   EXPECT_FALSE(l.link.Read(buffer, 5, 1000));
+  EXPECT_EQ(l.link.LastError().fault, LinkFault::TimedOut);
   EXPECT_EQ(l.link.LastError().code, 0);
   EXPECT_FALSE(l.link.LastError().text.empty());
 }
@@ -345,7 +349,41 @@ TEST(SerialLinkOpen, AFailedOpenHoldsNothingAndKeepsTheReason) {
   EXPECT_FALSE(link.Open("ttyUSB7", 115200));
   EXPECT_FALSE(link.IsOpen());
   EXPECT_EQ(link.LastError().code, 13);
-  EXPECT_TRUE(link.LastError().permissionDenied);
+  EXPECT_EQ(link.LastError().fault, LinkFault::PermissionDenied);
+}
+
+TEST(SerialLinkOpen, RefusesANameThatNamesNoPortWithoutAskingThePort) {
+  for (const std::string& name : {std::string(), std::string("ttyS0\0evil", 10)}) {
+    FakeClock clock;
+    auto owned = std::make_unique<FakePort>(clock);
+    FakePort* port = owned.get();
+    SerialLink link(std::move(owned), clock);
+    EXPECT_FALSE(link.Open(name, 115200));
+    EXPECT_TRUE(port->calls.empty());
+    EXPECT_EQ(link.LastError().fault, LinkFault::InvalidName);
+    EXPECT_EQ(link.LastError().code, 0);
+  }
+}
+
+TEST(SerialLinkOpen, APortThatFailsWithoutAFaultStillReportsOne) {
+  FakeClock clock;
+  auto owned = std::make_unique<FakePort>(clock);
+  FakePort* port = owned.get();
+  SerialLink link(std::move(owned), clock);
+  port->openSucceeds = false;
+  port->error = {};
+  EXPECT_FALSE(link.Open("ttyUSB7", 115200));
+  EXPECT_EQ(link.LastError().fault, LinkFault::Other);
+}
+
+TEST(SerialLinkWrite, ADrainThatRunsOutIsATimeOut) {
+  Rig l;
+  l.port->drainSucceeds = false;
+  l.port->error = {};
+  const std::uint8_t frame[] = {':', 'O', '4', 'F', '\r'};
+  EXPECT_FALSE(l.link.Write(frame, 5, 200));
+  EXPECT_EQ(l.link.LastError().fault, LinkFault::TimedOut);
+  EXPECT_FALSE(l.link.LastError().text.empty());
 }
 
 TEST(SerialLinkOpen, ClosesTheHeldPortFirstEvenWhenTheNewOneFails) {
@@ -361,6 +399,43 @@ TEST(SerialLinkClose, ASecondCloseDoesNothing) {
   l.link.Close();
   l.link.Close();
   EXPECT_EQ(l.port->calls, std::vector<std::string>{"close"});
+}
+
+// Every reply the gateway sends, cut at every byte position: the first part arrives at once, the
+// rest after a pause. A pause shorter than the idle limit joins the parts; one longer than the
+// reads can bridge ends the call with exactly the first part stored. Single bytes spaced out
+// must join as well.
+TEST(SerialLinkRead, EveryReplySplitAtEveryByte) {
+  const GatewaySettings s = testing::SampleSettings();
+  const std::string replies[] = {BuildMacBlock(s),         BuildNetworkBlock('P', s),
+                                 BuildSerialBlock('Q', s), BuildNetworkBlock('Y', s),
+                                 BuildSerialBlock('Z', s), std::string(":S53\r")};
+  for (const std::string& reply : replies) {
+    const auto count = static_cast<std::int32_t>(reply.size());
+    for (std::size_t cut = 0; cut <= reply.size(); ++cut) {
+      for (const std::uint32_t pause : {0u, 90u, 1999u, 4500u}) {
+        SCOPED_TRACE(reply.substr(0, 2) + " cut at " + std::to_string(cut) + ", pause " +
+                     std::to_string(pause));
+        Rig l;
+        const std::uint32_t start = l.clock.now;
+        l.port->Arrive(start, reply.substr(0, cut));
+        l.port->Arrive(start + pause, reply.substr(cut));
+        std::vector<std::uint8_t> buffer(reply.size() + 1, 0xEE);
+        const bool joins = cut == reply.size() || pause < 4002;
+        EXPECT_EQ(l.link.Read(buffer.data(), count, 1000), joins);
+        const std::size_t stored = joins ? reply.size() : cut;
+        EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<long>(stored)),
+                  reply.substr(0, stored));
+        EXPECT_EQ(buffer[stored], 0xEE);
+      }
+    }
+    Rig l;
+    for (std::size_t i = 0; i < reply.size(); ++i)
+      l.port->Arrive(l.clock.now + 60 * static_cast<std::uint32_t>(i), reply.substr(i, 1));
+    std::vector<std::uint8_t> buffer(reply.size(), 0xEE);
+    EXPECT_TRUE(l.link.Read(buffer.data(), count, 1000)) << reply;
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), reply);
+  }
 }
 
 }  // namespace

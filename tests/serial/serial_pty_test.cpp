@@ -20,7 +20,7 @@
 
 #include "protocol/frames.h"
 #include "serial/serial_link.h"
-#include "serial/tty_device_posix.h"
+#include "serial/tty_device_linux.h"
 #include "tests/support/scratch.h"
 #include "tests/support/sim_process.h"
 
@@ -134,6 +134,7 @@ TEST(SerialPty, ADeviceThatNeverAnswersFailsAfterAboutFourSeconds) {
   EXPECT_GE(took, 3900);
   EXPECT_LT(took, 5000);
   EXPECT_EQ(link.LastError().code, 0);
+  EXPECT_EQ(link.LastError().fault, LinkFault::TimedOut);
 }
 
 TEST(SerialPty, AHangUpMidReplyFailsAtOnce) {
@@ -148,6 +149,7 @@ TEST(SerialPty, AHangUpMidReplyFailsAtOnce) {
   EXPECT_FALSE(whole);
   EXPECT_EQ(reply.substr(0, 10), ":Q00009600");
   EXPECT_EQ(link.LastError().code, EIO);
+  EXPECT_EQ(link.LastError().fault, LinkFault::HungUp);
 }
 
 TEST(SerialPty, ASecondOpenOfAHeldPortIsRefused) {
@@ -157,6 +159,7 @@ TEST(SerialPty, ASecondOpenOfAHeldPortIsRefused) {
   EXPECT_FALSE(second.Open(sim.Path(), kSpeed));
   EXPECT_FALSE(second.IsOpen());
   EXPECT_EQ(second.LastError().code, EBUSY);
+  EXPECT_EQ(second.LastError().fault, LinkFault::Busy);
   // Still usable by its holder, and free again once it lets go.
   ASSERT_TRUE(Send(first, BuildMacQuery()));
   bool whole = false;
@@ -180,10 +183,12 @@ TEST(SerialPty, NonTerminalsAreRefusedWithNothingWritten) {
     EXPECT_FALSE(link.Open(path, kSpeed));
     EXPECT_FALSE(link.IsOpen());
     EXPECT_EQ(link.LastError().code, ENOTTY);
+    EXPECT_EQ(link.LastError().fault, LinkFault::NotASerialPort);
   }
   SerialLink link;
   EXPECT_FALSE(link.Open(std::string(dir) + "/missing", kSpeed));
   EXPECT_EQ(link.LastError().code, ENOENT);
+  EXPECT_EQ(link.LastError().fault, LinkFault::NotFound);
 
   std::stringstream content;
   content << std::ifstream(file).rdbuf();

@@ -30,17 +30,10 @@ class RecordingView : public ExchangeView {
 };
 
 // What the simulator holds when it starts without a state file.
+// The simulator starts from the factory record with a MAC of its own.
 GatewaySettings SimDefaults() {
-  GatewaySettings s;
+  GatewaySettings s = DefaultSettings();
   s.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-  s.ipAddress = 0xC0A80064;
-  s.subnetMask = 0xFFFFFF00;
-  s.serverIpAddress = 0xC0A800C8;
-  s.serverPort = 502;
-  s.mbtAduId = 255;
-  s.baudRate = 38400;
-  s.timeoutMs = 300;
-  s.rs485Id = 1;
   return s;
 }
 
@@ -52,17 +45,21 @@ class WineSerial : public ::testing::Test {
   }
 };
 
+// A bare name and the full device path reach the same port.
 TEST_F(WineSerial, ReadExchangeRoundTrip) {
-  SerialLink link;
-  GatewaySettings settings;
-  RecordingView view;
-  const ExchangeResult result = RunReadExchange(link, PortName(), settings, view);
-  EXPECT_EQ(result.outcome, ExchangeOutcome::Done)
-      << result.command << " " << result.linkError.text;
-  EXPECT_EQ(view.shown, (std::vector<std::string>{"mac", "network", "serial"}));
-  EXPECT_EQ(view.message, kMsgReadDone);
-  EXPECT_EQ(settings, SimDefaults());
-  EXPECT_FALSE(link.IsOpen());
+  for (const std::string& port : {PortName(), "\\\\.\\" + PortName()}) {
+    SCOPED_TRACE(port);
+    SerialLink link;
+    GatewaySettings settings;
+    RecordingView view;
+    const ExchangeResult result = RunReadExchange(link, port, settings, view);
+    EXPECT_EQ(result.outcome, ExchangeOutcome::Done)
+        << result.command << " " << result.linkError.text;
+    EXPECT_EQ(view.shown, (std::vector<std::string>{"mac", "network", "serial"}));
+    EXPECT_EQ(view.message, kMsgReadDone);
+    EXPECT_EQ(settings, SimDefaults());
+    EXPECT_FALSE(link.IsOpen());
+  }
 }
 
 TEST_F(WineSerial, WriteExchangeRoundTrip) {
@@ -92,6 +89,7 @@ TEST_F(WineSerial, NoAnswerFailsAfterAboutFourSeconds) {
   const DWORD start = GetTickCount();
   EXPECT_FALSE(link.Read(buffer, 5, 1000));
   const DWORD took = GetTickCount() - start;
+  EXPECT_EQ(link.LastError().fault, LinkFault::TimedOut);
   EXPECT_GE(took, 3800u);
   EXPECT_LT(took, 6000u);
 }

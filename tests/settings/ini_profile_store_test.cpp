@@ -21,10 +21,13 @@
 #include <vector>
 
 #include "settings/settings.h"
+#include "tests/support/sample_settings.h"
 #include "tests/support/scratch.h"
 
 namespace velkorin {
 namespace {
+
+using testing::SampleSettings;
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -53,22 +56,6 @@ std::vector<std::string> FolderListing(const fs::path& folder) {
     names.push_back(item.path().filename().string());
   }
   return names;
-}
-
-GatewaySettings SampleSettings() {
-  GatewaySettings s;
-  s.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0xFF};
-  s.ipAddress = 0x0A000001;
-  s.subnetMask = 0xFFFF0000;
-  s.gatewayAddress = 0x0A0000FE;
-  s.serverIpAddress = 0xC0A80102;
-  s.serverPort = 1502;
-  s.mbtAduId = 7;
-  s.baudRate = 115200;
-  s.timeoutMs = 1000;
-  s.parity = 2;
-  s.rs485Id = 31;
-  return s;
 }
 
 using testing::ScopedEnvironment;
@@ -116,13 +103,13 @@ TEST_F(IniStoreTest, SavesOneSectionOfUnsignedDecimals) {
             "IP Addr=167772161\n"
             "Subnet Addr=4294901760\n"
             "Gateway Addr=167772414\n"
-            "Server IP Addr=3232235778\n"
-            "Server Port=1502\n"
-            "MBT ADU ID=7\n"
+            "Server IP Addr=4294967295\n"
+            "Server Port=65535\n"
+            "MBT ADU ID=1\n"
             "Baud Rate=115200\n"
             "Timeout=1000\n"
-            "Parity=2\n"
-            "RS485 ID=31\n");
+            "Parity=1\n"
+            "RS485 ID=255\n");
 }
 
 TEST_F(IniStoreTest, WhatIsSavedLoadsBackInTheNextRun) {
@@ -217,10 +204,10 @@ TEST_F(IniStoreTest, KeepsSectionsAndEntriesItDoesNotKnow) {
     SaveSettings(store, "COM3", SampleSettings());
   }
   IniProfileStore store(file_);
-  EXPECT_EQ(store.GetProfileString("", "top", "-"), "1");
-  EXPECT_EQ(store.GetProfileString("Other", "key", "-"), "a:b=c");
-  EXPECT_EQ(store.GetProfileString("Tessamor", "Unknown", "-"), "5");
-  EXPECT_EQ(store.GetProfileString("Tessamor", "Port", "-"), "COM3");
+  EXPECT_EQ(store.GetText("", "top", "-"), "1");
+  EXPECT_EQ(store.GetText("Other", "key", "-"), "a:b=c");
+  EXPECT_EQ(store.GetText("Tessamor", "Unknown", "-"), "5");
+  EXPECT_EQ(store.GetText("Tessamor", "Port", "-"), "COM3");
 }
 
 TEST_F(IniStoreTest, RefusesTextsTheFileCouldNotGiveBackAsWritten) {
@@ -248,8 +235,8 @@ TEST_F(IniStoreTest, RefusesTextsTheFileCouldNotGiveBackAsWritten) {
     SCOPED_TRACE(c.value);
     {
       IniProfileStore store(file_);
-      ASSERT_TRUE(store.WriteProfileString("Tessamor", "Port", "COM5"));
-      EXPECT_EQ(store.WriteProfileString("Tessamor", "Port", c.value), c.accepted);
+      ASSERT_TRUE(store.SetText("Tessamor", "Port", "COM5"));
+      EXPECT_EQ(store.SetText("Tessamor", "Port", c.value), c.accepted);
       ASSERT_TRUE(store.Commit());
     }
     const auto [port, settings] = LoadFresh();

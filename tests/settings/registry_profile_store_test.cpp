@@ -4,36 +4,17 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
-// <windows.h> maps these names to its own ANSI/Unicode profile functions; here they name the
-// store's operations.
-#undef GetProfileString
-#undef GetProfileInt
-#undef WriteProfileString
-#undef WriteProfileInt
 
 #include <cstdint>
 #include <string>
 
 #include "settings/settings.h"
+#include "tests/support/sample_settings.h"
 
 namespace velkorin {
 namespace {
 
-GatewaySettings SampleSettings() {
-  GatewaySettings s;
-  s.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0xFF};
-  s.ipAddress = 0x0A000001;
-  s.subnetMask = 0xFFFF0000;
-  s.gatewayAddress = 0x0A0000FE;
-  s.serverIpAddress = 0xFFFFFFFF;
-  s.serverPort = 65535;
-  s.mbtAduId = 7;
-  s.baudRate = 115200;
-  s.timeoutMs = 1000;
-  s.parity = 2;
-  s.rs485Id = 31;
-  return s;
-}
+using testing::SampleSettings;
 
 class RegistryStoreTest : public ::testing::Test {
  protected:
@@ -134,7 +115,7 @@ TEST_F(RegistryStoreTest, AValueOfAnotherTypeCountsAsMissing) {
 TEST_F(RegistryStoreTest, TextWithoutItsNulReadsWhole) {
   SetRaw("Port", REG_SZ, "COM12", 5);
   RegistryProfileStore store(applicationName_);
-  EXPECT_EQ(store.GetProfileString("Tessamor", "Port", "-"), "COM12");
+  EXPECT_EQ(store.GetText("Tessamor", "Port", "-"), "COM12");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Loading and saving the record over an in-memory store: defaults, value names, cuts and clamp.
 #include "settings/settings.h"
+#include "tests/support/sample_settings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,28 +15,28 @@
 namespace velkorin {
 namespace {
 
+using testing::SampleSettings;
+
 using ::testing::ElementsAre;
 
 class MemoryStore : public ProfileStore {
  public:
-  std::string GetProfileString(std::string_view section, std::string_view entry,
-                               std::string_view defaultValue) override {
+  std::string GetText(std::string_view section, std::string_view entry,
+                      std::string_view defaultValue) override {
     const auto found = texts.find(Key(section, entry));
     return found != texts.end() ? found->second : std::string(defaultValue);
   }
-  std::uint32_t GetProfileInt(std::string_view section, std::string_view entry,
-                              std::uint32_t defaultValue) override {
+  std::uint32_t GetNumber(std::string_view section, std::string_view entry,
+                          std::uint32_t defaultValue) override {
     const auto found = numbers.find(Key(section, entry));
     return found != numbers.end() ? found->second : defaultValue;
   }
-  bool WriteProfileString(std::string_view section, std::string_view entry,
-                          std::string_view value) override {
+  bool SetText(std::string_view section, std::string_view entry, std::string_view value) override {
     calls.push_back("text " + Key(section, entry));
     texts[Key(section, entry)] = value;
     return true;
   }
-  bool WriteProfileInt(std::string_view section, std::string_view entry,
-                       std::uint32_t value) override {
+  bool SetNumber(std::string_view section, std::string_view entry, std::uint32_t value) override {
     calls.push_back("number " + Key(section, entry));
     numbers[Key(section, entry)] = value;
     return true;
@@ -53,22 +54,6 @@ class MemoryStore : public ProfileStore {
   std::map<std::string, std::uint32_t> numbers;
   std::vector<std::string> calls;
 };
-
-GatewaySettings SampleSettings() {
-  GatewaySettings s;
-  s.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0xFF};
-  s.ipAddress = 0x0A000001;
-  s.subnetMask = 0xFFFF0000;
-  s.gatewayAddress = 0x0A0000FE;
-  s.serverIpAddress = 0xFFFFFFFF;
-  s.serverPort = 65535;
-  s.mbtAduId = 1;
-  s.baudRate = 115200;
-  s.timeoutMs = 1000;
-  s.parity = 1;
-  s.rs485Id = 255;
-  return s;
-}
 
 TEST(LoadSettings, FirstRunGivesEveryDefault) {
   MemoryStore store;

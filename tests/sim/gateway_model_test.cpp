@@ -116,6 +116,39 @@ TEST(GatewayModel, FramesAcrossFeedsNoiseAndRestarts) {
   EXPECT_EQ(OnlyReply(model, BuildMacQuery()), ":O001A2B3C4D5EFD\r");
 }
 
+// Every command cut at every byte position, and fed a byte at a time, is answered exactly as
+// when it comes whole: once, after its last byte, and never before.
+TEST(GatewayModel, EveryCommandSplitAtEveryByte) {
+  const std::string commands[] = {BuildMacQuery(),
+                                  BuildNetworkQuery(),
+                                  BuildSerialQuery(),
+                                  BuildNetworkCommand(Changed()),
+                                  BuildSerialCommand(Changed()),
+                                  BuildSaveCommand()};
+  for (const std::string& command : commands) {
+    GatewayModel whole;
+    const std::string expected = OnlyReply(whole, command);
+    for (std::size_t cut = 0; cut <= command.size(); ++cut) {
+      SCOPED_TRACE(command.substr(0, 2) + " cut at " + std::to_string(cut));
+      GatewayModel model;
+      const std::vector<SimReply> first = model.Feed(command.substr(0, cut));
+      EXPECT_EQ(first.size(), cut == command.size() ? 1u : 0u);
+      if (cut < command.size()) {
+        EXPECT_EQ(OnlyReply(model, command.substr(cut)), expected);
+      }
+      EXPECT_EQ(model.Settings(), whole.Settings());
+    }
+    GatewayModel model;
+    std::vector<SimReply> replies;
+    for (char c : command) {
+      for (SimReply& r : model.Feed(std::string(1, c)))
+        replies.push_back(std::move(r));
+    }
+    ASSERT_EQ(replies.size(), 1u) << command;
+    EXPECT_EQ(replies[0].Bytes(), expected);
+  }
+}
+
 struct FaultCase {
   const char* fault;
   std::string command;

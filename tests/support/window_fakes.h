@@ -42,7 +42,7 @@ class MemoryProfileStore : public ProfileStore {
   std::map<std::string, Value> values;  // by entry name; the one section is implied
   int commits = 0;
 
-  std::string GetProfileString(std::string_view, std::string_view entry,
+  std::string GetText(std::string_view, std::string_view entry,
                                std::string_view defaultValue) override {
     const auto it = values.find(std::string(entry));
     if (it == values.end() || !std::holds_alternative<std::string>(it->second)) {
@@ -50,7 +50,7 @@ class MemoryProfileStore : public ProfileStore {
     }
     return std::get<std::string>(it->second);
   }
-  std::uint32_t GetProfileInt(std::string_view, std::string_view entry,
+  std::uint32_t GetNumber(std::string_view, std::string_view entry,
                               std::uint32_t defaultValue) override {
     const auto it = values.find(std::string(entry));
     if (it == values.end() || !std::holds_alternative<std::uint32_t>(it->second)) {
@@ -58,12 +58,12 @@ class MemoryProfileStore : public ProfileStore {
     }
     return std::get<std::uint32_t>(it->second);
   }
-  bool WriteProfileString(std::string_view, std::string_view entry,
+  bool SetText(std::string_view, std::string_view entry,
                           std::string_view value) override {
     values[std::string(entry)] = std::string(value);
     return true;
   }
-  bool WriteProfileInt(std::string_view, std::string_view entry, std::uint32_t value) override {
+  bool SetNumber(std::string_view, std::string_view entry, std::uint32_t value) override {
     values[std::string(entry)] = value;
     return true;
   }

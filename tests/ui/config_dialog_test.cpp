@@ -583,7 +583,7 @@ TEST_F(ConfigDialogTest, ReadFailureShowsTheMessageWhileThePortIsHeldAndKeepsDec
 
 TEST_F(ConfigDialogTest, RefusedPortShowsTheSystemsWordInTheDetail) {
   link.openSucceeds = false;
-  link.openError = {13, "Permission denied", true};
+  link.openError = {13, "Permission denied", LinkFault::PermissionDenied};
   BoxAnswerer boxes;
   auto dialog = Make();
   dialog->OnReadSettings();

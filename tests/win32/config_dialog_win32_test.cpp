@@ -189,7 +189,7 @@ TEST_F(Win32DialogTest, EachOutcomeShowsItsMessage) {
     SCOPED_TRACE(c.name);
     boxes.clear();
     link.openSucceeds = c.opens;
-    link.openError = {2, "The system cannot find the file specified.", false, LinkFault::NotFound};
+    link.openError = {2, "The system cannot find the file specified.", LinkFault::NotFound};
     link.replies = c.replies;
     Open();
     Click(kReadButton);

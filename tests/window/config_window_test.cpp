@@ -206,7 +206,7 @@ TEST_F(ConfigWindowTest, EachOutcomeShowsItsMessageWithTheSystemsWordOnlyOnFailu
     SCOPED_TRACE(c.name);
     view = FakeView();
     link.openSucceeds = c.opens;
-    link.openError = {2, "No such file or directory", false, LinkFault::NotFound};
+    link.openError = {2, "No such file or directory", LinkFault::NotFound};
     link.replies = c.replies;
     scripted = std::make_unique<ScriptedLink>(link);
     Open();
@@ -224,11 +224,11 @@ TEST_F(ConfigWindowTest, EachOutcomeShowsItsMessageWithTheSystemsWordOnlyOnFailu
 TEST_F(ConfigWindowTest, PermissionHintFollowsTheFaultNotTheText) {
   Open();
   window->SetPermissionHint("ask for the port");
-  LinkError error{0, "", false, LinkFault::PermissionDenied};
+  LinkError error{0, "", LinkFault::PermissionDenied};
   EXPECT_EQ(DescribeLinkError(error, "ask for the port"), "ask for the port");
-  error = {5, "Input/output error", false, LinkFault::Other};
+  error = {5, "Input/output error", LinkFault::Other};
   EXPECT_EQ(DescribeLinkError(error, "ask for the port"), "Input/output error");
-  error = {5, "", false, LinkFault::Other};
+  error = {5, "", LinkFault::Other};
   EXPECT_EQ(DescribeLinkError(error, "hint"), "error 5");
 }
 

@@ -1,4 +1,5 @@
-// The serial port on POSIX systems: termios in raw mode, poll() for every wait.
+// The serial port on Linux: termios in raw mode, poll() for every wait; a device is judged by its
+// sysfs class (or its pseudo-terminal major) before it is opened.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -14,7 +15,7 @@
 #include <filesystem>
 
 #include "serial/serial_link.h"
-#include "serial/tty_device_posix.h"
+#include "serial/tty_device_linux.h"
 
 namespace velkorin {
 namespace {
@@ -73,13 +74,6 @@ speed_t SpeedConstant(std::uint32_t speed) {
   }
 }
 
-// "ttyUSB0" names /dev/ttyUSB0; an absolute path is taken as it stands.
-std::string DevicePath(const std::string& name) {
-  if (!name.empty() && name.front() == '/')
-    return name;
-  return "/dev/" + name;
-}
-
 // Closes the descriptor it holds unless it is released: a failed open leaks nothing.
 class FdOwner {
  public:
@@ -108,7 +102,7 @@ class PosixSerialPort final : public SerialPort {
   bool Open(const std::string& name, std::uint32_t speed) override {
     Close();
     error_ = {};
-    const std::string path = DevicePath(name);
+    const std::string path = SystemDevicePath(name);
     const speed_t speedConstant = SpeedConstant(speed);
     if (speedConstant == B0)
       return Fail(EINVAL, "line speed " + std::to_string(speed));
@@ -211,7 +205,7 @@ class PosixSerialPort final : public SerialPort {
         return true;
       const std::int64_t elapsed = MonotonicMs() - start;
       if (elapsed >= limitMs) {
-        error_ = {0, "the output did not leave the port in time", false};
+        error_ = {0, "the output did not leave the port in time", LinkFault::TimedOut};
         return false;
       }
       // Sleep about as long as the line needs for what is still queued, so the wait neither
@@ -284,7 +278,7 @@ class PosixSerialPort final : public SerialPort {
   }
 
   bool Fail(int code, const std::string& context) {
-    error_ = {code, context + ": " + std::strerror(code), code == EACCES};
+    error_ = {code, context + ": " + std::strerror(code), FaultOfSystemCode(code)};
     return false;
   }
 
@@ -294,6 +288,13 @@ class PosixSerialPort final : public SerialPort {
 };
 
 }  // namespace
+
+// "ttyUSB0" names /dev/ttyUSB0; an absolute path is taken as it stands.
+std::string SystemDevicePath(const std::string& name) {
+  if (!name.empty() && name.front() == '/')
+    return name;
+  return "/dev/" + name;
+}
 
 Clock& SystemClock() {
   static MonotonicClock clock;

@@ -1,0 +1,23 @@
+#include "cli/fault_report.h"
+
+#include "cli/cli_values.h"
+
+namespace velkorin::cli {
+
+int ExitCodeFor(ExchangeOutcome outcome, LinkFault fault) {
+  switch (outcome) {
+    case ExchangeOutcome::Done:
+      return kExitDone;
+    case ExchangeOutcome::OpenFailed:
+      return fault == LinkFault::InvalidName ? kExitUsage : kExitOpenFailed;
+    case ExchangeOutcome::SendFailed:
+      return kExitSendFailed;
+    case ExchangeOutcome::ReceiveFailed:
+      return kExitReceiveFailed;
+    case ExchangeOutcome::BadData:
+      return kExitBadChecksum;
+  }
+  return kExitReceiveFailed;
+}
+
+}  // namespace velkorin::cli

@@ -1,0 +1,42 @@
+# Fails when a file of the protocol core includes anything but the core itself and the C++
+# standard library: the core must stay free of the OS, files, clocks and toolkits.
+#   cmake -DSOURCE_DIR=<project root> -P check_includes.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(standard_headers
+  algorithm any array atomic barrier bit bitset cassert cctype cerrno cfloat charconv chrono
+  cinttypes climits clocale cmath codecvt compare complex concepts condition_variable coroutine
+  csetjmp csignal cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype deque
+  exception execution expected filesystem format forward_list fstream functional future
+  initializer_list iomanip ios iosfwd iostream istream iterator latch limits list locale map
+  memory memory_resource mutex new numbers numeric optional ostream queue random ranges ratio
+  regex scoped_allocator semaphore set shared_mutex source_location span sstream stack
+  stdexcept stop_token streambuf string string_view syncstream system_error thread tuple
+  type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector
+  version)
+
+file(GLOB sources "${SOURCE_DIR}/protocol/*.h" "${SOURCE_DIR}/protocol/*.cpp")
+if(NOT sources)
+  message(FATAL_ERROR "no protocol sources under ${SOURCE_DIR}/protocol")
+endif()
+set(bad "")
+foreach(source IN LISTS sources)
+  file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "#[ \t]*include[ \t]*\"protocol/[A-Za-z0-9_]+\\.h\"")
+      continue()
+    endif()
+    if(line MATCHES "#[ \t]*include[ \t]*<([A-Za-z0-9_]+)>")
+      if(CMAKE_MATCH_1 IN_LIST standard_headers)
+        continue()
+      endif()
+    endif()
+    file(RELATIVE_PATH name "${SOURCE_DIR}" "${source}")
+    string(APPEND bad "\n  ${name}: ${line}")
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "the protocol core includes more than itself and the standard library:${bad}")
+endif()
+list(LENGTH sources count)
+message(STATUS "protocol includes: ${count} files, only the core and the standard library")

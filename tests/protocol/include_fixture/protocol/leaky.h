@@ -1,0 +1,6 @@
+#pragma once
+
+#include <string>
+
+#include "protocol/link.h"
+#include "serial/serial_link.h"
