@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "ui/app_icon.h"
-#include "ui/dialog_templates.h"
+#include "window/dialog_templates.h"
 #include "ui/template_builder.h"
 
 namespace velkorin {

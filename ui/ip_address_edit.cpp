@@ -1,12 +1,17 @@
 #include "ui/ip_address_edit.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
 #include <algorithm>
+#include <optional>
+
+#include "window/address_typing.h"
 
 namespace velkorin {
 namespace {
@@ -32,7 +37,6 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
     // Tab leaves the whole control, as it does the Windows one: only the first field takes the
     // focus from the keyboard; the others are reached with a dot, a full field or the arrows.
     field->setFocusPolicy(i == 0 ? Qt::StrongFocus : Qt::ClickFocus);
-    connect(field, &QLineEdit::textEdited, this, [this, i] { OnTextEdited(i); });
     connect(field, &QLineEdit::editingFinished, this, [this, i] { ClampField(i); });
     fields_[static_cast<std::size_t>(i)] = field;
     if (i < 3) {
@@ -58,6 +62,7 @@ IpAddressEdit::~IpAddressEdit() {
 }
 
 void IpAddressEdit::SetAddress(std::uint32_t address) {
+  movedOnByItself_ = false;
   for (int i = 0; i < 4; ++i) {
     const unsigned octet = (address >> (8 * (3 - i))) & 0xFFu;
     fields_[static_cast<std::size_t>(i)]->setText(QString::number(octet));
@@ -93,76 +98,118 @@ int IpAddressEdit::IndexOf(const QObject* field) const {
   return -1;
 }
 
-void IpAddressEdit::MoveTo(int index, bool selectAll, bool atEnd) {
-  if (index < 0 || index > 3)
-    return;
-  QLineEdit* field = fields_[static_cast<std::size_t>(index)];
-  field->setFocus(Qt::OtherFocusReason);
-  if (selectAll) {
-    field->selectAll();
-  } else {
-    field->setCursorPosition(atEnd ? static_cast<int>(field->text().size()) : 0);
-  }
-}
-
 void IpAddressEdit::ClampField(int index) {
   QLineEdit* field = fields_[static_cast<std::size_t>(index)];
-  if (!field->text().isEmpty() && field->text().toInt() > kFieldMax) {
-    field->setText(QString::number(kFieldMax));
+  const std::string clamped = ClampAddressField(field->text().toStdString());
+  if (field->text().toStdString() != clamped)
+    field->setText(QString::fromStdString(clamped));
+}
+
+namespace {
+
+// The keys whose effect the shared typing rules decide; nullopt for the others (Tab, Escape,
+// shortcuts, selecting with Shift), which keep the line edit's own handling.
+std::optional<AddressKey> ModelledKey(const QKeyEvent& key) {
+  if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return std::nullopt;
+  switch (key.key()) {
+    case Qt::Key_Backspace:
+      return AddressKey::Backspace;
+    case Qt::Key_Delete:
+      return AddressKey::Delete;
+    case Qt::Key_Left:
+      return AddressKey::Left;
+    case Qt::Key_Right:
+      return AddressKey::Right;
+    case Qt::Key_Home:
+      return AddressKey::Home;
+    case Qt::Key_End:
+      return AddressKey::End;
+    default:
+      return std::nullopt;
   }
 }
 
-void IpAddressEdit::OnTextEdited(int index) {
-  QLineEdit* field = fields_[static_cast<std::size_t>(index)];
-  if (field->text().size() < kFieldDigits || field->cursorPosition() < kFieldDigits)
-    return;
-  ClampField(index);
-  MoveTo(index + 1, true, false);
+bool TypesText(const QKeyEvent& key) {
+  if (key.text().isEmpty() || (key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+    return false;
+  return key.text().front().isPrint();
+}
+
+}  // namespace
+
+AddressEditState IpAddressEdit::State(int index) const {
+  AddressEditState state;
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    state.fields[i] = fields_[i]->text().toStdString();
+  const QLineEdit* field = fields_[static_cast<std::size_t>(index)];
+  state.field = index;
+  state.cursor = field->cursorPosition();
+  if (field->hasSelectedText()) {
+    state.selectionStart = field->selectionStart();
+    state.selectionLength = field->selectionLength();
+  }
+  state.movedOnByItself = movedOnByItself_ && movedInto_ == index;
+  return state;
+}
+
+void IpAddressEdit::Show(const AddressEditState& state) {
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const QString text = QString::fromStdString(state.fields[i]);
+    if (fields_[i]->text() != text)
+      fields_[i]->setText(text);
+  }
+  QLineEdit* field = fields_[static_cast<std::size_t>(state.field)];
+  if (!field->hasFocus())
+    field->setFocus(Qt::OtherFocusReason);
+  if (state.selectionLength > 0) {
+    field->setSelection(state.selectionStart, state.selectionLength);
+  } else {
+    field->deselect();
+    field->setCursorPosition(state.cursor);
+  }
+  movedOnByItself_ = state.movedOnByItself;
+  movedInto_ = state.field;
 }
 
 bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
   const int index = IndexOf(watched);
-  if (index < 0 || event->type() != QEvent::KeyPress)
+  if (index < 0)
+    return QFrame::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseButtonPress)
+    movedOnByItself_ = false;  // the person put the caret somewhere: no move to confirm
+  if (event->type() == QEvent::FocusIn) {
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+      movedOnByItself_ = false;
+  }
+  if (event->type() != QEvent::KeyPress)
     return QFrame::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
-  QLineEdit* field = fields_[static_cast<std::size_t>(index)];
-  const bool noSelection = !field->hasSelectedText();
-  switch (key->key()) {
-    case Qt::Key_Period:
-      // A dot ends a field that holds a number; in an empty field it does nothing.
-      if (!field->text().isEmpty()) {
-        ClampField(index);
-        MoveTo(index + 1, true, false);
-      }
+  if (key->matches(QKeySequence::Paste)) {
+    Show(PasteIntoAddress(State(index), QGuiApplication::clipboard()->text().toStdString()));
+    return true;
+  }
+  if (key->key() == Qt::Key_Backtab) {
+    // Shift+Tab leaves the whole control, as Tab does, not just back to its first field.
+    if (index > 0) {
+      fields_[0]->setFocus(Qt::BacktabFocusReason);
+      focusNextPrevChild(false);
       return true;
-    case Qt::Key_Backtab:
-      // Shift+Tab leaves the whole control, as Tab does, not just back to its first field.
-      if (index > 0) {
-        fields_[0]->setFocus(Qt::BacktabFocusReason);
-        focusNextPrevChild(false);
-        return true;
-      }
-      break;
-    case Qt::Key_Backspace:
-      if (field->cursorPosition() == 0 && noSelection && index > 0) {
-        MoveTo(index - 1, false, true);
-        return true;
-      }
-      break;
-    case Qt::Key_Left:
-      if (field->cursorPosition() == 0 && noSelection && index > 0) {
-        MoveTo(index - 1, false, true);
-        return true;
-      }
-      break;
-    case Qt::Key_Right:
-      if (field->cursorPosition() == field->text().size() && noSelection && index < 3) {
-        MoveTo(index + 1, false, false);
-        return true;
-      }
-      break;
-    default:
-      break;
+    }
+    return QFrame::eventFilter(watched, event);
+  }
+  if (const auto modelled = ModelledKey(*key)) {
+    Show(PressAddressKey(State(index), *modelled));
+    return true;
+  }
+  if (TypesText(*key)) {
+    const QString text = key->text();
+    AddressEditState state = State(index);
+    for (QChar c : text)
+      state = TypeAddressCharacter(state, c.unicode());
+    Show(state);
+    return true;
   }
   return QFrame::eventFilter(watched, event);
 }

@@ -5,15 +5,17 @@
 #include <array>
 #include <cstdint>
 
+#include "window/address_typing.h"
+
 class QLabel;
 class QLineEdit;
 
 namespace velkorin {
 
-// An IPv4 address in four fields of 0 to 255, as the Windows address control behaves: typing a
-// dot, or filling a field with three digits, moves on to the next field; a number above 255 is
-// taken as 255; Backspace in an empty field and the arrow keys at a field's edge move back and
-// forth. Addresses hold the first field in the most significant byte.
+// An IPv4 address in four fields of 0 to 255, as the Windows address control behaves. What a key
+// does is decided by the shared typing rules (window/address_typing.h); this widget only moves
+// the fields' text, caret and focus across them. Addresses hold the first field in the most
+// significant byte.
 class IpAddressEdit : public QFrame {
   Q_OBJECT
 
@@ -38,13 +40,15 @@ class IpAddressEdit : public QFrame {
 
  private:
   int IndexOf(const QObject* field) const;
-  void MoveTo(int index, bool selectAll, bool atEnd);
-  void OnTextEdited(int index);
+  AddressEditState State(int index) const;
+  void Show(const AddressEditState& state);
   void ClampField(int index);
   void LayOut();
 
   std::array<QLineEdit*, 4> fields_{};
   std::array<QLabel*, 3> dots_{};
+  bool movedOnByItself_ = false;  // a full field moved the caret on into field movedInto_
+  int movedInto_ = 0;
 };
 
 }  // namespace velkorin

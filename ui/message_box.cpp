@@ -1,7 +1,10 @@
 #include "ui/message_box.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
 
 namespace velkorin {
 namespace {
@@ -12,6 +15,16 @@ MessageBoxHook& Hook() {
 }
 
 }  // namespace
+
+bool InstallKoreanButtonTexts(QCoreApplication& app) {
+  auto* translator = new QTranslator(&app);
+  if (!translator->load(QLocale(QLocale::Korean), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
+}
 
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
   std::swap(Hook(), hook);
@@ -24,6 +37,10 @@ void ShowMessageBox(QWidget* parent, std::string_view text, MessageIcon icon,
                   QApplication::applicationName(),
                   QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
                   QMessageBox::Ok, parent);
+  // Ours, so the box speaks Korean even where Qt's own translation is missing.
+  box.button(QMessageBox::Ok)
+      ->setText(
+          QString::fromUtf8(kOkButtonText.data(), static_cast<qsizetype>(kOkButtonText.size())));
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);
   if (!detail.isEmpty())

@@ -7,6 +7,7 @@
 
 #include "protocol/messages.h"
 
+class QCoreApplication;
 class QMessageBox;
 class QWidget;
 
@@ -17,6 +18,12 @@ namespace velkorin {
 // goes into the box's detailed text, out of the way of the message itself.
 void ShowMessageBox(QWidget* parent, std::string_view text, MessageIcon icon,
                     const QString& detail = {});
+
+inline constexpr std::string_view kOkButtonText = "확인";
+
+// Qt's own texts in the boxes ("Show Details...") from Qt's Korean translation, when it is
+// installed. False when it is not; the boxes then still name their OK button in Korean.
+bool InstallKoreanButtonTexts(QCoreApplication& app);
 
 // Called with each box just before it runs, for tests that answer the boxes themselves. Returns
 // the previous hook; an empty hook restores normal behaviour.

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "ui/dialog_templates.h"
+#include "window/dialog_templates.h"
 
 namespace velkorin {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ui/dialog_templates.h"
+#include "window/dialog_templates.h"
 
 class QDialog;
 class QIcon;

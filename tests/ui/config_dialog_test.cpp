@@ -19,10 +19,10 @@
 #include "settings/settings.h"
 #include "tests/ui/ui_fakes.h"
 #include "ui/about_dialog.h"
-#include "ui/dialog_templates.h"
 #include "ui/ip_address_edit.h"
 #include "ui/template_builder.h"
 #include "ui/termination_signals.h"
+#include "window/dialog_templates.h"
 
 namespace velkorin {
 namespace {
@@ -592,6 +592,11 @@ TEST_F(ConfigDialogTest, RefusedPortShowsTheSystemsWordInTheDetail) {
   EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Information);
   EXPECT_TRUE(boxes.boxes[0].detail.contains("Permission denied"));
   EXPECT_TRUE(boxes.boxes[0].detail.contains("dialout"));
+  // The box speaks Korean throughout, the button that shows the detail included.
+  EXPECT_TRUE(boxes.boxes[0].buttonTexts.contains(QStringLiteral("확인")))
+      << boxes.boxes[0].buttonTexts.join('|').toStdString();
+  for (const QString& text : boxes.boxes[0].buttonTexts)
+    EXPECT_FALSE(text.contains("Details") || text == "OK") << text.toStdString();
 }
 
 TEST_F(ConfigDialogTest, WriteSendsTheWindowsValuesAndShowsTheEcho) {

@@ -1,10 +1,13 @@
 #include "ui/ip_address_edit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/address_typing_cases.h"
 
 namespace velkorin {
 namespace {
@@ -53,6 +56,52 @@ TEST_F(IpAddressEditTest, TypingMovesOnAtADotOrAFullField) {
     EXPECT_EQ(edit.Address(), c.address);
     EXPECT_EQ(edit.FilledFieldCount(), c.filled);
     EXPECT_EQ(edit.IsBlank(), c.filled == 0);
+  }
+}
+
+// A person who tabs into the control showing the first-run address and types or pastes gets what
+// was typed, and nothing else.
+TEST_F(IpAddressEditTest, TypedKeysGiveTheTypedAddress) {
+  using testing::TypedKeyKind;
+  for (const testing::AddressTypingCase& c : testing::AddressTypingCases()) {
+    SCOPED_TRACE(std::string(c.name));
+    edit.SetAddress(testing::kTypingStartAddress);
+    QApplication::focusWidget()->clearFocus();
+    edit.Field(0)->setFocus(Qt::TabFocusReason);  // entered with Tab: the first field selected
+    for (const testing::TypedKey& key : c.keys) {
+      QWidget* target = QApplication::focusWidget();
+      ASSERT_NE(target, nullptr);
+      ASSERT_TRUE(edit.isAncestorOf(target));
+      switch (key.kind) {
+        case TypedKeyKind::Text:
+          Type(edit, QString::fromLatin1(key.text.data(), static_cast<qsizetype>(key.text.size())));
+          break;
+        case TypedKeyKind::Paste:
+          QGuiApplication::clipboard()->setText(
+              QString::fromLatin1(key.text.data(), static_cast<qsizetype>(key.text.size())));
+          QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+          break;
+        case TypedKeyKind::Backspace:
+          QTest::keyClick(target, Qt::Key_Backspace);
+          break;
+        case TypedKeyKind::Delete:
+          QTest::keyClick(target, Qt::Key_Delete);
+          break;
+        case TypedKeyKind::Left:
+          QTest::keyClick(target, Qt::Key_Left);
+          break;
+        case TypedKeyKind::Right:
+          QTest::keyClick(target, Qt::Key_Right);
+          break;
+        case TypedKeyKind::Home:
+          QTest::keyClick(target, Qt::Key_Home);
+          break;
+        case TypedKeyKind::End:
+          QTest::keyClick(target, Qt::Key_End);
+          break;
+      }
+    }
+    EXPECT_EQ(edit.Address(), c.address) << std::hex << edit.Address();
   }
 }
 

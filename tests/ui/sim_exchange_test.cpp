@@ -12,9 +12,9 @@
 #include "serial/serial_link.h"
 #include "tests/ui/ui_fakes.h"
 #include "ui/config_dialog.h"
-#include "ui/dialog_templates.h"
 #include "ui/ip_address_edit.h"
 #include "ui/template_builder.h"
+#include "window/dialog_templates.h"
 
 namespace velkorin {
 namespace {

@@ -26,6 +26,33 @@ void UseOwnFolders(QProcess& program, const QTemporaryDir& runtime, const QTempo
   program.setProcessEnvironment(environment);
 }
 
+// Asking for help or the version needs no display, and works beside a running copy.
+TEST(StartupTest, HelpAndVersionPrintAndEndWithoutADisplay) {
+  QTemporaryDir runtime, config;
+  ASSERT_TRUE(runtime.isValid() && config.isValid());
+  testing::ScopedEnvironment lockFolder("XDG_RUNTIME_DIR", runtime.path().toStdString());
+  SingleInstanceGuard running;
+  const std::pair<const char*, const char*> cases[] = {
+      {"--help", "--port <PATH>"}, {"-h", "--version"}, {"--version", VELKORIN_VERSION_TEXT}};
+  for (const auto& [option, expected] : cases) {
+    SCOPED_TRACE(option);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    environment.insert("XDG_CONFIG_HOME", config.path());
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+      environment.remove(name);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VELKORIN_GUI_PATH), {option});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(expected)) << out.toStdString();
+  }
+  EXPECT_TRUE(QDir(config.path()).isEmpty());
+}
+
 TEST(StartupTest, ASecondCopyEndsAtOnceSilentlyWithoutTouchingTheSettings) {
   QTemporaryDir runtime, config;
   ASSERT_TRUE(runtime.isValid() && config.isValid());
@@ -46,9 +73,10 @@ TEST(StartupTest, ASecondCopyEndsAtOnceSilentlyWithoutTouchingTheSettings) {
   }
 }
 
-// A stored port that only --port offers is found and kept, and a termination signal that comes
-// while the program is still starting ends it the ordinary way, with the settings saved.
-TEST(StartupTest, PortsGivenOnTheCommandLineJoinTheList) {
+// The first --port given is selected over the stored port (the others are only offered), and a
+// termination signal that comes while the program is still starting ends it the ordinary way,
+// with the settings saved.
+TEST(StartupTest, TheFirstPortGivenOnTheCommandLineIsSelected) {
   QTemporaryDir runtime, config, ports;
   ASSERT_TRUE(runtime.isValid() && config.isValid() && ports.isValid());
   const QString first = ports.filePath("first"), second = ports.filePath("second");
@@ -77,7 +105,7 @@ TEST(StartupTest, PortsGivenOnTheCommandLineJoinTheList) {
   QFile file(ini);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString saved = QString::fromUtf8(file.readAll());
-  EXPECT_TRUE(saved.contains("Port=" + second + "\n")) << saved.toStdString();
+  EXPECT_TRUE(saved.contains("Port=" + first + "\n")) << saved.toStdString();
   EXPECT_TRUE(saved.contains("Server Port=1502\n")) << saved.toStdString();
 }
 

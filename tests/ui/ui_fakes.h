@@ -18,111 +18,11 @@
 #include <variant>
 #include <vector>
 
-#include "protocol/link.h"
 #include "protocol/messages.h"
-#include "settings/profile_store.h"
+#include "tests/support/window_fakes.h"
 #include "ui/message_box.h"
 
 namespace velkorin::testing {
-
-class MemoryProfileStore : public ProfileStore {
- public:
-  using Value = std::variant<std::string, std::uint32_t>;
-  std::map<std::string, Value> values;  // by entry name; the one section is implied
-  int commits = 0;
-
-  std::string GetText(std::string_view, std::string_view entry,
-                      std::string_view defaultValue) override {
-    const auto it = values.find(std::string(entry));
-    if (it == values.end() || !std::holds_alternative<std::string>(it->second)) {
-      return std::string(defaultValue);
-    }
-    return std::get<std::string>(it->second);
-  }
-  std::uint32_t GetNumber(std::string_view, std::string_view entry,
-                          std::uint32_t defaultValue) override {
-    const auto it = values.find(std::string(entry));
-    if (it == values.end() || !std::holds_alternative<std::uint32_t>(it->second)) {
-      return defaultValue;
-    }
-    return std::get<std::uint32_t>(it->second);
-  }
-  bool SetText(std::string_view, std::string_view entry, std::string_view value) override {
-    values[std::string(entry)] = std::string(value);
-    return true;
-  }
-  bool SetNumber(std::string_view, std::string_view entry, std::uint32_t value) override {
-    values[std::string(entry)] = value;
-    return true;
-  }
-  bool Commit() override {
-    ++commits;
-    return true;
-  }
-  std::uint32_t Int(const std::string& entry) const {
-    return std::get<std::uint32_t>(values.at(entry));
-  }
-};
-
-// A link that answers each Read from a script. It runs on the exchange's worker thread; the test
-// looks at it once the exchange is over.
-class ScriptedLink : public Link {
- public:
-  struct State {
-    std::atomic<int> opens{0};
-    std::atomic<bool> open{false};
-    bool openSucceeds = true;
-    LinkError openError;
-    std::vector<std::string> replies;  // one per Read; shorter than asked is a short read
-    std::vector<std::string> written;
-    std::string openedName;
-    // When set, the first Read waits here until `release` is called.
-    bool holdFirstRead = false;
-    std::mutex mutex;
-    std::condition_variable released;
-    bool releasedFlag = false;
-    void Release() {
-      std::lock_guard lock(mutex);
-      releasedFlag = true;
-      released.notify_all();
-    }
-  };
-
-  explicit ScriptedLink(State& state) : state_(state) {}
-
-  bool Open(const std::string& name, std::uint32_t) override {
-    ++state_.opens;
-    state_.openedName = name;
-    state_.open = state_.openSucceeds;
-    return state_.openSucceeds;
-  }
-  bool Write(const std::uint8_t* data, std::int32_t length, std::uint32_t) override {
-    state_.written.emplace_back(reinterpret_cast<const char*>(data),
-                                static_cast<std::size_t>(length));
-    return true;
-  }
-  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t) override {
-    if (state_.holdFirstRead && reads_ == 0) {
-      std::unique_lock lock(state_.mutex);
-      state_.released.wait(lock, [this] { return state_.releasedFlag; });
-    }
-    if (reads_ >= state_.replies.size()) {
-      ++reads_;
-      return false;
-    }
-    const std::string& reply = state_.replies[reads_++];
-    const std::size_t n = std::min(reply.size(), static_cast<std::size_t>(count));
-    std::memcpy(buffer, reply.data(), n);
-    return n == static_cast<std::size_t>(count);
-  }
-  void Close() override { state_.open = false; }
-  bool IsOpen() const override { return state_.open; }
-  LinkError LastError() const override { return state_.open ? LinkError{} : state_.openError; }
-
- private:
-  State& state_;
-  std::size_t reads_ = 0;
-};
 
 // Answers every message box with OK once it is running, and keeps what each one showed.
 class BoxAnswerer {
@@ -132,13 +32,17 @@ class BoxAnswerer {
     QMessageBox::Icon icon;
     int buttonCount;
     bool linkOpen;  // whether the link was held while the box was shown
+    QStringList buttonTexts;
   };
 
   explicit BoxAnswerer(std::function<bool()> linkOpen = [] { return false; })
       : linkOpen_(std::move(linkOpen)) {
     previous_ = SetMessageBoxHook([this](QMessageBox& box) {
+      QStringList texts;
+      for (const QPushButton* button : box.findChildren<QPushButton*>())
+        texts << button->text();
       boxes.push_back({box.windowTitle(), box.text(), box.detailedText(), box.icon(),
-                       static_cast<int>(box.buttons().size()), linkOpen_()});
+                       static_cast<int>(box.buttons().size()), linkOpen_(), texts});
       if (onBox)
         onBox(box);
       QTimer::singleShot(0, &box, [&box] { box.button(QMessageBox::Ok)->click(); });

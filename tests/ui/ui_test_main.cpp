@@ -6,11 +6,14 @@
 
 #include <cstdlib>
 
+#include "ui/message_box.h"
+
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("velkorin-test"));
+  velkorin::InstallKoreanButtonTexts(app);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,4 +1,4 @@
-#include "ui/control_values.h"
+#include "window/control_values.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "ui/dialog_templates.h"
+#include "window/dialog_templates.h"
 
 #include <array>
 

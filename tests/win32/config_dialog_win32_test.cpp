@@ -1,0 +1,381 @@
+#include "win32/config_dialog_win32.h"
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "protocol/frames.h"
+#include "protocol/messages.h"
+#include "tests/support/address_typing_cases.h"
+#include "tests/support/window_fakes.h"
+#include "win32/dialog_template_win32.h"
+#include "window/dialog_templates.h"
+
+namespace velkorin {
+namespace {
+
+using testing::MemoryProfileStore;
+using testing::ScriptedLink;
+
+GatewaySettings Device() {
+  return testing::SampleGateway();
+}
+
+std::wstring WindowText(HWND window) {
+  wchar_t text[512] = {};
+  GetWindowTextW(window, text, 512);
+  return text;
+}
+
+class Win32DialogTest : public ::testing::Test {
+ protected:
+  struct Box {
+    std::wstring text, title;
+    UINT flags;
+    bool linkOpen;
+    bool windowEnabled;
+  };
+
+  static void SetUpTestSuite() {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_INTERNET_CLASSES};
+    InitCommonControlsEx(&controls);
+  }
+
+  void SetUp() override {
+    previous_ = Win32ConfigDialog::SetMessageBoxFunction(
+        [this](HWND owner, const std::wstring& text, const std::wstring& title, UINT flags) {
+          boxes.push_back({text, title, flags, link.open.load(), IsWindowEnabled(owner) != FALSE});
+          return IDOK;
+        });
+  }
+  void TearDown() override {
+    dialog.reset();
+    Win32ConfigDialog::SetMessageBoxFunction(std::move(previous_));
+  }
+
+  HWND Open(std::vector<std::string> ports = {"COM1", "COM3"}, std::string requested = {}) {
+    dialog = std::make_unique<Win32ConfigDialog>(store, std::move(ports),
+                                                 std::make_unique<ScriptedLink>(link),
+                                                 std::move(requested), L"velkorin-test");
+    window = dialog->Create(GetModuleHandleW(nullptr));
+    EXPECT_NE(window, nullptr);
+    return window;
+  }
+  HWND Item(int id) const { return GetDlgItem(window, id); }
+
+  // The window's own message loop: its keyboard rules first, then the dialog manager.
+  void Pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (dialog && dialog->Handle() != nullptr &&
+          (dialog->PreTranslate(message) || IsDialogMessageW(dialog->Handle(), &message))) {
+        continue;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline)
+        return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      Pump();
+    }
+    return true;
+  }
+  void Click(int id) {
+    SendMessageW(Item(id), BM_CLICK, 0, 0);
+    ASSERT_TRUE(
+        PumpUntil([&] { return dialog->Handle() == nullptr || !dialog->Rules().IsBusy(); }));
+  }
+  std::string Text(int id) { return dialog->Text(id); }
+
+  MemoryProfileStore store;
+  ScriptedLink::State link;
+  std::unique_ptr<Win32ConfigDialog> dialog;
+  HWND window = nullptr;
+  std::vector<Box> boxes;
+
+ private:
+  Win32ConfigDialog::MessageBoxFunction previous_;
+};
+
+TEST_F(Win32DialogTest, BuiltFromTheTableAndFilledFromTheStore) {
+  store.values = {{"Port", std::string("COM3")}, {"Baud Rate", 57600u}, {"Parity", 7u}};
+  Open({"COM1", "COM3", "COM4"}, "COM4");
+  EXPECT_EQ(WindowText(window), Widen(ConfigDialogTemplate().caption));
+  for (const DialogItem& item : ConfigDialogTemplate().items) {
+    if (item.id == kNoItemId)
+      continue;
+    SCOPED_TRACE(item.id);
+    HWND control = Item(item.id);
+    ASSERT_NE(control, nullptr);
+    wchar_t name[64] = {};
+    GetClassNameW(control, name, 64);
+    const std::wstring expected = item.kind == ItemKind::ComboBox    ? L"ComboBox"
+                                  : item.kind == ItemKind::IpAddress ? WC_IPADDRESSW
+                                  : item.kind == ItemKind::Edit      ? L"Edit"
+                                                                     : L"Button";
+    EXPECT_EQ(lstrcmpiW(name, expected.c_str()), 0) << Narrow(name);
+    if (item.kind == ItemKind::PushButton) {
+      EXPECT_EQ(WindowText(control), Widen(item.text));
+    }
+  }
+  EXPECT_EQ(Text(kPortList), "COM4");  // the requested port over the stored one
+  EXPECT_EQ(Text(kBaudRateList), "57600 BPS");
+  EXPECT_EQ(Text(kParityList), "Odd Parity");
+  EXPECT_EQ(Text(kServerPortEdit), "502");
+  EXPECT_EQ(Text(kMacEdit1), "");
+  EXPECT_EQ(dialog->Address(kIpAddressCtrl), 0xC0A80064u);
+  EXPECT_EQ(GetFocus(), Item(kWriteButton));
+
+  HMENU menu = GetSystemMenu(window, FALSE);
+  ASSERT_NE(menu, nullptr);
+  const int last = GetMenuItemCount(menu) - 1;
+  EXPECT_EQ(GetMenuItemID(menu, last), static_cast<UINT>(kAboutCommandId));
+  wchar_t text[64] = {};
+  GetMenuStringW(menu, static_cast<UINT>(last), text, 64, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(text), Widen(kAboutItemText));
+}
+
+TEST_F(Win32DialogTest, ReadShowsEveryValueAndClosesBeforeTheMessage) {
+  GatewaySettings device = Device();
+  device.rs485Id = 0;  // not offered by the list: added and selected
+  link.replies = {BuildMacBlock(device), BuildNetworkBlock('P', device),
+                  BuildSerialBlock('Q', device)};
+  Open();
+  Click(kReadButton);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Widen(kMsgReadDone));
+  EXPECT_EQ(boxes[0].title, L"velkorin-test");
+  EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+  EXPECT_FALSE(boxes[0].linkOpen);
+  EXPECT_TRUE(boxes[0].windowEnabled);  // the box, not the busy window, takes the input
+  EXPECT_TRUE(IsWindowEnabled(window));
+  EXPECT_EQ(Text(kMacEdit1 + 1), "1A");
+  EXPECT_EQ(Text(kMacEdit1 + 5), "5E");
+  EXPECT_EQ(dialog->Address(kServerIpAddressCtrl), device.serverIpAddress);
+  EXPECT_EQ(Text(kServerPortEdit), "1502");
+  EXPECT_EQ(Text(kBaudRateList), "19200 BPS");
+  EXPECT_EQ(Text(kRs485IdList), "0");
+  EXPECT_EQ(Text(kMbtAduIdList), "3");
+}
+
+TEST_F(Win32DialogTest, EachOutcomeShowsItsMessage) {
+  const GatewaySettings d = Device();
+  std::string badSum = BuildMacBlock(d);
+  badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';
+  struct Case {
+    const char* name;
+    bool opens;
+    std::vector<std::string> replies;
+    std::string_view message;
+    UINT icon;
+    bool linkOpenDuringBox;
+  };
+  const Case cases[] = {
+      {"open", false, {}, kMsgOpenFailed, MB_ICONINFORMATION, false},
+      {"receive", true, {}, kMsgReceiveFailed, MB_ICONERROR, true},
+      {"data", true, {badSum}, kMsgBadData, MB_ICONERROR, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    link.openSucceeds = c.opens;
+    link.openError = {2, "The system cannot find the file specified.", LinkFault::NotFound};
+    link.replies = c.replies;
+    Open();
+    Click(kReadButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.substr(0, Widen(c.message).size()), Widen(c.message));
+    EXPECT_EQ(boxes[0].flags, MB_OK | c.icon);
+    EXPECT_EQ(boxes[0].linkOpen, c.linkOpenDuringBox);
+    EXPECT_FALSE(link.open);
+    EXPECT_TRUE(IsWindowEnabled(window));
+  }
+}
+
+TEST_F(Win32DialogTest, WriteRefusesIncompleteInputsWithTheirMessage) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> spoil;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"ip", [](HWND w) { SendDlgItemMessageW(w, kIpAddressCtrl, IPM_CLEARADDRESS, 0, 0); },
+       kMsgEnterIpAddress},
+      {"subnet", [](HWND w) { SendDlgItemMessageW(w, kSubnetMaskCtrl, IPM_CLEARADDRESS, 0, 0); },
+       kMsgEnterSubnetMask},
+      {"gateway",
+       [](HWND w) { SendDlgItemMessageW(w, kGatewayAddressCtrl, IPM_CLEARADDRESS, 0, 0); },
+       kMsgEnterGateway},
+      {"server",
+       [](HWND w) { SendDlgItemMessageW(w, kServerIpAddressCtrl, IPM_CLEARADDRESS, 0, 0); },
+       kMsgEnterServerIp},
+      {"port", [](HWND w) { SetDlgItemTextW(w, kServerPortEdit, L""); }, kMsgEnterServerPort},
+      {"port above 65535", [](HWND w) { SetDlgItemTextW(w, kServerPortEdit, L"70000"); },
+       kMsgEnterServerPort},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    Open();
+    c.spoil(window);
+    Click(kWriteButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Widen(c.message));
+    EXPECT_EQ(link.opens, 0);
+  }
+}
+
+TEST_F(Win32DialogTest, WriteSendsTheWindowsValues) {
+  GatewaySettings echo = Device();
+  link.replies = {BuildMacBlock(echo), BuildNetworkBlock('Y', echo), BuildSerialBlock('Z', echo),
+                  ":S53\r"};
+  Open();
+  SendDlgItemMessageW(window, kIpAddressCtrl, IPM_SETADDRESS, 0, MAKEIPADDRESS(10, 0, 0, 2));
+  SetDlgItemTextW(window, kServerPortEdit, L"1502");
+  Click(kWriteButton);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Widen(kMsgWriteDone));
+  ASSERT_GE(link.written.size(), 2u);
+  EXPECT_NE(link.written[1].find("0A000002"), std::string::npos) << link.written[1];
+  EXPECT_EQ(dialog->Rules().Settings().serverPort, 1502);
+}
+
+TEST_F(Win32DialogTest, EnterPressesNothingAndTheMacFilterDropsWhatIsNotHex) {
+  Open();
+  PostMessageW(Item(kReadButton), WM_KEYDOWN, VK_RETURN, 0);
+  SetFocus(Item(kReadButton));
+  PostMessageW(Item(kReadButton), WM_KEYDOWN, VK_RETURN, 0);
+  Pump();
+  EXPECT_EQ(link.opens, 0);
+  EXPECT_TRUE(IsWindow(window));
+  struct Case {
+    wchar_t character;
+    bool passes;
+  };
+  const Case cases[] = {{L'a', true},  {L'7', true},  {L'F', true},  {L'\b', true}, {L'g', false},
+                        {L'-', false}, {L' ', false}, {0x03, false}, {0xB0, false}, {L'가', false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.character));
+    const MSG message{Item(kMacEdit1 + 2), WM_CHAR, c.character, 0, 0, {}};
+    EXPECT_EQ(dialog->PreTranslate(message), !c.passes);
+  }
+}
+
+// One state for closing: a close during an exchange waits for its end, then saves once.
+TEST_F(Win32DialogTest, EveryWayOutSavesAndACloseDuringAnExchangeWaits) {
+  Open();
+  SetDlgItemTextW(window, kServerPortEdit, L"8080");
+  SendMessageW(window, WM_COMMAND, IDCANCEL, 0);  // Escape, "종료" and the close box
+  Pump();
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(store.Int("Server Port"), 8080u);
+  EXPECT_EQ(store.commits, 1);
+
+  store.commits = 0;
+  link.holdFirstRead = true;
+  Open();
+  SendMessageW(Item(kReadButton), BM_CLICK, 0, 0);
+  ASSERT_TRUE(dialog->Rules().IsBusy());
+  EXPECT_FALSE(IsWindowEnabled(window));  // no input while the exchange runs
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_TRUE(IsWindow(window));
+  link.Release();
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+  EXPECT_EQ(store.commits, 1);
+  EXPECT_FALSE(link.open);
+}
+
+TEST_F(Win32DialogTest, SystemCommandsSixteenToThirtyOneOpenTheAboutBox) {
+  Open();
+  for (WPARAM command : {WPARAM{16}, WPARAM{31}}) {
+    SCOPED_TRACE(command);
+    // Answer the About box once it runs: its own loop serves this timer.
+    static HWND owner;
+    owner = window;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+      HWND about = GetLastActivePopup(owner);
+      if (about != nullptr && about != owner)
+        PostMessageW(about, WM_COMMAND, IDOK, 0);
+    });
+    SendMessageW(window, WM_SYSCOMMAND, command, 0);
+    KillTimer(nullptr, timer);
+    EXPECT_FALSE(dialog->AboutOpen());
+  }
+  EXPECT_TRUE(IsWindow(window));
+}
+
+// The same typed sequences the Qt window is tested with, through the real address control.
+TEST_F(Win32DialogTest, TypedKeysGiveTheTypedAddress) {
+  using testing::TypedKeyKind;
+  Open();
+  for (const testing::AddressTypingCase& c : testing::AddressTypingCases()) {
+    SCOPED_TRACE(std::string(c.name));
+    SendDlgItemMessageW(window, kIpAddressCtrl, IPM_SETADDRESS, 0, testing::kTypingStartAddress);
+    SetFocus(Item(kReadButton));
+    // Entered as with Tab: the first field, its text selected.
+    SendMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(kIpAddressCtrl)), TRUE);
+    Pump();
+    // As the keyboard sends them: keys go down (the dialog manager makes their characters),
+    // characters are typed.
+    const auto post = [&](UINT message, WPARAM key) {
+      PostMessageW(GetFocus(), message, key, 0);
+      Pump();
+    };
+    for (const testing::TypedKey& key : c.keys) {
+      switch (key.kind) {
+        case TypedKeyKind::Text:
+          for (char ch : key.text)
+            post(WM_CHAR, static_cast<WPARAM>(ch));
+          break;
+        case TypedKeyKind::Paste:
+          ASSERT_TRUE(OpenClipboard(window));
+          {
+            EmptyClipboard();
+            const std::wstring text = Widen(key.text);
+            const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+            HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+            std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+            GlobalUnlock(memory);
+            SetClipboardData(CF_UNICODETEXT, memory);
+            CloseClipboard();
+          }
+          post(WM_CHAR, 0x16);  // Ctrl+V
+          break;
+        case TypedKeyKind::Backspace:
+          post(WM_KEYDOWN, VK_BACK);
+          break;
+        case TypedKeyKind::Delete:
+          post(WM_KEYDOWN, VK_DELETE);
+          break;
+        case TypedKeyKind::Left:
+          post(WM_KEYDOWN, VK_LEFT);
+          break;
+        case TypedKeyKind::Right:
+          post(WM_KEYDOWN, VK_RIGHT);
+          break;
+        case TypedKeyKind::Home:
+          post(WM_KEYDOWN, VK_HOME);
+          break;
+        case TypedKeyKind::End:
+          post(WM_KEYDOWN, VK_END);
+          break;
+      }
+    }
+    EXPECT_EQ(dialog->Address(kIpAddressCtrl), c.address)
+        << std::hex << dialog->Address(kIpAddressCtrl);
+  }
+}
+
+}  // namespace
+}  // namespace velkorin

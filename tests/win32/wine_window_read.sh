@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# velkorin.exe under Wine, end to end: a person presses "설정정보 읽기" from the keyboard with the
+# native simulated gateway as COM42, dismisses the message, and closes the window with Escape; the
+# values the window then showed must be in the registry.
+# Needs an X display (run under xvfb-run) and an initialised WINEPREFIX.
+# Usage: wine_window_read.sh WINE VELKORIN_SIM VELKORIN_EXE
+set -euo pipefail
+wine=$1 sim=$2 exe=$3
+prefix=${WINEPREFIX:?set WINEPREFIX to an initialised Wine prefix}
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A window manager gives the window the keyboard focus.
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+
+# A gateway whose values differ from the first-run defaults, and a station number the station
+# list does not offer: the window must show it and keep it.
+cat >"$work/state.json" <<'JSON'
+{"ipAddress": "10.1.2.3", "serverPort": 1502, "rs485Id": 0, "baudRate": 57600}
+JSON
+coproc SIM { exec "$sim" --link "$prefix/dosdevices/com42" --state "$work/state.json"; }
+pids+=("$SIM_PID")
+read -r -t 30 -u "${SIM[0]}" terminal || { echo "velkorin-sim did not start" >&2; exit 1; }
+echo "simulated gateway on $terminal as COM42"
+
+key='HKCU\Software\Ovrenta\velkorin\Tessamor'
+"$wine" reg delete "$key" /f >/dev/null 2>&1 || true
+
+"$wine" "$exe" --port COM42 &
+program=$!
+pids+=("$program")
+
+# Waits for a visible window of that name and gives it the focus; prints its id. Wine may map and
+# replace a window while it starts, so an id that goes away is looked up again.
+activate() {
+  local id
+  for _ in $(seq 600); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ] && xdotool windowactivate --sync "$id" >/dev/null 2>&1; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "no window named $1" >&2
+  return 1
+}
+
+activate '^RS485 to MODBUS-RTU TCP/IP Client' >/dev/null
+xdotool key --clearmodifiers Tab space  # from "설정정보 쓰기" to "설정정보 읽기", and press it
+activate '^velkorin$' >/dev/null
+xdotool key --clearmodifiers Return
+for _ in $(seq 300); do
+  xdotool search --onlyvisible --name '^velkorin$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+activate '^RS485 to MODBUS-RTU TCP/IP Client' >/dev/null
+xdotool key --clearmodifiers Escape
+timeout 30 tail --pid="$program" -f /dev/null
+wait "$program"
+
+query() { "$wine" reg query "$key" /v "$1" | tr -d '\r' | awk -v name="$1" '$0 ~ name {print $NF}'; }
+status=0
+check() {
+  local got
+  got=$(query "$1")
+  if [ "$got" != "$2" ]; then
+    echo "registry \"$1\": expected $2, found '$got'" >&2
+    status=1
+  fi
+}
+check "IP Addr" 0xa010203
+check "Server Port" 0x5de
+check "Baud Rate" 0xe100
+check "RS485 ID" 0x0
+check "MAC Addr1" 0x1a
+[ "$(query Port)" = "COM42" ] || { echo "registry Port: expected COM42" >&2; status=1; }
+[ "$status" -eq 0 ] && echo "the window read the gateway and saved what it showed"
+exit "$status"

@@ -1,0 +1,278 @@
+#include "window/config_window.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "protocol/frames.h"
+#include "protocol/messages.h"
+#include "tests/support/window_fakes.h"
+#include "window/dialog_templates.h"
+
+namespace velkorin {
+namespace {
+
+using testing::MemoryProfileStore;
+using testing::ScriptedLink;
+
+// The window's controls as plain data, and every box it was asked to show.
+class FakeView : public WindowView {
+ public:
+  struct Control {
+    std::string text;
+    std::vector<std::string> entries;
+    int selected = -1;
+    std::array<std::string, 4> fields;  // address controls
+    bool readOnly = false;
+    int limit = 0;
+  };
+  struct Box {
+    std::string text;
+    MessageIcon icon;
+    std::string detail;
+    bool busy;  // whether the window was busy while the box was up
+  };
+
+  std::string Text(int id) const override {
+    const Control& c = controls.at(id);
+    if (!c.entries.empty() || c.selected >= 0)
+      return c.selected >= 0 ? c.entries[static_cast<std::size_t>(c.selected)] : std::string();
+    return c.text;
+  }
+  void SetText(int id, std::string_view text) override { controls[id].text = std::string(text); }
+  void SetReadOnly(int id, bool readOnly) override { controls[id].readOnly = readOnly; }
+  void LimitText(int id, int characters) override { controls[id].limit = characters; }
+  void AddString(int id, std::string_view text) override {
+    controls[id].entries.emplace_back(text);
+  }
+  int Count(int id) const override {
+    const auto it = controls.find(id);
+    return it == controls.end() ? 0 : static_cast<int>(it->second.entries.size());
+  }
+  std::string String(int id, int index) const override {
+    return controls.at(id).entries.at(static_cast<std::size_t>(index));
+  }
+  int Selected(int id) const override {
+    const auto it = controls.find(id);
+    return it == controls.end() ? -1 : it->second.selected;
+  }
+  void Select(int id, int index) override { controls[id].selected = index; }
+  std::uint32_t Address(int id) const override {
+    std::uint32_t address = 0;
+    for (const std::string& f : controls.at(id).fields)
+      address = (address << 8) | (f.empty() ? 0u : static_cast<std::uint32_t>(std::stoul(f)));
+    return address;
+  }
+  int FilledFields(int id) const override {
+    const auto& fields = controls.at(id).fields;
+    return static_cast<int>(
+        std::count_if(fields.begin(), fields.end(), [](const auto& f) { return !f.empty(); }));
+  }
+  void SetAddress(int id, std::uint32_t address) override {
+    for (int i = 0; i < 4; ++i) {
+      controls[id].fields[static_cast<std::size_t>(i)] =
+          std::to_string((address >> (8 * (3 - i))) & 0xFF);
+    }
+  }
+  void SetBusy(bool b) override { busy = b; }
+  void ShowMessageBox(std::string_view text, MessageIcon icon, std::string_view detail) override {
+    boxes.push_back({std::string(text), icon, std::string(detail), busy});
+  }
+
+  std::map<int, Control> controls;
+  std::vector<Box> boxes;
+  bool busy = false;
+};
+
+GatewaySettings Device() {
+  return testing::SampleGateway();
+}
+
+class ConfigWindowTest : public ::testing::Test {
+ protected:
+  ConfigWindow& Open(std::vector<std::string> ports = {"COM1", "COM3"},
+                     std::string requested = {}) {
+    window = std::make_unique<ConfigWindow>(view, store, std::move(ports), std::move(requested));
+    window->FillControls();
+    return *window;
+  }
+  // Runs the job where a window's worker would, reporting straight to the rules.
+  bool Run(std::optional<ExchangeJob> job) {
+    if (!job)
+      return false;
+    EXPECT_TRUE(view.busy);
+    ConfigWindow::RunJob(*job, *scripted, *window);
+    return window->FinishExchange(*job);
+  }
+
+  FakeView view;
+  MemoryProfileStore store;
+  ScriptedLink::State link;
+  std::unique_ptr<ScriptedLink> scripted = std::make_unique<ScriptedLink>(link);
+  std::unique_ptr<ConfigWindow> window;
+};
+
+TEST_F(ConfigWindowTest, PortGivenByTheCallerIsSelectedOverTheStoredOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> ports;
+    const char* stored;
+    const char* requested;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"requested", {"ttyS0", "/tmp/pts"}, "ttyS0", "/tmp/pts", "/tmp/pts"},
+      {"stored", {"ttyS0", "/tmp/pts"}, "/tmp/pts", "", "/tmp/pts"},
+      {"exact before prefix", {"COM10", "COM1"}, "com1", "", "COM1"},
+      {"prefix", {"COM10", "COM2"}, "COM1", "", "COM10"},
+      {"unknown gives the first", {"COM3", "COM4"}, "COM9", "", "COM3"},
+      {"empty list", {}, "COM1", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view = FakeView();
+    store.values = {{"Port", std::string(c.stored)}};
+    Open(c.ports, c.requested);
+    EXPECT_EQ(view.Text(kPortList), c.shown);
+  }
+}
+
+// A write right after a read sends back what the gateway had, even where a list did not offer
+// the value: nothing the person never touched changes on the gateway.
+TEST_F(ConfigWindowTest, ReportedValuesTheListsLackAreAddedAndWrittenBack) {
+  GatewaySettings device = Device();
+  device.rs485Id = 0;
+  device.mbtAduId = 0;
+  device.baudRate = 4800;
+  device.timeoutMs = 250;
+  Open();
+  link.replies = {BuildMacBlock(device), BuildNetworkBlock('P', device),
+                  BuildSerialBlock('Q', device)};
+  EXPECT_FALSE(Run(window->BeginRead()));
+  EXPECT_EQ(view.Text(kBaudRateList), "4800 BPS");
+  EXPECT_EQ(view.Text(kTimeoutList), "250 msec");
+  EXPECT_EQ(view.Text(kRs485IdList), "0");
+  EXPECT_EQ(view.Text(kMbtAduIdList), "0");
+  EXPECT_EQ(view.Count(kBaudRateList), 6);  // added once, not again on a second read
+
+  link.replies = {BuildMacBlock(device), BuildNetworkBlock('P', device),
+                  BuildSerialBlock('Q', device)};
+  scripted = std::make_unique<ScriptedLink>(link);
+  Run(window->BeginRead());
+  EXPECT_EQ(view.Count(kBaudRateList), 6);
+
+  link.written.clear();
+  link.replies = {BuildMacBlock(device), BuildNetworkBlock('Y', device),
+                  BuildSerialBlock('Z', device), ":S53\r"};
+  scripted = std::make_unique<ScriptedLink>(link);
+  Run(window->BeginWrite());
+  ASSERT_GE(link.written.size(), 3u);
+  EXPECT_EQ(link.written[2], BuildSerialCommand(device));
+
+  // An offered value still selects its own entry.
+  device.baudRate = 57600;
+  device.parity = 2;
+  window->ShowSerial(device);
+  EXPECT_EQ(view.Text(kBaudRateList), "57600 BPS");
+  EXPECT_EQ(view.Selected(kParityList), 2);
+}
+
+TEST_F(ConfigWindowTest, EachOutcomeShowsItsMessageWithTheSystemsWordOnlyOnFailure) {
+  struct Case {
+    const char* name;
+    bool opens;
+    std::vector<std::string> replies;
+    std::string_view message;
+    MessageIcon icon;
+    bool detail;
+  };
+  const GatewaySettings d = Device();
+  std::string badSum = BuildMacBlock(d);
+  badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';
+  const Case cases[] = {
+      {"done",
+       true,
+       {BuildMacBlock(d), BuildNetworkBlock('P', d), BuildSerialBlock('Q', d)},
+       kMsgReadDone,
+       MessageIcon::Information,
+       false},
+      {"open", false, {}, kMsgOpenFailed, MessageIcon::Information, true},
+      // No reply in time: the system has nothing to add.
+      {"receive", true, {}, kMsgReceiveFailed, MessageIcon::Error, false},
+      {"data", true, {badSum}, kMsgBadData, MessageIcon::Error, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view = FakeView();
+    link.openSucceeds = c.opens;
+    link.openError = {2, "No such file or directory", LinkFault::NotFound};
+    link.replies = c.replies;
+    scripted = std::make_unique<ScriptedLink>(link);
+    Open();
+    Run(window->BeginRead());
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, c.message);
+    EXPECT_EQ(view.boxes[0].icon, c.icon);
+    EXPECT_FALSE(view.boxes[0].busy);  // the box takes input, so the cursor isn't busy
+    EXPECT_EQ(view.boxes[0].detail.empty(), !c.detail) << view.boxes[0].detail;
+    EXPECT_FALSE(view.busy);
+    EXPECT_EQ(window->State(), WindowState::Idle);
+  }
+}
+
+TEST_F(ConfigWindowTest, PermissionHintFollowsTheFaultNotTheText) {
+  Open();
+  window->SetPermissionHint("ask for the port");
+  LinkError error{0, "", LinkFault::PermissionDenied};
+  EXPECT_EQ(DescribeLinkError(error, "ask for the port"), "ask for the port");
+  error = {5, "Input/output error", LinkFault::Other};
+  EXPECT_EQ(DescribeLinkError(error, "ask for the port"), "Input/output error");
+  error = {5, "", LinkFault::Other};
+  EXPECT_EQ(DescribeLinkError(error, "hint"), "error 5");
+}
+
+TEST_F(ConfigWindowTest, RefusedInputsShowTheirMessageAndStartNothing) {
+  Open();
+  view.controls[kGatewayAddressCtrl].fields[2].clear();
+  EXPECT_FALSE(window->BeginWrite());
+  ASSERT_EQ(view.boxes.size(), 1u);
+  EXPECT_EQ(view.boxes[0].text, kMsgEnterGateway);
+  EXPECT_EQ(link.opens, 0);
+  EXPECT_FALSE(view.busy);
+  EXPECT_EQ(window->State(), WindowState::Idle);
+}
+
+// One state governs closing: a close asked for during an exchange waits for its end, and the
+// settings are saved once, whichever way the window goes.
+TEST_F(ConfigWindowTest, CloseDuringAnExchangeWaitsAndSavesOnce) {
+  Open();
+  auto job = window->BeginRead();
+  ASSERT_TRUE(job);
+  EXPECT_FALSE(window->BeginRead());  // no second exchange meanwhile
+  EXPECT_FALSE(window->BeginWrite());
+  EXPECT_FALSE(window->RequestClose());
+  EXPECT_EQ(window->State(), WindowState::CloseAfterExchange);
+  ConfigWindow::RunJob(*job, *scripted, *window);
+  EXPECT_TRUE(window->FinishExchange(*job));
+  EXPECT_TRUE(window->RequestClose());
+  view.controls[kServerPortEdit].text = "8080";
+  window->OnDestroy(*scripted);
+  EXPECT_EQ(store.commits, 1);
+  EXPECT_EQ(store.Int("Server Port"), 8080u);
+  window->OnDestroy(*scripted);
+  EXPECT_EQ(store.commits, 1);
+  EXPECT_EQ(window->State(), WindowState::Closed);
+}
+
+TEST(WindowKeysTest, EnterAndTheMacFilter) {
+  EXPECT_TRUE(IsEnterKeyConsumed(13));
+  EXPECT_FALSE(IsEnterKeyConsumed(27));
+  for (char32_t c : {U'0', U'9', U'a', U'f', U'A', U'F', U'\b'})
+    EXPECT_TRUE(MacCharacterPasses(c)) << static_cast<std::uint32_t>(c);
+  for (char32_t c : {U'g', U'G', U'-', U' ', U'\x03', U'\x80', U'\xB0', U'가', U'０'})
+    EXPECT_FALSE(MacCharacterPasses(c)) << static_cast<std::uint32_t>(c);
+}
+
+}  // namespace
+}  // namespace velkorin

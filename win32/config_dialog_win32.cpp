@@ -1,0 +1,404 @@
+#include "win32/config_dialog_win32.h"
+
+#include <commctrl.h>
+
+#include <future>
+#include <utility>
+
+#include "win32/address_fields_win32.h"
+#include "win32/dialog_template_win32.h"
+#include "window/dialog_templates.h"
+
+namespace velkorin {
+namespace {
+
+constexpr int kIconId = 128;
+
+Win32ConfigDialog::MessageBoxFunction& BoxFunction() {
+  static Win32ConfigDialog::MessageBoxFunction function;
+  return function;
+}
+
+// The window whose keyboard rules run inside the modal loop of DialogBoxIndirectParamW, which
+// offers every message to the thread's message filter before the dialog manager sees it.
+thread_local Win32ConfigDialog* modalDialog = nullptr;
+
+LRESULT CALLBACK MessageFilter(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == MSGF_DIALOGBOX && modalDialog != nullptr &&
+      modalDialog->PreTranslate(*reinterpret_cast<const MSG*>(lParam))) {
+    return TRUE;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// One report of the exchange, run on the window's thread while the worker waits for it.
+struct Report {
+  std::function<void()> work;
+  std::promise<void> done;
+};
+
+// Carries the exchange's reports from the worker to the window's rules, one at a time.
+class PostedView final : public ExchangeView {
+ public:
+  PostedView(HWND window, ExchangeView& rules) : window_(window), rules_(rules) {}
+  void ShowMac(const GatewaySettings& s) override {
+    Call([&] { rules_.ShowMac(s); });
+  }
+  void ShowNetwork(const GatewaySettings& s) override {
+    Call([&] { rules_.ShowNetwork(s); });
+  }
+  void ShowSerial(const GatewaySettings& s) override {
+    Call([&] { rules_.ShowSerial(s); });
+  }
+  void ShowMessage(const ExchangeMessage& message) override {
+    Call([&] { rules_.ShowMessage(message); });
+  }
+
+ private:
+  void Call(std::function<void()> work) {
+    Report report{std::move(work), {}};
+    std::future<void> done = report.done.get_future();
+    if (PostMessageW(window_, kExchangeReportMessage, 0, reinterpret_cast<LPARAM>(&report)))
+      done.wait();
+  }
+  HWND window_;
+  ExchangeView& rules_;
+};
+
+INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        EndDialog(window, LOWORD(wParam));
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+bool IsComboBox(HWND control) {
+  wchar_t name[16] = {};
+  GetClassNameW(control, name, 16);
+  return lstrcmpiW(name, WC_COMBOBOXW) == 0;
+}
+
+}  // namespace
+
+Win32ConfigDialog::MessageBoxFunction Win32ConfigDialog::SetMessageBoxFunction(
+    MessageBoxFunction function) {
+  std::swap(BoxFunction(), function);
+  return function;
+}
+
+Win32ConfigDialog::Win32ConfigDialog(ProfileStore& store, std::vector<std::string> portNames,
+                                     std::unique_ptr<Link> link, std::string requestedPort,
+                                     std::wstring applicationName)
+    : link_(std::move(link)),
+      rules_(*this, store, std::move(portNames), std::move(requestedPort)),
+      applicationName_(std::move(applicationName)) {}
+
+Win32ConfigDialog::~Win32ConfigDialog() {
+  if (worker_.joinable())
+    worker_.join();
+  if (window_ != nullptr)
+    DestroyWindow(window_);
+  if (bigIcon_ != nullptr)
+    DestroyIcon(bigIcon_);
+  if (smallIcon_ != nullptr)
+    DestroyIcon(smallIcon_);
+}
+
+void Win32ConfigDialog::RunModal(HINSTANCE instance) {
+  instance_ = instance;
+  modal_ = true;
+  const std::vector<WORD> dialogTemplate =
+      BuildDialogTemplate(ConfigDialogTemplate(), true, kIconId);
+  HHOOK filter = SetWindowsHookExW(WH_MSGFILTER, MessageFilter, nullptr, GetCurrentThreadId());
+  modalDialog = this;
+  DialogBoxIndirectParamW(instance, reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
+                          nullptr, DialogProc, reinterpret_cast<LPARAM>(this));
+  modalDialog = nullptr;
+  if (filter != nullptr)
+    UnhookWindowsHookEx(filter);
+}
+
+HWND Win32ConfigDialog::Create(HINSTANCE instance) {
+  instance_ = instance;
+  modal_ = false;
+  const std::vector<WORD> dialogTemplate =
+      BuildDialogTemplate(ConfigDialogTemplate(), true, kIconId);
+  return CreateDialogIndirectParamW(instance,
+                                    reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
+                                    nullptr, DialogProc, reinterpret_cast<LPARAM>(this));
+}
+
+bool Win32ConfigDialog::IsOwnWindow(HWND window) const {
+  return window_ != nullptr && (window == window_ || IsChild(window_, window));
+}
+
+bool Win32ConfigDialog::PreTranslate(const MSG& message) {
+  if (!IsOwnWindow(message.hwnd))
+    return false;
+  if (message.message == WM_KEYDOWN) {
+    // Enter never presses a button and never ends the window.
+    if (IsEnterKeyConsumed(static_cast<int>(message.wParam)))
+      return true;
+    if (message.wParam == VK_F1) {
+      ShowAbout();
+      return true;
+    }
+  }
+  if (message.message == WM_CHAR && GetParent(message.hwnd) == window_) {
+    const int id = GetDlgCtrlID(message.hwnd);
+    if (id >= kMacEdit1 && id < kMacEdit1 + 6)
+      return !MacCharacterPasses(static_cast<char32_t>(message.wParam));
+  }
+  return false;
+}
+
+INT_PTR CALLBACK Win32ConfigDialog::DialogProc(HWND window, UINT message, WPARAM wParam,
+                                               LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* self = reinterpret_cast<Win32ConfigDialog*>(lParam);
+    SetWindowLongPtrW(window, DWLP_USER, lParam);
+    self->window_ = window;
+    self->OnInitDialog();
+    return FALSE;  // the focus is set: on the write button
+  }
+  auto* self = reinterpret_cast<Win32ConfigDialog*>(GetWindowLongPtrW(window, DWLP_USER));
+  if (self == nullptr)
+    return FALSE;
+  const INT_PTR result = self->OnMessage(message, wParam, lParam);
+  if (message == WM_NCDESTROY)
+    self->window_ = nullptr;
+  return result;
+}
+
+void Win32ConfigDialog::OnInitDialog() {
+  // The About item after all of the system's own items.
+  if (HMENU menu = GetSystemMenu(window_, FALSE); menu != nullptr) {
+    const std::wstring text = Widen(kAboutItemText);
+    if (!text.empty()) {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      AppendMenuW(menu, MF_STRING, kAboutCommandId, text.c_str());
+    }
+  }
+  bigIcon_ =
+      static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
+                                    GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+  smallIcon_ = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), 0));
+  if (bigIcon_ != nullptr)
+    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+  if (smallIcon_ != nullptr)
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+  for (int id : {kIpAddressCtrl, kSubnetMaskCtrl, kGatewayAddressCtrl, kServerIpAddressCtrl})
+    UseSharedTypingRules(Item(id));
+  rules_.FillControls();
+  SetFocus(Item(kWriteButton));
+}
+
+INT_PTR Win32ConfigDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case kReadButton:
+          if (HIWORD(wParam) == BN_CLICKED) {
+            if (auto job = rules_.BeginRead())
+              StartExchange(std::move(*job));
+          }
+          return TRUE;
+        case kWriteButton:
+          if (HIWORD(wParam) == BN_CLICKED) {
+            if (auto job = rules_.BeginWrite())
+              StartExchange(std::move(*job));
+          }
+          return TRUE;
+        case IDCANCEL:  // "종료", Escape, the close box, Alt+F4, Close on the system menu
+          Close();
+          return TRUE;
+        case IDOK:  // there is no OK button: Enter ends nothing
+          return TRUE;
+        default:
+          return FALSE;
+      }
+    case WM_SYSCOMMAND:
+      // The low four bits of a system command are the system's own; 16 to 31 are all ours.
+      if ((wParam & 0xFFF0) == static_cast<WPARAM>(kAboutCommandId)) {
+        ShowAbout();
+        return TRUE;
+      }
+      return FALSE;
+    case WM_SETCURSOR:
+      if (busy_) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+      }
+      return FALSE;
+    case kExchangeReportMessage: {
+      auto* report = reinterpret_cast<Report*>(lParam);
+      report->work();
+      report->done.set_value();
+      return TRUE;
+    }
+    case kExchangeDoneMessage:
+      OnExchangeDone();
+      return TRUE;
+    case WM_DESTROY:
+      // The controls still exist here: what they show is what gets saved.
+      rules_.OnDestroy(*link_);
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+void Win32ConfigDialog::StartExchange(ExchangeJob job) {
+  job_ = std::move(job);
+  worker_ = std::thread([this] {
+    PostedView view(window_, rules_);
+    ConfigWindow::RunJob(job_, *link_, view);
+    PostMessageW(window_, kExchangeDoneMessage, 0, 0);
+  });
+}
+
+void Win32ConfigDialog::OnExchangeDone() {
+  if (worker_.joinable())
+    worker_.join();
+  if (rules_.FinishExchange(job_))
+    Close();
+}
+
+void Win32ConfigDialog::Close() {
+  if (!rules_.RequestClose())
+    return;
+  if (modal_) {
+    EndDialog(window_, IDCANCEL);
+  } else {
+    DestroyWindow(window_);
+  }
+}
+
+void Win32ConfigDialog::ShowAbout() {
+  if (rules_.IsBusy() || aboutOpen_)
+    return;
+  aboutOpen_ = true;
+  const std::vector<WORD> aboutTemplate =
+      BuildDialogTemplate(AboutDialogTemplate(), false, kIconId);
+  DialogBoxIndirectParamW(instance_, reinterpret_cast<LPCDLGTEMPLATEW>(aboutTemplate.data()),
+                          window_, AboutProc, 0);
+  aboutOpen_ = false;
+}
+
+std::string Win32ConfigDialog::Text(int id) const {
+  HWND control = Item(id);
+  if (control == nullptr)
+    return {};
+  if (IsComboBox(control)) {
+    const int index = Selected(id);
+    return index < 0 ? std::string() : String(id, index);
+  }
+  const int length = GetWindowTextLengthW(control);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(control, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+  return Narrow(text);
+}
+
+void Win32ConfigDialog::SetText(int id, std::string_view text) {
+  SetDlgItemTextW(window_, id, Widen(text).c_str());
+}
+
+void Win32ConfigDialog::SetReadOnly(int id, bool readOnly) {
+  SendDlgItemMessageW(window_, id, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+}
+
+void Win32ConfigDialog::LimitText(int id, int characters) {
+  SendDlgItemMessageW(window_, id, EM_LIMITTEXT, static_cast<WPARAM>(characters), 0);
+}
+
+void Win32ConfigDialog::AddString(int id, std::string_view text) {
+  const std::wstring wide = Widen(text);
+  SendDlgItemMessageW(window_, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+int Win32ConfigDialog::Count(int id) const {
+  const LRESULT count = SendDlgItemMessageW(window_, id, CB_GETCOUNT, 0, 0);
+  return count == CB_ERR ? 0 : static_cast<int>(count);
+}
+
+std::string Win32ConfigDialog::String(int id, int index) const {
+  const LRESULT length = SendDlgItemMessageW(window_, id, CB_GETLBTEXTLEN, index, 0);
+  if (length == CB_ERR || length < 0)
+    return {};
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const LRESULT copied =
+      SendDlgItemMessageW(window_, id, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(copied == CB_ERR ? 0 : static_cast<std::size_t>(copied));
+  return Narrow(text);
+}
+
+int Win32ConfigDialog::Selected(int id) const {
+  const LRESULT index = SendDlgItemMessageW(window_, id, CB_GETCURSEL, 0, 0);
+  return index == CB_ERR ? -1 : static_cast<int>(index);
+}
+
+void Win32ConfigDialog::Select(int id, int index) {
+  SendDlgItemMessageW(window_, id, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+std::uint32_t Win32ConfigDialog::Address(int id) const {
+  DWORD address = 0;
+  SendDlgItemMessageW(window_, id, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address));
+  return address;
+}
+
+int Win32ConfigDialog::FilledFields(int id) const {
+  DWORD address = 0;
+  return static_cast<int>(
+      SendDlgItemMessageW(window_, id, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address)));
+}
+
+void Win32ConfigDialog::SetAddress(int id, std::uint32_t address) {
+  SendDlgItemMessageW(window_, id, IPM_SETADDRESS, 0, static_cast<LPARAM>(address));
+}
+
+void Win32ConfigDialog::SetBusy(bool busy) {
+  if (busy == busy_)
+    return;
+  busy_ = busy;
+  if (busy) {
+    // Disabled, the window takes no input but paints; the focus comes back when it's over.
+    focusBeforeBusy_ = GetFocus();
+    EnableWindow(window_, FALSE);
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  } else {
+    EnableWindow(window_, TRUE);
+    if (focusBeforeBusy_ != nullptr && IsOwnWindow(focusBeforeBusy_))
+      SetFocus(focusBeforeBusy_);
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  }
+}
+
+void Win32ConfigDialog::ShowMessageBox(std::string_view text, MessageIcon icon,
+                                       std::string_view detail) {
+  std::wstring body = Widen(text);
+  // A message box has no room for details of its own: what the system said follows the message.
+  if (!detail.empty())
+    body += L"\n\n" + Widen(detail);
+  const UINT flags = MB_OK | (icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION);
+  if (BoxFunction()) {
+    BoxFunction()(window_, body, applicationName_, flags);
+    return;
+  }
+  MessageBoxW(window_, body.c_str(), applicationName_.c_str(), flags);
+}
+
+}  // namespace velkorin

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "window/dialog_templates.h"
+
+namespace velkorin {
+
+// The dialog table as an in-memory extended dialog template (DLGTEMPLATEEX and its items), ready
+// for DialogBoxIndirectParamW or CreateDialogIndirectParamW: Windows lays it out in dialog units
+// of the template's font itself. The icon control shows resource `iconId`.
+std::vector<WORD> BuildDialogTemplate(const DialogTemplate& dialogTemplate, bool mainWindow,
+                                      int iconId);
+
+// UTF-8 to UTF-16 and back; invalid sequences become U+FFFD rather than cutting the text short.
+std::wstring Widen(std::string_view text);
+std::string Narrow(std::wstring_view text);
+
+}  // namespace velkorin

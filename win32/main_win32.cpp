@@ -1,0 +1,74 @@
+// velkorin.exe: the desktop program on Windows. Start-up in its fixed order: the single-instance
+// guard, the Windows family, the settings root, port discovery, then the configuration window
+// for the whole run.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "ports/port_list.h"
+#include "serial/serial_link.h"
+#include "settings/profile_store.h"
+#include "win32/config_dialog_win32.h"
+#include "win32/dialog_template_win32.h"
+
+namespace {
+
+// The ports named with --port PATH (or --port=PATH), in the order given.
+std::vector<std::string> RequestedPorts() {
+  std::vector<std::string> ports;
+  int count = 0;
+  LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (args == nullptr)
+    return ports;
+  for (int i = 1; i < count; ++i) {
+    const std::wstring arg = args[i];
+    if (arg == L"--port" && i + 1 < count) {
+      ports.push_back(velkorin::Narrow(args[++i]));
+    } else if (arg.rfind(L"--port=", 0) == 0) {
+      ports.push_back(velkorin::Narrow(arg.substr(7)));
+    }
+  }
+  LocalFree(args);
+  ports.erase(std::remove(ports.begin(), ports.end(), std::string()), ports.end());
+  return ports;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // A second copy ends here, silently, before it opens a window or touches the settings.
+  velkorin::SingleInstanceGuard guard;
+  if (!guard.IsFirstInstance())
+    return 0;
+
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_INTERNET_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  const std::string applicationName = velkorin::CurrentApplicationName(nullptr);
+  const int osFamily = velkorin::DetectOsFamily();
+  const std::unique_ptr<velkorin::ProfileStore> store =
+      velkorin::OpenUserProfileStore(applicationName);
+
+  velkorin::PortNameList ports = velkorin::BuildPortNameList(osFamily);
+  const std::vector<std::string> requested = RequestedPorts();
+  for (const std::string& name : requested) {
+    if (std::find(ports.names.begin(), ports.names.end(), name) == ports.names.end())
+      ports.names.push_back(name);
+  }
+
+  {
+    velkorin::Win32ConfigDialog dialog(
+        *store, ports.names, std::make_unique<velkorin::SerialLink>(),
+        requested.empty() ? std::string() : requested.front(), velkorin::Widen(applicationName));
+    dialog.RunModal(instance);
+    // The window has saved the settings on its way out.
+  }
+  return 0;
+}

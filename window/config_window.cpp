@@ -1,0 +1,305 @@
+#include "window/config_window.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "protocol/messages.h"
+#include "settings/settings.h"
+#include "window/control_values.h"
+#include "window/dialog_templates.h"
+
+namespace velkorin {
+namespace {
+
+constexpr std::size_t kBaudSuffixLength = 4;     // " BPS"
+constexpr std::size_t kTimeoutSuffixLength = 5;  // " msec"
+constexpr int kNumberedEntries = 255;            // "1" to "255" in the two station lists
+constexpr int kVirtualKeyReturn = 13;
+constexpr std::array<int, 4> kAddressIds{kIpAddressCtrl, kSubnetMaskCtrl, kGatewayAddressCtrl,
+                                         kServerIpAddressCtrl};
+
+std::string BaudRateText(std::uint32_t baudRate) {
+  return std::to_string(baudRate) + " BPS";
+}
+std::string TimeoutText(std::uint16_t timeoutMs) {
+  return std::to_string(timeoutMs) + " msec";
+}
+
+std::string MacText(std::uint8_t byte) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02X", byte);
+  return text;
+}
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+void FillNumbers(WindowView& view, int id) {
+  for (int n = 1; n <= kNumberedEntries; ++n)
+    view.AddString(id, std::to_string(n));
+}
+
+// Filling from the stored settings: the matching entry, else the first one.
+void SelectOrFirst(WindowView& view, int id, std::string_view text) {
+  const int match = MatchingEntry(view, id, text);
+  view.Select(id, match >= 0 ? match : (view.Count(id) > 0 ? 0 : -1));
+}
+
+// Showing what the gateway reported: the entry that is exactly the value; a value the list does
+// not offer is added to it and selected, so that a write sends back what the gateway had.
+void SelectOrAdd(WindowView& view, int id, const std::string& text) {
+  for (int i = 0; i < view.Count(id); ++i) {
+    if (SameLetters(view.String(id, i), text)) {
+      view.Select(id, i);
+      return;
+    }
+  }
+  view.AddString(id, text);
+  view.Select(id, view.Count(id) - 1);
+}
+
+// A list whose value is its entry's place: the place for the entries the window offers, the
+// number written in an entry added for a value the gateway reported.
+std::uint32_t IndexedValue(const WindowView& view, int id, int offered, int offset) {
+  const int index = view.Selected(id);
+  if (index >= offered)
+    return static_cast<std::uint32_t>(LeadingNumber(view.Text(id)));
+  return static_cast<std::uint32_t>(index + offset);
+}
+
+}  // namespace
+
+bool IsEnterKeyConsumed(int virtualKey) {
+  return virtualKey == kVirtualKeyReturn;
+}
+
+bool MacCharacterPasses(char32_t c) {
+  return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'F') || (c >= U'a' && c <= U'f') ||
+         c == U'\b';
+}
+
+int MatchingEntry(const WindowView& view, int id, std::string_view text) {
+  int prefix = -1;
+  for (int i = 0; i < view.Count(id); ++i) {
+    const std::string entry = view.String(id, i);
+    if (SameLetters(entry, text))
+      return i;
+    if (prefix < 0 && entry.size() >= text.size() &&
+        SameLetters(std::string_view(entry).substr(0, text.size()), text)) {
+      prefix = i;
+    }
+  }
+  return prefix;
+}
+
+std::string DescribeLinkError(const LinkError& error, std::string_view permissionHint) {
+  std::string detail = error.text;
+  if (detail.empty() && error.code != 0)
+    detail = "error " + std::to_string(error.code);
+  const bool refused = error.fault == LinkFault::PermissionDenied;
+  if (refused && !permissionHint.empty()) {
+    if (!detail.empty())
+      detail += "\n\n";
+    detail += permissionHint;
+  }
+  return std::string(TrimBlanks(detail));
+}
+
+ConfigWindow::ConfigWindow(WindowView& view, ProfileStore& store,
+                           std::vector<std::string> portNames, std::string requestedPort)
+    : view_(view),
+      store_(store),
+      portNames_(std::move(portNames)),
+      requestedPort_(std::move(requestedPort)) {}
+
+void ConfigWindow::FillControls() {
+  LoadSettings(store_, selectedPortName_, settings_);
+  if (!requestedPort_.empty())
+    selectedPortName_ = requestedPort_;
+
+  for (const std::string& name : portNames_)
+    view_.AddString(kPortList, name);
+  SelectOrFirst(view_, kPortList, selectedPortName_);
+
+  // The stored MAC is not shown: only a gateway's own answer fills these.
+  for (int i = 0; i < 6; ++i) {
+    view_.SetReadOnly(kMacEdit1 + i, true);
+    view_.LimitText(kMacEdit1 + i, 2);
+    view_.SetText(kMacEdit1 + i, "");
+  }
+
+  view_.SetAddress(kIpAddressCtrl, settings_.ipAddress);
+  view_.SetAddress(kSubnetMaskCtrl, settings_.subnetMask);
+  view_.SetAddress(kGatewayAddressCtrl, settings_.gatewayAddress);
+  view_.SetAddress(kServerIpAddressCtrl, settings_.serverIpAddress);
+
+  view_.SetText(kServerPortEdit, std::to_string(settings_.serverPort));
+  view_.SetReadOnly(kServerPortEdit, false);
+
+  FillNumbers(view_, kMbtAduIdList);
+  SelectOrFirst(view_, kMbtAduIdList, std::to_string(settings_.mbtAduId));
+
+  for (std::uint32_t rate : kBaudRateTable)
+    view_.AddString(kBaudRateList, BaudRateText(rate));
+  SelectOrFirst(view_, kBaudRateList, BaudRateText(settings_.baudRate));
+
+  for (std::uint16_t timeout : kTimeoutTable)
+    view_.AddString(kTimeoutList, TimeoutText(timeout));
+  SelectOrFirst(view_, kTimeoutList, TimeoutText(settings_.timeoutMs));
+
+  for (std::string_view name : kParityNames)
+    view_.AddString(kParityList, name);
+  if (settings_.parity >= kParityNames.size())
+    settings_.parity = kParityNames.size() - 1;
+  view_.Select(kParityList, settings_.parity);
+
+  FillNumbers(view_, kRs485IdList);
+  SelectOrFirst(view_, kRs485IdList, std::to_string(settings_.rs485Id));
+}
+
+void ConfigWindow::ControlsToSettings() {
+  selectedPortName_ = view_.Text(kPortList);
+  for (int i = 0; i < 6; ++i)
+    settings_.mac[static_cast<std::size_t>(i)] = MacByteFromText(view_.Text(kMacEdit1 + i));
+  std::uint32_t* const targets[] = {&settings_.ipAddress, &settings_.subnetMask,
+                                    &settings_.gatewayAddress, &settings_.serverIpAddress};
+  for (std::size_t i = 0; i < kAddressIds.size(); ++i) {
+    // A blank control keeps what the record holds; a partly filled one counts its empty fields
+    // as 0.
+    if (view_.FilledFields(kAddressIds[i]) != 0)
+      *targets[i] = view_.Address(kAddressIds[i]);
+  }
+  if (const auto port = ServerPortFromText(view_.Text(kServerPortEdit)))
+    settings_.serverPort = *port;
+  settings_.mbtAduId =
+      static_cast<std::uint8_t>(IndexedValue(view_, kMbtAduIdList, kNumberedEntries, 1));
+  settings_.baudRate = NumberBeforeSuffix(view_.Text(kBaudRateList), kBaudSuffixLength);
+  settings_.timeoutMs = static_cast<std::uint16_t>(
+      NumberBeforeSuffix(view_.Text(kTimeoutList), kTimeoutSuffixLength));
+  // No parity chosen means none, not code 255.
+  settings_.parity = static_cast<std::uint8_t>(std::max(view_.Selected(kParityList), 0));
+  settings_.rs485Id =
+      static_cast<std::uint8_t>(IndexedValue(view_, kRs485IdList, kNumberedEntries, 1));
+}
+
+bool ConfigWindow::ValidateAddressInputs() {
+  static constexpr std::array<std::string_view, 4> kMessages{
+      kMsgEnterIpAddress, kMsgEnterSubnetMask, kMsgEnterGateway, kMsgEnterServerIp};
+  for (std::size_t i = 0; i < kAddressIds.size(); ++i) {
+    if (view_.FilledFields(kAddressIds[i]) != 4) {
+      view_.ShowMessageBox(kMessages[i], MessageIcon::Information, {});
+      return false;
+    }
+  }
+  // A port above 65535 is refused like a missing one: sent as it stands it would go out cut to
+  // 16 bits, a port nobody asked for.
+  if (!IsServerPortUsable(view_.Text(kServerPortEdit))) {
+    view_.ShowMessageBox(kMsgEnterServerPort, MessageIcon::Information, {});
+    return false;
+  }
+  return true;
+}
+
+std::optional<ExchangeJob> ConfigWindow::BeginRead() {
+  if (state_ != WindowState::Idle)
+    return std::nullopt;
+  selectedPortName_ = view_.Text(kPortList);
+  return Begin(false);
+}
+
+std::optional<ExchangeJob> ConfigWindow::BeginWrite() {
+  if (state_ != WindowState::Idle)
+    return std::nullopt;
+  if (!ValidateAddressInputs())
+    return std::nullopt;
+  ControlsToSettings();
+  return Begin(true);
+}
+
+std::optional<ExchangeJob> ConfigWindow::Begin(bool write) {
+  state_ = WindowState::Exchanging;
+  view_.SetBusy(true);
+  return ExchangeJob{write, selectedPortName_, settings_, {}};
+}
+
+void ConfigWindow::RunJob(ExchangeJob& job, Link& link, ExchangeView& reports) {
+  job.result = job.write ? RunWriteExchange(link, job.portName, job.settings, reports)
+                         : RunReadExchange(link, job.portName, job.settings, reports);
+}
+
+bool ConfigWindow::FinishExchange(const ExchangeJob& job) {
+  settings_ = job.settings;
+  view_.SetBusy(false);
+  const bool closeNow = state_ == WindowState::CloseAfterExchange;
+  state_ = WindowState::Idle;
+  return closeNow;
+}
+
+bool ConfigWindow::RequestClose() {
+  switch (state_) {
+    case WindowState::Idle:
+      return true;
+    case WindowState::Exchanging:
+      state_ = WindowState::CloseAfterExchange;
+      return false;
+    case WindowState::CloseAfterExchange:
+      return false;
+    case WindowState::Closed:
+      return true;
+  }
+  return true;
+}
+
+void ConfigWindow::OnDestroy(Link& link) {
+  if (state_ == WindowState::Closed)
+    return;
+  ControlsToSettings();
+  SaveSettings(store_, selectedPortName_, settings_);
+  if (link.IsOpen())
+    link.Close();
+  state_ = WindowState::Closed;
+}
+
+void ConfigWindow::ShowMac(const GatewaySettings& settings) {
+  for (int i = 0; i < 6; ++i)
+    view_.SetText(kMacEdit1 + i, MacText(settings.mac[static_cast<std::size_t>(i)]));
+}
+
+void ConfigWindow::ShowNetwork(const GatewaySettings& settings) {
+  view_.SetAddress(kIpAddressCtrl, settings.ipAddress);
+  view_.SetAddress(kSubnetMaskCtrl, settings.subnetMask);
+  view_.SetAddress(kGatewayAddressCtrl, settings.gatewayAddress);
+  view_.SetAddress(kServerIpAddressCtrl, settings.serverIpAddress);
+  view_.SetText(kServerPortEdit, std::to_string(settings.serverPort));
+}
+
+void ConfigWindow::ShowSerial(const GatewaySettings& settings) {
+  SelectOrAdd(view_, kBaudRateList, BaudRateText(settings.baudRate));
+  SelectOrAdd(view_, kTimeoutList, TimeoutText(settings.timeoutMs));
+  // The decoder already holds a parity above 2 at 2 (odd).
+  if (settings.parity < kParityNames.size())
+    view_.Select(kParityList, settings.parity);
+  SelectOrAdd(view_, kRs485IdList, std::to_string(settings.rs485Id));
+  SelectOrAdd(view_, kMbtAduIdList, std::to_string(settings.mbtAduId));
+}
+
+void ConfigWindow::ShowMessage(const ExchangeMessage& message) {
+  const std::string detail = message.outcome == ExchangeOutcome::Done
+                                 ? std::string()
+                                 : DescribeLinkError(message.linkError, permissionHint_);
+  // The box takes input while the exchange waits for it; the busy cursor would say otherwise.
+  const bool busy = IsBusy();
+  if (busy)
+    view_.SetBusy(false);
+  view_.ShowMessageBox(message.text, message.icon, detail);
+  if (busy)
+    view_.SetBusy(true);
+}
+
+}  // namespace velkorin

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/exchange.h"
+#include "protocol/gateway_settings.h"
+#include "protocol/link.h"
+#include "settings/profile_store.h"
+#include "window/window_view.h"
+
+namespace velkorin {
+
+inline constexpr std::array<std::uint32_t, 5> kBaudRateTable{9600, 19200, 38400, 57600, 115200};
+inline constexpr std::array<std::uint16_t, 10> kTimeoutTable{100, 200, 300, 400, 500,
+                                                             600, 700, 800, 900, 1000};
+inline constexpr std::array<std::string_view, 3> kParityNames{"None Parity", "Even Parity",
+                                                              "Odd Parity"};
+
+// Where the window stands. Closing is one state: asked for during an exchange it waits for the
+// exchange's end; the settings are saved once, on the way to Closed.
+enum class WindowState { Idle, Exchanging, CloseAfterExchange, Closed };
+
+// One exchange as the worker runs it: its own copy of the record, taken back when it ends.
+struct ExchangeJob {
+  bool write = false;
+  std::string portName;
+  GatewaySettings settings;
+  ExchangeResult result;
+};
+
+// The configuration window's decisions, without a toolkit: what its controls show, what they
+// mean, when an exchange may start and what it shows, and saving on the way out. It talks to the
+// window only through `WindowView`, on the window's own thread.
+class ConfigWindow : public ExchangeView {
+ public:
+  // `requestedPort`, when not empty, is chosen over the stored port (given on the command line).
+  // `store` and `view` must outlive this object.
+  ConfigWindow(WindowView& view, ProfileStore& store, std::vector<std::string> portNames,
+               std::string requestedPort = {});
+
+  // Loads the settings and fills every control.
+  void FillControls();
+  // Copies the controls into the record and the port list's text into the chosen port name.
+  void ControlsToSettings();
+  // True when the four addresses are complete and the server port is usable; otherwise shows
+  // the message of the first input that is not.
+  bool ValidateAddressInputs();
+
+  // The buttons: the job for the worker, or nothing when no exchange may start (one runs
+  // already, the window is closing, or an input was refused and its message shown). The window
+  // is busy from here until FinishExchange.
+  std::optional<ExchangeJob> BeginRead();
+  std::optional<ExchangeJob> BeginWrite();
+  // On the worker: runs the job over `link`, reporting through `reports`, which must bring each
+  // report to the window's thread and wait until it has been shown.
+  static void RunJob(ExchangeJob& job, Link& link, ExchangeView& reports);
+  // Back on the window's thread. True when a close was asked for meanwhile and should go ahead.
+  bool FinishExchange(const ExchangeJob& job);
+
+  // A way out (Escape, the exit button, the close box, a termination signal): true when the
+  // window may close now; during an exchange false, and the close waits for its end.
+  bool RequestClose();
+  // The window is going: copy the controls, save, close the link if still open. Only once.
+  void OnDestroy(Link& link);
+
+  WindowState State() const { return state_; }
+  bool IsBusy() const {
+    return state_ == WindowState::Exchanging || state_ == WindowState::CloseAfterExchange;
+  }
+  const GatewaySettings& Settings() const { return settings_; }
+  const std::string& SelectedPortName() const { return selectedPortName_; }
+  // The window opens again (Qt may show a closed dialog a second time).
+  void Reopen() { state_ = WindowState::Idle; }
+
+  // ExchangeView, on the window's thread.
+  void ShowMac(const GatewaySettings& settings) override;
+  void ShowNetwork(const GatewaySettings& settings) override;
+  void ShowSerial(const GatewaySettings& settings) override;
+  void ShowMessage(const ExchangeMessage& message) override;
+
+  // Shown with a refused permission: how to get it, on this system.
+  void SetPermissionHint(std::string hint) { permissionHint_ = std::move(hint); }
+
+ private:
+  std::optional<ExchangeJob> Begin(bool write);
+
+  WindowView& view_;
+  ProfileStore& store_;
+  std::vector<std::string> portNames_;
+  std::string requestedPort_;
+  GatewaySettings settings_;
+  std::string selectedPortName_;
+  WindowState state_ = WindowState::Idle;
+  std::string permissionHint_;
+};
+
+// The rules of the keyboard, for every window.
+// Enter never presses a button and never ends the window.
+bool IsEnterKeyConsumed(int virtualKey);
+// A character typed into a MAC edit reaches it only when it is a hexadecimal digit or Backspace.
+bool MacCharacterPasses(char32_t character);
+
+// The list entry for `text`: the one that is exactly it (letter case ignored), else the first that
+// begins with it, else -1. Preferring the exact match keeps a stored COM1 from picking COM10 when
+// COM10 comes first.
+int MatchingEntry(const WindowView& view, int id, std::string_view text);
+
+// What the system said about a failed exchange, for the detail of its message box.
+std::string DescribeLinkError(const LinkError& error, std::string_view permissionHint);
+
+}  // namespace velkorin

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "protocol/messages.h"
+
+namespace velkorin {
+
+// What the window's rules ask of a window, control by control, with the item ids of the dialog
+// table. Each toolkit's window implements it by moving text and selections in and out of its
+// controls; the tests implement it in memory.
+class WindowView {
+ public:
+  virtual ~WindowView() = default;
+
+  // Edits: their text. Lists: the text of the selected entry, empty when none is selected.
+  virtual std::string Text(int id) const = 0;
+  virtual void SetText(int id, std::string_view text) = 0;
+  virtual void SetReadOnly(int id, bool readOnly) = 0;
+  virtual void LimitText(int id, int characters) = 0;
+
+  // Drop-down lists, never sorted: entries keep the order they were added in.
+  virtual void AddString(int id, std::string_view text) = 0;
+  virtual int Count(int id) const = 0;
+  virtual std::string String(int id, int index) const = 0;
+  virtual int Selected(int id) const = 0;      // -1 when nothing is selected
+  virtual void Select(int id, int index) = 0;  // -1 selects nothing
+
+  // Address controls: the address with empty fields as 0, and how many of the four fields hold a
+  // number (0 blank, 4 complete).
+  virtual std::uint32_t Address(int id) const = 0;
+  virtual int FilledFields(int id) const = 0;
+  virtual void SetAddress(int id, std::uint32_t address) = 0;
+
+  // While busy the window paints and shows the wait cursor, but takes no input.
+  virtual void SetBusy(bool busy) = 0;
+  // A message box titled with the application name, with one OK button; returns when it has been
+  // dismissed. `detail` is what the system said about a failure, empty when there is nothing.
+  virtual void ShowMessageBox(std::string_view text, MessageIcon icon, std::string_view detail) = 0;
+};
+
+}  // namespace velkorin
