@@ -56,6 +56,30 @@ activate() {
   return 1
 }
 
+# A window that has just been mapped can drop keys until Wine has made it the foreground window,
+# and a lost Tab or Space would make the keys that follow press the wrong button. F1 is harmless
+# and shows when keys arrive: it opens the About box, which is closed again at once; the focus
+# then goes back to "설정정보 쓰기".
+ready=0
+for _ in $(seq 30); do
+  activate '^RS485 to MODBUS-RTU TCP/IP Client' >/dev/null
+  xdotool key --clearmodifiers F1
+  for _ in $(seq 20); do
+    if xdotool search --onlyvisible --name '^MODBUS TCP/IP ' >/dev/null 2>&1; then
+      ready=1
+      break
+    fi
+    sleep 0.1
+  done
+  [ "$ready" -eq 1 ] && break
+done
+[ "$ready" -eq 1 ] || { echo "the window never took a key" >&2; exit 1; }
+activate '^MODBUS TCP/IP ' >/dev/null
+xdotool key --clearmodifiers Escape
+for _ in $(seq 300); do
+  xdotool search --onlyvisible --name '^MODBUS TCP/IP ' >/dev/null 2>&1 || break
+  sleep 0.1
+done
 activate '^RS485 to MODBUS-RTU TCP/IP Client' >/dev/null
 xdotool key --clearmodifiers Tab space  # from "설정정보 쓰기" to "설정정보 읽기", and press it
 activate '^velkorin$' >/dev/null
