@@ -1,4 +1,5 @@
 #include "cli/cli_values.h"
+#include "cli/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -331,7 +332,7 @@ std::string SettingsJson(const GatewaySettings& s) {
       {"rs485Id", s.rs485Id},
       {"parity", ParityName(s.parity)},
   };
-  return j.dump();
+  return Dump(j);
 }
 
 }  // namespace velkorin::cli

@@ -19,6 +19,7 @@
 
 #include "app/startup.h"
 #include "cli/cli_values.h"
+#include "cli/json_text.h"
 #include "cli/console.h"
 #include "cli/fault_report.h"
 #include "cli/interrupt.h"
@@ -132,7 +133,7 @@ int ReportFailure(const ExchangeResult& r, const std::string& port, bool json) {
   const int code = ExitCodeFor(r.outcome, r.linkError.fault);
   std::cerr << "detail: " << Detail(r, port) << '\n';
   if (json)
-    std::cout << FailureJson(r, port, code).dump() << '\n';
+    std::cout << Dump(FailureJson(r, port, code)) << '\n';
   return code;
 }
 
@@ -148,7 +149,7 @@ void PrintSettings(const GatewaySettings& s, bool json) {
 int UsageError(const std::string& message, bool json) {
   std::cerr << "velkorin-cli: " << message << '\n';
   if (json) {
-    std::cout << OJson{{"error", kExitUsage}, {"message", message}, {"command", nullptr}}.dump()
+    std::cout << Dump(OJson{{"error", kExitUsage}, {"message", message}, {"command", nullptr}})
               << '\n';
   }
   return kExitUsage;
@@ -195,11 +196,12 @@ class SingleWriteHooks : public UnitHooks {
  public:
   // The address warnings need the gateway's values where the request leaves them out, so they
   // come once the unit has been read, before anything is sent.
-  void WriteStarting(const GatewaySettings& wanted) override {
+  bool WriteStarting(const GatewaySettings& wanted) override {
     WarnFindings(CheckAddresses(wanted));
     warned = true;
     EnterWrite();
     Publish();
+    return true;
   }
   void Accepted(char letter) override {
     accepted_ += letter;
@@ -259,7 +261,7 @@ int RunWriteOrDiff(const WriteRequest& request, const Tracing& tracing) {
       for (const FieldChange& c : changes)
         list.push_back({{"key", InfoOf(c.field).key}, {"from", c.from}, {"to", c.to}});
       std::cout
-          << OJson{{"mac", FormatMac(current)}, {"same", changes.empty()}, {"changes", list}}.dump()
+          << Dump(OJson{{"mac", FormatMac(current)}, {"same", changes.empty()}, {"changes", list}})
           << '\n';
     } else if (changes.empty()) {
       std::cout << "same: the gateway " << FormatMac(current) << " holds every value\n";
@@ -284,11 +286,10 @@ int RunWriteOrDiff(const WriteRequest& request, const Tracing& tracing) {
                 << FormatMac(report.before) << ", not " << *request.expectMac
                 << "; nothing was written\n";
       if (json) {
-        std::cout << OJson{{"error", code},
+        std::cout << Dump(OJson{{"error", code},
                            {"message", "another unit answered"},
                            {"command", nullptr},
-                           {"mac", FormatMac(report.before)}}
-                         .dump()
+                           {"mac", FormatMac(report.before)}})
                   << '\n';
       }
       return code;
@@ -302,7 +303,7 @@ int RunWriteOrDiff(const WriteRequest& request, const Tracing& tracing) {
         OJson j = FailureJson(report.failure, request.port, code);
         j["accepted"] = AcceptedCommands(report.accepted);
         j["unconfirmed"] = std::string(":") + report.failure.command;
-        std::cout << j.dump() << '\n';
+        std::cout << Dump(j) << '\n';
       }
       return code;
     }
@@ -332,7 +333,7 @@ int RunPorts(bool json) {
                        {"devicePath", list.ports[i].devicePath},
                        {"friendlyName", list.ports[i].friendlyName}});
     }
-    std::cout << array.dump() << '\n';
+    std::cout << Dump(array) << '\n';
     return kExitDone;
   }
   for (std::size_t i = 0; i < list.names.size(); ++i) {
@@ -504,9 +505,16 @@ class RowHooks : public UnitHooks {
  public:
   RowHooks(PlanStopReport& stop, int row, std::string port)
       : stop_(stop), row_(row), port_(std::move(port)) {}
-  void WriteStarting(const GatewaySettings&) override {
+  // After a first Ctrl+C, rows whose write is yet to start are left alone: the interrupt lets
+  // the writes already on the line finish, it does not start new ones.
+  bool WriteStarting(const GatewaySettings&) override {
     EnterWrite();
+    if (InterruptCount() > 0) {
+      LeaveWrite();
+      return false;
+    }
     stop_.Begin(row_, port_);
+    return true;
   }
   void WriteEnded() override {
     stop_.End(row_);
@@ -570,8 +578,9 @@ int RunApply(const ApplyRequest& request, const Tracing& tracing) {
           options.expectMac = row->mac;
           report = RunUnit(link, port, row->values, options, view, &hooks);
         }
-        const bool skipped = InterruptCount() > 0 && !report.haveBefore &&
-                             report.failure.outcome == ExchangeOutcome::Done;
+        const bool skipped =
+            report.stopped || (InterruptCount() > 0 && !report.haveBefore &&
+                               report.failure.outcome == ExchangeOutcome::Done);
         OJson j = {{"row", row->line}, {"port", port}};
         if (skipped) {
           j["result"] = "skipped";
@@ -581,14 +590,14 @@ int RunApply(const ApplyRequest& request, const Tracing& tracing) {
         const std::lock_guard lock(outputLock);
         ++counts[j["result"].get<std::string>()];
         if (request.json) {
-          std::cout << j.dump() << '\n' << std::flush;
+          std::cout << Dump(j) << '\n' << std::flush;
         } else {
           std::cout << "row " << row->line << " " << port << ": "
                     << (skipped ? "skipped (interrupted)" : UnitText(report, port)) << '\n'
                     << std::flush;
         }
         if (reportFile.is_open())
-          reportFile << j.dump() << '\n' << std::flush;
+          reportFile << Dump(j) << '\n' << std::flush;
       }
     }
   };
@@ -609,7 +618,7 @@ int RunApply(const ApplyRequest& request, const Tracing& tracing) {
     OJson summary = {{"rows", plan.size()}, {"failed", failed}};
     for (const auto& [result, count] : counts)
       summary[result] = count;
-    std::cout << OJson{{"summary", summary}}.dump() << '\n';
+    std::cout << Dump(OJson{{"summary", summary}}) << '\n';
   } else {
     std::cout << "apply: " << plan.size() << " rows";
     for (const auto& [result, count] : counts)
@@ -645,9 +654,15 @@ struct StationRequest {
 // The station's log, appended a line at a time and put on disk before the station goes on.
 class StationLogFile {
  public:
-  bool Open(const std::string& path) {
+  // `text` is what the file holds now. A last line torn by a crash is ended first, so the next
+  // entry starts a line of its own instead of being lost with the fragment.
+  bool Open(const std::string& path, std::string_view text) {
     file_ = std::fopen(path.c_str(), "ab");
-    return file_ != nullptr;
+    if (file_ == nullptr)
+      return false;
+    if (!text.empty() && text.back() != '\n')
+      return std::fputc('\n', file_) != EOF && std::fflush(file_) == 0 && SyncToDisk(file_);
+    return true;
   }
   ~StationLogFile() {
     if (file_ != nullptr)
@@ -679,8 +694,21 @@ int RunStation(const StationRequest& request, const Tracing& tracing) {
     std::cerr << "velkorin-cli: " << request.logPath << ": " << memory.unreadable
               << " line(s) are not entries and were passed over\n";
   }
+  // A row number names a line of the plan. If the plan was edited since the log began, the line
+  // that a unit was given may now hold another row, which the next unit would be given too.
+  for (const auto& [line, values] : memory.valuesOfRow) {
+    const auto row = std::find_if(plan.begin(), plan.end(),
+                                  [&](const Profile& p) { return p.line == line; });
+    if (row == plan.end() ||
+        CanonicalValues(Dump(ProfileValuesJson(row->values))) != values) {
+      std::cerr << "velkorin-cli: " << request.planPath << ": row " << line
+                << " is not what the log says it gave; the plan changed since "
+                << request.logPath << " was begun (restore the plan, or start a new log)\n";
+      return kExitUsage;
+    }
+  }
   StationLogFile log;
-  if (!log.Open(request.logPath)) {
+  if (!log.Open(request.logPath, text)) {
     std::cerr << "velkorin-cli: " << request.logPath << ": cannot be written\n";
     return kExitUsage;
   }
@@ -734,7 +762,7 @@ int RunStation(const StationRequest& request, const Tracing& tracing) {
       line = *mac + ": no plan row left; unplug it";
     } else {
       entry.row = row->line;
-      entry.values = ProfileValuesJson(row->values).dump();
+      entry.values = Dump(ProfileValuesJson(row->values));
       const bool recheck = memory.rowOfMac.count(*mac) > 0;
       // The row is the MAC's from here on, even if the station dies mid-write.
       EnterWrite();

@@ -223,9 +223,17 @@ std::string Quad(std::uint32_t a) {
   return FormatDottedQuad(a);
 }
 
+// Spreadsheets and Windows editors save "UTF-8" with a byte-order mark in front; it is not part
+// of the first column's name or of the JSON.
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  return text.substr(0, kMark.size()) == kMark ? text.substr(kMark.size()) : text;
+}
+
 }  // namespace
 
 std::optional<Profile> ProfileFromJson(std::string_view text, std::string& error) {
+  text = WithoutByteOrderMark(text);
   const auto json = ParseJson(text, error);
   if (!json)
     return std::nullopt;
@@ -234,6 +242,7 @@ std::optional<Profile> ProfileFromJson(std::string_view text, std::string& error
 
 std::optional<std::vector<Profile>> PlanFromText(std::string_view text, std::string& error,
                                                  bool requirePort) {
+  text = WithoutByteOrderMark(text);
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos || text[first] != '[')
     return PlanFromCsv(text, error, requirePort);

@@ -1,4 +1,5 @@
 #include "cli/station_log.h"
+#include "cli/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +12,7 @@ std::string StationEntryJson(const StationEntry& e) {
     j["values"] = nlohmann::ordered_json::parse(e.values, nullptr, false);
   if (!e.detail.empty())
     j["detail"] = e.detail;
-  return j.dump();
+  return Dump(j);
 }
 
 StationMemory ReadStationLog(std::string_view text) {
@@ -35,6 +36,8 @@ StationMemory ReadStationLog(std::string_view text) {
       // A row once given stays with its MAC, whatever became of the write.
       if (memory.rowOfMac.emplace(mac, row).second)
         memory.givenRows.insert(row);
+      if (j.contains("values") && j["values"].is_object())
+        memory.valuesOfRow.emplace(row, j["values"].dump());
     }
     if (result == "done" || result == "unchanged")
       memory.doneMacs.insert(mac);
@@ -42,6 +45,11 @@ StationMemory ReadStationLog(std::string_view text) {
       memory.doneMacs.erase(mac);
   }
   return memory;
+}
+
+std::string CanonicalValues(std::string_view valuesJson) {
+  const auto j = nlohmann::json::parse(valuesJson, nullptr, false);
+  return j.is_discarded() ? std::string() : j.dump();
 }
 
 }  // namespace velkorin::cli

@@ -27,9 +27,15 @@ struct StationMemory {
   std::map<std::string, int> rowOfMac;  // every MAC that was given a row
   std::set<int> givenRows;
   std::set<std::string> doneMacs;  // whose last result is done or unchanged
+  // The values each given row had when it was given, as canonical JSON text (keys sorted), so a
+  // restart can tell that the plan under a row number has changed.
+  std::map<int, std::string> valuesOfRow;
   int unreadable = 0;              // lines that are not entries (a torn last line, say)
 };
 
 StationMemory ReadStationLog(std::string_view text);
+
+// `valuesJson` (a row's values as JSON text) in the form `StationMemory::valuesOfRow` keeps.
+std::string CanonicalValues(std::string_view valuesJson);
 
 }  // namespace velkorin::cli

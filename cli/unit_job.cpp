@@ -91,8 +91,10 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
 
   GatewaySettings echoed = report.wanted;
   WriteWatcher watcher(view, hooks, report.accepted);
-  if (hooks != nullptr)
-    hooks->WriteStarting(report.wanted);
+  if (hooks != nullptr && !hooks->WriteStarting(report.wanted)) {
+    report.stopped = true;
+    return report;
+  }
   r = RunExchangeSteps(link, port, echoed, watcher, WriteExchangeSteps(), kMsgWriteDone);
   if (hooks != nullptr)
     hooks->WriteEnded();

@@ -29,6 +29,7 @@ struct UnitReport {
   std::vector<FieldChange> mismatches;  // after against wanted, when Mismatch
   std::string accepted;                 // letters of the write steps the gateway took: "YZS"
   ExchangeResult failure;               // the failed exchange, for Failed and PartlyWritten
+  bool stopped = false;  // Failed because the hooks stopped it before the write: nothing sent
 };
 
 struct UnitOptions {
@@ -42,8 +43,9 @@ struct UnitOptions {
 class UnitHooks {
  public:
   virtual ~UnitHooks() = default;
-  // `wanted` is what is about to be sent.
-  virtual void WriteStarting(const GatewaySettings& /*wanted*/) {}
+  // `wanted` is what is about to be sent. False stops the unit before anything is sent (an
+  // interrupt came while the unit was being read).
+  virtual bool WriteStarting(const GatewaySettings& /*wanted*/) { return true; }
   virtual void Accepted(char /*letter*/) {}
   virtual void WriteEnded() {}
 };

@@ -325,6 +325,36 @@ TEST(Station, UnitsComeAndGoAndARestartGoesOnFromTheLog) {
   EXPECT_EQ(results, expected);
   EXPECT_EQ(Json::parse(ReadText(dir / "unit2.json"))["ipAddress"], "10.0.1.2");
   EXPECT_EQ(Json::parse(ReadText(dir / "unit3.json"))["ipAddress"], "10.0.1.3");
+
+  // A line put into the plan moves every row after it: row 3 would now be 10.0.1.2 again, which
+  // unit 2 already holds. The station refuses to start rather than give it out twice.
+  const std::string plan = ReadText(dir / "plan.csv");
+  WriteText(dir / "plan.csv", "ipAddress,mac\n# second floor\n" + plan.substr(plan.find('\n') + 1));
+  {
+    Cli station(args);
+    const Outcome o = station.Finish();
+    EXPECT_EQ(o.exit, 2);
+    EXPECT_NE(o.err.find("the plan changed"), std::string::npos) << o.err;
+  }
+  WriteText(dir / "plan.csv", plan);
+
+  // A crash left half a line at the end of the log: the next entry still gets a line of its own.
+  WriteText(log, ReadText(log) + R"({"time":"t","mac":")");
+  {
+    Cli station(args);
+    EXPECT_NE(next(station.process()).find("waiting for a gateway"), std::string::npos);
+    {
+      Unit unit(dir, link, 7);
+      EXPECT_EQ(next(station.process()).rfind(Mac(7) + ": no plan row left", 0), 0u);
+    }
+    station.process().Signal(SIGTERM);
+    EXPECT_EQ(station.Finish().exit, 0);
+  }
+  const std::vector<Json> entries = JsonLines(ReadText(log));
+  ASSERT_GE(entries.size(), 2u);
+  EXPECT_TRUE(entries[entries.size() - 2].is_discarded());  // the torn fragment, alone
+  EXPECT_EQ(entries.back()["mac"], Mac(7));
+  EXPECT_EQ(entries.back()["result"], "no-row");
 }
 
 }  // namespace

@@ -248,6 +248,16 @@ TEST(CliAgainstSim, AnEmptyPortNameIsAUsageError) {
   }
 }
 
+// A port name of bytes that are not UTF-8 (a path from a Latin-1 plan, say) still gets its JSON
+// failure report: the name is shown with replacement characters instead of the program aborting.
+TEST(CliAgainstSim, APortNameThatIsNotUtf8IsReportedNotFatal) {
+  const Outcome o = RunCli({"read", "--port", "/dev/no-such-\xFF\xFEport", "--json"});
+  EXPECT_EQ(o.exit, 3) << o.err;
+  const Json report = Json::parse(o.out, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << o.out;
+  EXPECT_EQ(report["error"], 3);
+}
+
 TEST(CliPorts, ListsThisMachinesPortsInBothForms) {
   const Outcome json = RunCli({"ports", "--json"});
   ASSERT_EQ(json.exit, 0) << json.err;

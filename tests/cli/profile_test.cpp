@@ -91,6 +91,15 @@ TEST(Plan, CsvAndJsonGiveTheSameRows) {
     EXPECT_EQ((*json)[i].values.parity, (*csv)[i].values.parity);
     EXPECT_EQ((*json)[i].line, static_cast<int>(i) + 1);
   }
+
+  // Saved as "CSV UTF-8" or by a Windows editor: a byte-order mark in front changes nothing.
+  const auto marked = PlanFromText("\xEF\xBB\xBFport,ipAddress\n/dev/ttyUSB0,10.0.0.1\n", error);
+  ASSERT_TRUE(marked) << error;
+  EXPECT_EQ(marked->front().values.ip, "10.0.0.1");
+  const auto markedJson = PlanFromText("\xEF\xBB\xBF[{\"port\": \"COM3\"}]", error);
+  ASSERT_TRUE(markedJson) << error;
+  EXPECT_EQ(markedJson->front().port, "COM3");
+  EXPECT_TRUE(ProfileFromJson("\xEF\xBB\xBF{\"serverPort\": 502}", error)) << error;
 }
 
 TEST(Plan, ABadLineRefusesTheWholePlanAndIsNamed) {

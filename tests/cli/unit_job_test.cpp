@@ -126,6 +126,21 @@ TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
     EXPECT_EQ(RunUnit(link, "P", values, {}, view).status, UnitStatus::Failed);
   }
   {
+    // Stopped by its hooks once read (an interrupt came meanwhile): only the three reads went out.
+    struct Refusing : UnitHooks {
+      bool WriteStarting(const GatewaySettings&) override { return false; }
+    } hooks;
+    ScriptedLink link;
+    link.replies = WholeRun(before, before);
+    WriteValues values;
+    values.serverPort = 503;
+    const UnitReport report = RunUnit(link, "P", values, {}, view, &hooks);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(report.status, UnitStatus::Failed);
+    EXPECT_EQ(link.written.size(), 3u);
+    EXPECT_TRUE(report.accepted.empty());
+  }
+  {
     ScriptedLink link;
     link.replies = WholeRun(before, before);
     WriteValues values;
