@@ -3,7 +3,7 @@
 ; under HKCU that Windows' "Apps" list reads.
 ;
 ; makensis -DVERSION=x.y.z -DBINDIR=<folder of the two .exe> -DOUTFILE=<installer> velkorin.nsi
-Unicode true
+Target amd64-unicode
 !ifndef VERSION | BINDIR | OUTFILE
   !error "give -DVERSION, -DBINDIR and -DOUTFILE"
 !endif

@@ -5,13 +5,18 @@
 # Usage: wine_installer.sh INSTALLER VELKORIN_SIM VERSION
 # Runs in the Wine prefix WINEPREFIX names (made when new).
 set -euo pipefail
-installer=$1 sim=$2 version=$3
+installer=$(realpath "$1") sim=$(realpath "$2") version=$3
 here=$(dirname "$0")
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velkorin'
 
 fail() { echo "installer test: $*" >&2; exit 1; }
 # A Windows path as this machine sees it.
-unix_path() { winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null; }
+unix_path() {
+  local windows
+  # cmd quotes an argument with spaces when it echoes it back.
+  windows=$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r"')
+  winepath -u "$windows" 2>/dev/null
+}
 
 wineboot --init >/dev/null 2>&1 || true
 dir=$(unix_path '%LOCALAPPDATA%\Programs\Velkorin')
