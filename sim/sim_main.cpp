@@ -38,6 +38,7 @@ constexpr const char* kProgram = "velkorin-sim";
 constexpr const char* kUsage =
     "usage: velkorin-sim [--link PATH] [--state FILE] [--line-rate BAUD] [--turnaround MS]\n"
     "                    [--fault LETTER:KIND[:ARG]]...\n"
+    "       velkorin-sim --help | --version\n"
     "  faults: silent badsum wrongletter truncate:N surplus:N lower garbage delay:MS\n"
     "          split:N:MS hangup[:N] parity:HH   (LETTER one of O P Q Y Z S)\n"
     "  Prints the terminal's path first, serves until SIGINT or SIGTERM, exits 0. After a\n"
@@ -75,12 +76,14 @@ CLI::Validator NonEmptyPath() {
       [](std::string& text) -> std::string { return text.empty() ? "needs a path" : ""; }, "", "");
 }
 
-// 0 when the options are good, else the exit status (2 for bad arguments, 0 for --help).
-int ParseOptions(int argc, char** argv, Options& options, bool& help) {
+// 0 when the options are good, else the exit status (2 for bad arguments, 0 for --help and
+// --version).
+int ParseOptions(int argc, char** argv, Options& options, bool& help, bool& version) {
   CLI::App app{"", kProgram};
   // The usage text is our own, and so are the refusals' words: CLI11 parses, we speak.
   app.set_help_flag();
   app.add_flag("-h,--help", help);
+  app.add_flag("-V,--version", version);
   app.add_option("--link", options.link)->check(NonEmptyPath());
   app.add_option("--state", options.state)->check(NonEmptyPath());
   app.add_option("--line-rate", options.lineRate)
@@ -397,10 +400,15 @@ void RemoveLink(const std::string& link, const std::string& target) {
 int Main(int argc, char** argv) {
   Options options;
   bool help = false;
-  if (const int status = ParseOptions(argc, argv, options, help); status != 0)
+  bool version = false;
+  if (const int status = ParseOptions(argc, argv, options, help, version); status != 0)
     return status;
   if (help) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (version) {
+    std::printf("%s %s\n", kProgram, VELKORIN_VERSION);
     return 0;
   }
 

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, as a user without administrator rights would run it: a silent
+# install, the installed velkorin-cli.exe reading the native simulator through a COM link, a
+# silent uninstall, and then nothing of it left: no files, no Start-menu entry, no uninstall key.
+# Usage: wine_installer.sh INSTALLER VELKORIN_SIM VERSION
+# Runs in the Wine prefix WINEPREFIX names (made when new).
+set -euo pipefail
+installer=$(realpath "$1") sim=$(realpath "$2") version=$3
+here=$(dirname "$0")
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velkorin'
+
+fail() { echo "installer test: $*" >&2; exit 1; }
+# A Windows path as this machine sees it.
+unix_path() {
+  local windows
+  # cmd quotes an argument with spaces when it echoes it back.
+  windows=$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r"')
+  winepath -u "$windows" 2>/dev/null
+}
+
+wineboot --init >/dev/null 2>&1 || true
+dir=$(unix_path '%LOCALAPPDATA%\Programs\Velkorin')
+link=$(unix_path '%APPDATA%\Microsoft\Windows\Start Menu\Programs')/Velkorin.lnk
+[ -n "$dir" ] || fail "no local application data folder in the prefix"
+
+# The installer returns before its work is done under Wine; wineserver -w waits for it.
+wine "$installer" /S
+wineserver -w
+for f in velkorin.exe velkorin-cli.exe uninstall.exe; do
+  [ -f "$dir/$f" ] || fail "$dir/$f was not installed"
+done
+[ -f "$link" ] || fail "no Start-menu entry at $link"
+wine reg query "$key" /v DisplayVersion 2>/dev/null | grep -q "$version" ||
+  fail "no uninstall key $key with version $version"
+
+out=$(wine "$dir/velkorin-cli.exe" --version 2>/dev/null | tr -d '\r')
+[ "$out" = "velkorin-cli $version" ] || fail "installed velkorin-cli.exe --version said: $out"
+out=$(bash "$here/../serial/run_wine_sim.sh" wine "$sim" "$dir/velkorin-cli.exe" read --port COM42 --json)
+grep -qF '"mac":"00-1A-2B-3C-4D-5E"' <<<"$out" ||
+  fail "the installed velkorin-cli.exe did not read the simulator: $out"
+
+# The uninstaller copies itself away and returns at once; wineserver -w again.
+wine "$dir/uninstall.exe" /S
+wineserver -w
+[ ! -e "$dir" ] || fail "left behind: $(ls -A "$dir")"
+[ ! -e "$link" ] || fail "the Start-menu entry is still there"
+if wine reg query "$key" >/dev/null 2>&1; then
+  fail "the uninstall key $key is still there"
+fi
+echo "installed, read the simulator, uninstalled: nothing left"
