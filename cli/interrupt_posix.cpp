@@ -20,6 +20,8 @@ void InstallInterruptHandling() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal or ssh session is the same as Ctrl+C: a write in flight is let finish.
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 void WriteStderrRaw(const char* text, unsigned length) {

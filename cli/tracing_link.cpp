@@ -64,15 +64,19 @@ bool TracingLink::Write(const std::uint8_t* data, std::int32_t length, std::uint
 }
 
 bool TracingLink::Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t firstByteLimitMs) {
+  std::string waiting;
   if (waits_) {
+    waiting = "waiting up to " + std::to_string(firstByteLimitMs) + " ms for the reply to :" +
+              std::string(lastCommand_ != 0 ? 1 : 0, lastCommand_) + " on " + port_ + "...";
     const std::lock_guard lock(lock_);
-    out_ << "waiting up to " << firstByteLimitMs << " ms for the reply to :" << lastCommand_
-         << " on " << port_ << "..." << std::flush;
+    out_ << waiting << std::flush;
   }
   const bool whole = inner_.Read(buffer, count, firstByteLimitMs);
   if (waits_) {
+    // Blanks over the line rather than an escape sequence: a Windows console shows those as
+    // text unless told otherwise.
     const std::lock_guard lock(lock_);
-    out_ << "\r\x1B[K" << std::flush;
+    out_ << '\r' << std::string(waiting.size(), ' ') << '\r' << std::flush;
   }
   if (frames_) {
     // A short reply leaves zeros after what came; they were never on the wire.
