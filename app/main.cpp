@@ -109,6 +109,7 @@ int main(int argc, char* argv[]) {
         *store, ports.names, std::make_unique<velkorin::SerialLink>(), nullptr,
         requested.isEmpty() ? std::string() : requested.front().toStdString());
     velkorin::CloseOnTerminationSignals(dialog);
+    dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });
     std::string why;
     if (!dialog.FollowPorts(
             velkorin::MakeUdevDeviceEvents(dialog),

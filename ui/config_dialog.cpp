@@ -295,6 +295,38 @@ void ConfigDialog::RunExchange(ExchangeJob job) {
     close();
 }
 
+void ConfigDialog::EnableGatewaySearch(std::function<std::unique_ptr<Link>()> makeLink) {
+  makeProbeLink_ = std::move(makeLink);
+  if (findGatewayAction_ != nullptr)
+    return;
+  findGatewayAction_ = new QAction(ToQString(kFindGatewayItemText), this);
+  connect(findGatewayAction_, &QAction::triggered, this, &ConfigDialog::FindGateway);
+  insertAction(aboutAction_, findGatewayAction_);
+}
+
+void ConfigDialog::FindGateway() {
+  if (!makeProbeLink_)
+    return;
+  const auto ports = rules_.BeginScan();
+  if (!ports)
+    return;
+  // As with an exchange: the worker only talks to the ports, and the window's thread keeps
+  // painting until it is done.
+  std::atomic<bool> finished{false};
+  std::vector<ProbeResult> results;
+  std::thread worker([&] {
+    results = ProbeGateways(*ports, makeProbeLink_);
+    finished.store(true);
+    QMetaObject::invokeMethod(
+        this, [] {}, Qt::QueuedConnection);
+  });
+  while (!finished.load())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  worker.join();
+  if (rules_.FinishScan(results))
+    close();
+}
+
 void ConfigDialog::RequestClose() {
   // A termination request must not wait for somebody to answer a box: the box is dismissed as
   // Escape would, and the window closes, and saves, as soon as nothing runs any more.

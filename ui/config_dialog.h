@@ -54,6 +54,11 @@ class ConfigDialog : public QDialog, public WindowView {
   bool IsBusy() const { return rules_.IsBusy(); }
   // Keeps the port list current: `discover` is run now and again whenever `events` says a serial
   // device came or went. False with `why` when the source gives no events.
+  // Adds "find the gateway" to the context menu: every listed port but the console gets one MAC
+  // query, each over its own link from `makeLink`, on a worker; the first that answers is chosen.
+  void EnableGatewaySearch(std::function<std::unique_ptr<Link>()> makeLink);
+  void FindGateway();
+  QAction* FindGatewayAction() const { return findGatewayAction_; }
   bool FollowPorts(std::unique_ptr<DeviceEventSource> events,
                    std::function<std::vector<PortEntry>()> discover, std::string& why);
 
@@ -96,6 +101,8 @@ class ConfigDialog : public QDialog, public WindowView {
   ConfigWindow rules_;
   std::unique_ptr<DeviceEventSource> deviceEvents_;
   std::function<std::vector<PortEntry>()> discoverPorts_;
+  std::function<std::unique_ptr<Link>()> makeProbeLink_;
+  QAction* findGatewayAction_ = nullptr;
   std::array<QLineEdit*, 6> macEdits_{};
   QAction* aboutAction_ = nullptr;
   bool cursorShown_ = false;  // the wait cursor is ours to take back
