@@ -233,6 +233,9 @@ INT_PTR Win32ConfigDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
           return TRUE;
         case IDOK:  // there is no OK button: Enter ends nothing
           return TRUE;
+        case kFindGatewayCommandId:
+          StartScan();
+          return TRUE;
         default:
           return FALSE;
       }
@@ -258,6 +261,12 @@ INT_PTR Win32ConfigDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case kExchangeDoneMessage:
       OnExchangeDone();
+      return TRUE;
+    case kScanDoneMessage:
+      OnScanDone();
+      return TRUE;
+    case WM_CONTEXTMENU:
+      ShowContextMenu(lParam);
       return TRUE;
     case WM_DEVICECHANGE:
       // Arrivals and removals of the COM-port interface we registered for, and the broadcast
@@ -337,6 +346,49 @@ void Win32ConfigDialog::OnExchangeDone() {
   if (worker_.joinable())
     worker_.join();
   if (rules_.FinishExchange(job_))
+    Close();
+}
+
+void Win32ConfigDialog::ShowContextMenu(LPARAM where) {
+  if (busy_)
+    return;
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr)
+    return;
+  if (makeProbeLink_)
+    AppendMenuW(menu, MF_STRING, kFindGatewayCommandId, Widen(kFindGatewayItemText).c_str());
+  AppendMenuW(menu, MF_STRING, kAboutCommandId, Widen(kAboutItemText).c_str());
+  POINT point{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+  if (where == static_cast<LPARAM>(-1)) {  // from the keyboard: at the window's corner
+    RECT rect{};
+    GetWindowRect(window_, &rect);
+    point = {rect.left + 16, rect.top + 16};
+  }
+  const UINT command = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr));
+  DestroyMenu(menu);
+  if (command == static_cast<UINT>(kFindGatewayCommandId))
+    StartScan();
+  else if (command == static_cast<UINT>(kAboutCommandId))
+    ShowAbout();
+}
+
+void Win32ConfigDialog::StartScan() {
+  if (!makeProbeLink_ || worker_.joinable())
+    return;
+  auto ports = rules_.BeginScan();
+  if (!ports)
+    return;
+  worker_ = std::thread([this, ports = std::move(*ports)] {
+    scanResults_ = ProbeGateways(ports, makeProbeLink_);
+    PostMessageW(window_, kScanDoneMessage, 0, 0);
+  });
+}
+
+void Win32ConfigDialog::OnScanDone() {
+  if (worker_.joinable())
+    worker_.join();
+  if (rules_.FinishScan(scanResults_))
     Close();
 }
 

@@ -78,6 +78,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         requested.empty() ? std::string() : requested.front(), velkorin::Widen(applicationName));
     dialog.FollowPorts(
         [discover] { return velkorin::MakePortEntries(discover(), velkorin::DescribePort); });
+    dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });
     dialog.RunModal(instance);
     // The window has saved the settings on its way out.
   }

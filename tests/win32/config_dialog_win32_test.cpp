@@ -1,9 +1,11 @@
 #include "win32/config_dialog_win32.h"
 
 #include <commctrl.h>
+#include <dbt.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -375,6 +377,59 @@ TEST_F(Win32DialogTest, TypedKeysGiveTheTypedAddress) {
     EXPECT_EQ(dialog->Address(kIpAddressCtrl), c.address)
         << std::hex << dialog->Address(kIpAddressCtrl);
   }
+}
+
+// Only the named port has a gateway behind it.
+class OnePortAnswers : public Link {
+ public:
+  explicit OnePortAnswers(std::string answering) : answering_(std::move(answering)) {}
+  bool Open(const std::string& name, std::uint32_t) override {
+    name_ = name;
+    open_ = true;
+    return true;
+  }
+  bool Write(const std::uint8_t*, std::int32_t, std::uint32_t) override { return true; }
+  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t) override {
+    if (name_ != answering_)
+      return false;
+    const std::string reply = BuildMacBlock(Device());
+    std::memcpy(buffer, reply.data(), std::min<std::size_t>(reply.size(), count));
+    return reply.size() == static_cast<std::size_t>(count);
+  }
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+  LinkError LastError() const override { return {}; }
+
+ private:
+  std::string answering_;
+  std::string name_;
+  bool open_ = false;
+};
+
+TEST_F(Win32DialogTest, FindTheGatewaySelectsThePortThatAnswersAndTheListFollowsDevices) {
+  store.values = {{"Port", std::string("COM1")}};
+  std::vector<PortEntry> present = {{"COM1", "", false}, {"COM3", "", false}};
+  dialog = std::make_unique<Win32ConfigDialog>(store, std::vector<std::string>{"COM1", "COM3"},
+                                               std::make_unique<ScriptedLink>(link), std::string(),
+                                               L"velkorin-test");
+  dialog->FollowPorts([&] { return present; });
+  dialog->EnableGatewaySearch([] { return std::make_unique<OnePortAnswers>("COM3"); });
+  window = dialog->Create(GetModuleHandleW(nullptr));
+  ASSERT_NE(window, nullptr);
+
+  SendMessageW(window, WM_COMMAND, kFindGatewayCommandId, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !dialog->Rules().IsBusy(); }));
+  EXPECT_EQ(Text(kPortList), "COM3");
+  EXPECT_EQ(Text(kMacEdit1), "00");
+  EXPECT_TRUE(boxes.empty());
+
+  // COM3 goes and COM8 comes: the list is rebuilt once the burst settles, COM3 kept and chosen.
+  present = {{"COM1", "", false}, {"COM8", "", false}};
+  SendMessageW(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+  ASSERT_TRUE(PumpUntil([&] { return dialog->Count(kPortList) == 3; }));
+  EXPECT_EQ(dialog->String(kPortList, 1), "COM8");
+  EXPECT_EQ(dialog->String(kPortList, 2), "COM3");
+  EXPECT_EQ(Text(kPortList), "COM3");
 }
 
 }  // namespace
