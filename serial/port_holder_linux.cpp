@@ -105,10 +105,13 @@ bool SameDevice(const fs::path& link, const std::string& target, const fs::path&
                 const struct stat* deviceStat) {
   if (target == device.string())
     return true;
-  // A device reached through another name (a by-id link, a bind mount) is still the device.
+  // A device reached through another name (a bind mount, a second node) is still the device.
+  // Only names under /dev are asked: the rest (files, sockets, pipes) are most descriptors, and a
+  // stat of each would make every open slow.
+  if (deviceStat == nullptr || target.compare(0, 5, "/dev/") != 0)
+    return false;
   struct stat st {};
-  return deviceStat != nullptr && stat(link.c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
-         st.st_rdev == deviceStat->st_rdev;
+  return stat(link.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == deviceStat->st_rdev;
 }
 
 }  // namespace

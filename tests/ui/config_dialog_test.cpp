@@ -33,6 +33,7 @@ namespace {
 
 using testing::BoxAnswerer;
 using testing::MemoryProfileStore;
+using testing::OnePortAnswers;
 using testing::Q;
 using testing::ScriptedLink;
 
@@ -752,33 +753,6 @@ TEST_F(ConfigDialogTest, AboutItemInTheContextMenuOpensTheAboutBox) {
   EXPECT_TRUE(texts.contains(QStringLiteral("RS485 to TCP/IP Client Gateway for Zelkith User")));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
-
-// A port where only the named one has a gateway behind it.
-class OnePortAnswers : public Link {
- public:
-  explicit OnePortAnswers(std::string answering) : answering_(std::move(answering)) {}
-  bool Open(const std::string& name, std::uint32_t) override {
-    name_ = name;
-    open_ = true;
-    return true;
-  }
-  bool Write(const std::uint8_t*, std::int32_t, std::uint32_t) override { return true; }
-  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t) override {
-    if (name_ != answering_)
-      return false;
-    const std::string reply = BuildMacBlock(testing::SampleGateway());
-    std::memcpy(buffer, reply.data(), std::min<std::size_t>(reply.size(), count));
-    return reply.size() == static_cast<std::size_t>(count);
-  }
-  void Close() override { open_ = false; }
-  bool IsOpen() const override { return open_; }
-  LinkError LastError() const override { return {}; }
-
- private:
-  std::string answering_;
-  std::string name_;
-  bool open_ = false;
-};
 
 TEST_F(ConfigDialogTest, FindTheGatewayInTheContextMenuSelectsThePortThatAnswers) {
   auto dialog = Make({"COM1", "COM3", "COM4"});

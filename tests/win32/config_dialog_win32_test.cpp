@@ -22,6 +22,7 @@ namespace velkorin {
 namespace {
 
 using testing::MemoryProfileStore;
+using testing::OnePortAnswers;
 using testing::ScriptedLink;
 
 GatewaySettings Device() {
@@ -378,33 +379,6 @@ TEST_F(Win32DialogTest, TypedKeysGiveTheTypedAddress) {
         << std::hex << dialog->Address(kIpAddressCtrl);
   }
 }
-
-// Only the named port has a gateway behind it.
-class OnePortAnswers : public Link {
- public:
-  explicit OnePortAnswers(std::string answering) : answering_(std::move(answering)) {}
-  bool Open(const std::string& name, std::uint32_t) override {
-    name_ = name;
-    open_ = true;
-    return true;
-  }
-  bool Write(const std::uint8_t*, std::int32_t, std::uint32_t) override { return true; }
-  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t) override {
-    if (name_ != answering_)
-      return false;
-    const std::string reply = BuildMacBlock(Device());
-    std::memcpy(buffer, reply.data(), std::min<std::size_t>(reply.size(), count));
-    return reply.size() == static_cast<std::size_t>(count);
-  }
-  void Close() override { open_ = false; }
-  bool IsOpen() const override { return open_; }
-  LinkError LastError() const override { return {}; }
-
- private:
-  std::string answering_;
-  std::string name_;
-  bool open_ = false;
-};
 
 TEST_F(Win32DialogTest, FindTheGatewaySelectsThePortThatAnswersAndTheListFollowsDevices) {
   store.values = {{"Port", std::string("COM1")}};
