@@ -10,12 +10,15 @@
 #include <string>
 
 #include "app/startup.h"
+#include "ports/port_details.h"
 #include "ports/port_list.h"
 #include "serial/serial_link.h"
 #include "settings/profile_store.h"
 #include "ui/config_dialog.h"
 #include "ui/message_box.h"
 #include "ui/termination_signals.h"
+#include "ui/udev_device_events.h"
+#include "window/port_entries.h"
 
 namespace {
 
@@ -84,23 +87,36 @@ int main(int argc, char* argv[]) {
   const std::unique_ptr<velkorin::ProfileStore> store =
       velkorin::OpenUserProfileStore(applicationName);
 
-  velkorin::PortNameList ports = velkorin::BuildPortNameList(osFamily);
+  const QStringList requested = options.values(portOption);
+  // The ports discovery finds, and the ones named on the command line that it does not.
+  const auto discover = [osFamily, requested] {
+    velkorin::PortNameList found = velkorin::BuildPortNameList(osFamily);
+    for (const QString& path : requested) {
+      const std::string name = path.toStdString();
+      if (std::find(found.names.begin(), found.names.end(), name) != found.names.end())
+        continue;
+      found.names.push_back(name);
+      found.ports.push_back({name, name, name});
+    }
+    return found;
+  };
+  velkorin::PortNameList ports = discover();
   if (!ports.failure.empty())
     std::cerr << applicationName << ": " << ports.failure << '\n';
-  const QStringList requested = options.values(portOption);
-  for (const QString& path : requested) {
-    const std::string name = path.toStdString();
-    if (std::find(ports.names.begin(), ports.names.end(), name) != ports.names.end())
-      continue;
-    ports.names.push_back(name);
-    ports.ports.push_back({name, name, name});
-  }
 
   {
     velkorin::ConfigDialog dialog(
         *store, ports.names, std::make_unique<velkorin::SerialLink>(), nullptr,
         requested.isEmpty() ? std::string() : requested.front().toStdString());
     velkorin::CloseOnTerminationSignals(dialog);
+    dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });
+    std::string why;
+    if (!dialog.FollowPorts(
+            velkorin::MakeUdevDeviceEvents(dialog),
+            [discover] { return velkorin::MakePortEntries(discover(), velkorin::DescribePort); },
+            why))
+      std::cerr << applicationName << ": the port list will not follow the hardware: " << why
+                << '\n';
     dialog.exec();
     // The window has saved the settings on its way out; the dialog goes here, before the rest.
   }

@@ -27,8 +27,10 @@
 #include "cli/station_log.h"
 #include "cli/tracing_link.h"
 #include "cli/unit_job.h"
+#include "ports/port_details.h"
 #include "ports/port_list.h"
 #include "protocol/exchange.h"
+#include "protocol/probe.h"
 #include "serial/serial_link.h"
 
 namespace velkorin::cli {
@@ -322,16 +324,28 @@ int RunWriteOrDiff(const WriteRequest& request, const Tracing& tracing) {
   return code;
 }
 
-int RunPorts(bool json) {
+int RunPorts(bool json, bool verbose) {
   const PortNameList list = BuildPortNameList(DetectOsFamily());
   if (!list.failure.empty())
     std::cerr << "velkorin-cli: port discovery: " << list.failure << '\n';
+  std::vector<PortDetails> details;
+  for (std::size_t i = 0; i < list.names.size(); ++i)
+    details.push_back(
+        DescribePort(list.ports[i].portName.empty() ? list.names[i] : list.ports[i].portName));
   if (json) {
     OJson array = OJson::array();
     for (std::size_t i = 0; i < list.names.size(); ++i) {
-      array.push_back({{"name", list.names[i]},
-                       {"devicePath", list.ports[i].devicePath},
-                       {"friendlyName", list.ports[i].friendlyName}});
+      OJson port = {{"name", list.names[i]},
+                    {"devicePath", list.ports[i].devicePath},
+                    {"friendlyName", list.ports[i].friendlyName},
+                    {"console", details[i].isConsole}};
+      if (verbose) {
+        port["usbVendorId"] = details[i].usbVendorId;
+        port["usbProductId"] = details[i].usbProductId;
+        port["serialNumber"] = details[i].serialNumber;
+        port["byIdLink"] = details[i].byIdLink;
+      }
+      array.push_back(std::move(port));
     }
     std::cout << Dump(array) << '\n';
     return kExitDone;
@@ -342,9 +356,90 @@ int RunPorts(bool json) {
       std::cout << '\t' << list.ports[i].devicePath;
     if (!list.ports[i].friendlyName.empty())
       std::cout << '\t' << list.ports[i].friendlyName;
+    if (details[i].isConsole)
+      std::cout << "\t(console)";
     std::cout << '\n';
+    if (!verbose)
+      continue;
+    if (!details[i].usbVendorId.empty()) {
+      std::cout << "  usb " << details[i].usbVendorId << ':' << details[i].usbProductId;
+      if (!details[i].serialNumber.empty())
+        std::cout << " serial " << details[i].serialNumber;
+      std::cout << '\n';
+    }
+    if (!details[i].byIdLink.empty())
+      std::cout << "  by-id " << details[i].byIdLink << '\n';
   }
   return kExitDone;
+}
+
+// ---- scan -----------------------------------------------------------------------------------
+
+std::string_view ProbeStatusName(ProbeStatus status) {
+  switch (status) {
+    case ProbeStatus::Gateway:
+      return "gateway";
+    case ProbeStatus::NoAnswer:
+      return "no answer";
+    case ProbeStatus::OtherReply:
+      return "not a gateway";
+    case ProbeStatus::OpenFailed:
+      return "not opened";
+    case ProbeStatus::SendFailed:
+      return "send failed";
+  }
+  return "no answer";
+}
+
+// One ":O" on each port that may be asked: the ones named, else the listed ones that are not the
+// console. 0 when a gateway answered somewhere, 1 when none did.
+int RunScan(const std::vector<std::string>& named, bool json) {
+  std::vector<std::string> probed = named;
+  std::vector<std::string> consoles;
+  if (named.empty()) {
+    const PortNameList list = BuildPortNameList(DetectOsFamily());
+    if (!list.failure.empty())
+      std::cerr << "velkorin-cli: port discovery: " << list.failure << '\n';
+    for (std::size_t i = 0; i < list.names.size(); ++i) {
+      const std::string& portName =
+          list.ports[i].portName.empty() ? list.names[i] : list.ports[i].portName;
+      if (DescribePort(portName).isConsole)
+        consoles.push_back(list.names[i]);
+      else
+        probed.push_back(list.names[i]);
+    }
+  }
+  const std::vector<ProbeResult> results =
+      ProbeGateways(probed, [] { return std::make_unique<SerialLink>(); });
+  const bool found = std::any_of(results.begin(), results.end(), [](const ProbeResult& r) {
+    return r.status == ProbeStatus::Gateway;
+  });
+  if (json) {
+    OJson array = OJson::array();
+    for (const ProbeResult& r : results) {
+      OJson port = {{"port", r.portName}, {"status", ProbeStatusName(r.status)}};
+      if (r.status == ProbeStatus::Gateway)
+        port["mac"] = FormatMac(r.settings);
+      if (!r.linkError.text.empty() && r.status != ProbeStatus::Gateway)
+        port["detail"] = r.linkError.text;
+      array.push_back(std::move(port));
+    }
+    for (const std::string& name : consoles)
+      array.push_back({{"port", name}, {"status", "console, not probed"}});
+    std::cout << array.dump() << '\n';
+    return found ? kExitDone : 1;
+  }
+  for (const ProbeResult& r : results) {
+    std::cout << r.portName << '\t' << ProbeStatusName(r.status);
+    if (r.status == ProbeStatus::Gateway)
+      std::cout << '\t' << FormatMac(r.settings);
+    else if (r.status == ProbeStatus::OpenFailed && !r.linkError.text.empty())
+      std::cout << '\t' << r.linkError.text;
+    std::cout << '\n';
+  }
+  for (const std::string& name : consoles)
+    std::cout << name << "\tconsole, not probed\n";
+  return found ? kExitDone : 1;
 }
 
 // ---- plans ----------------------------------------------------------------------------------
@@ -929,8 +1024,15 @@ int Main(int argc, char** argv) {
   station->add_flag("--allow-odd-addresses", stationRequest.allowOdd,
                     "Warn about addresses that cannot work on a network instead of refusing them");
 
-  auto* ports = app.add_subcommand("ports", "List the serial ports of this machine");
+  auto* ports = app.add_subcommand(
+      "ports", "List the serial ports of this machine (-v: USB ids, serial number, by-id link)");
   ports->add_flag("--json", json, "Print one JSON array");
+
+  std::vector<std::string> scanPorts;
+  auto* scan = app.add_subcommand(
+      "scan", "Ask each free port that is not the console for a gateway's MAC (one \":O\")");
+  scan->add_option("--port", scanPorts, "Probe this port (repeatable); default: the listed ports");
+  scan->add_flag("--json", json, "Print one JSON array");
 
   // CLI11 would only say that a command is missing; name the word it did not know.
   for (int i = 1; i < argc; ++i) {
@@ -941,9 +1043,9 @@ int Main(int argc, char** argv) {
     for (const CLI::App* command : app.get_subcommands({}))
       known = known || command->get_name() == word;
     if (!known) {
-      return UsageError(
-          "unknown command \"" + word + "\" (commands: read, write, diff, apply, station, ports)",
-          false);
+      return UsageError("unknown command \"" + word +
+                            "\" (commands: read, write, diff, apply, station, ports, scan)",
+                        false);
     }
     // And an option the command does not have, which CLI11 reports only after a missing
     // required one ("--prot" would read as "--port is required").
@@ -990,7 +1092,9 @@ int Main(int argc, char** argv) {
   if (*read)
     return RunRead(port, json, tracing);
   if (*ports)
-    return RunPorts(json);
+    return RunPorts(json, verbose);
+  if (*scan)
+    return RunScan(scanPorts, json);
   if (*apply) {
     applyRequest.json = json;
     return RunApply(applyRequest, tracing);

@@ -19,9 +19,9 @@ using PortInfoList = std::vector<SerialPortInfo>;
 // The names offered in the window's port list, in the order shown, with the record behind each
 // name where there is one (the fallback names have none: an empty record).
 struct PortNameList {
-  std::vector<std::string> names;      // PortNames
-  std::vector<SerialPortInfo> ports;   // same size as names
-  std::string failure;                 // discovery's failure message, empty when none
+  std::vector<std::string> names;     // PortNames
+  std::vector<SerialPortInfo> ports;  // same size as names
+  std::string failure;                // discovery's failure message, empty when none
   std::int32_t Count() const { return static_cast<std::int32_t>(names.size()); }  // PortCount
 };
 

@@ -1,3 +1,4 @@
+#include "ports/port_details.h"
 #include "ports/port_list.h"
 
 #include "ports/sysfs_ports.h"
@@ -12,6 +13,14 @@ void DiscoverPorts(int /*osFamily*/, PortInfoList& list) {
 
 PortNameList BuildPortNameList(int /*osFamily*/) {
   return BuildSysfsPortNameList("/sys", "/dev");
+}
+
+PortDetails DescribePort(const std::string& portName) {
+  return ReadSysfsPortDetails(portName, "/sys", "/dev");
+}
+
+std::vector<std::string> ConsolePortNames() {
+  return ReadConsoleNames("/sys");
 }
 
 }  // namespace velkorin

@@ -1,3 +1,4 @@
+#include "ports/port_details.h"
 #include "ports/port_list.h"
 
 #include "ports/discovery.h"
@@ -23,6 +24,15 @@ PortNameList BuildPortNameList(int osFamily) {
   } catch (const std::exception& e) {
     return FailedPortNameList(MakeComPortNameList({}), e.what());
   }
+}
+
+// Windows has no kernel console on a COM port, and no USB details are read here yet.
+PortDetails DescribePort(const std::string& /*portName*/) {
+  return {};
+}
+
+std::vector<std::string> ConsolePortNames() {
+  return {};
 }
 
 }  // namespace velkorin

@@ -204,4 +204,54 @@ PortNameList BuildSysfsPortNameList(const fs::path& sysRoot, const fs::path& dev
   return result;
 }
 
+std::vector<std::string> ReadConsoleNames(const fs::path& sysRoot) {
+  std::ifstream in(sysRoot / "class" / "tty" / "console" / "active");
+  std::vector<std::string> names;
+  std::string name;
+  while (names.size() < 64 && in >> name) {
+    if (name.find('/') == std::string::npos && name != "." && name != "..")
+      names.push_back(name);
+  }
+  return names;
+}
+
+PortDetails ReadSysfsPortDetails(const std::string& portName, const fs::path& sysRoot,
+                                 const fs::path& devRoot) {
+  PortDetails details;
+  const std::vector<std::string> consoles = ReadConsoleNames(sysRoot);
+  details.isConsole = std::find(consoles.begin(), consoles.end(), portName) != consoles.end();
+
+  std::error_code ec;
+  const fs::path root = fs::canonical(sysRoot, ec);
+  const fs::path device = fs::canonical(sysRoot / "class" / "tty" / portName / "device", ec);
+  if (!ec) {
+    for (fs::path dir = device; IsBelow(dir, root); dir = dir.parent_path()) {
+      if (!IsFile(dir / "idVendor"))
+        continue;
+      details.usbVendorId = ReadAttribute(dir / "idVendor");
+      details.usbProductId = ReadAttribute(dir / "idProduct");
+      details.serialNumber = ReadAttribute(dir / "serial");
+      break;
+    }
+  }
+
+  // udev's links are relative ("../../ttyUSB0"); what they point at decides, not their names.
+  const fs::path byId = devRoot / "serial" / "by-id";
+  std::vector<std::string> links;
+  fs::directory_iterator entries(byId, ec);
+  for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+    std::error_code linkError;
+    const fs::path target = fs::read_symlink(entries->path(), linkError);
+    if (linkError)
+      continue;
+    const fs::path resolved = (byId / target).lexically_normal();
+    if (resolved == (devRoot / portName).lexically_normal())
+      links.push_back(entries->path().string());
+  }
+  // Several links can name one port (one per interface); the first in order, every time.
+  if (!links.empty())
+    details.byIdLink = *std::min_element(links.begin(), links.end());
+  return details;
+}
+
 }  // namespace velkorin

@@ -4,8 +4,11 @@
 // (opening a tty can raise DTR and reset the board behind it, or disturb whoever uses it).
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "ports/port_details.h"
 #include "ports/port_list.h"
 
 namespace velkorin {
@@ -31,5 +34,15 @@ bool NaturalLess(std::string_view a, std::string_view b);
 // port names. Never throws: a failure's message goes to `failure`.
 PortNameList BuildSysfsPortNameList(const std::filesystem::path& sysRoot,
                                     const std::filesystem::path& devRoot);
+
+// The names in <sysRoot>/class/tty/console/active ("tty0 ttyS0"): where the kernel console writes.
+// Nothing when the file cannot be read.
+std::vector<std::string> ReadConsoleNames(const std::filesystem::path& sysRoot = "/sys");
+
+// The USB ids and serial number of the device behind <sysRoot>/class/tty/NAME, the link under
+// <devRoot>/serial/by-id that names /dev/NAME, and whether the console writes to it.
+PortDetails ReadSysfsPortDetails(const std::string& portName,
+                                 const std::filesystem::path& sysRoot = "/sys",
+                                 const std::filesystem::path& devRoot = "/dev");
 
 }  // namespace velkorin

@@ -18,6 +18,10 @@ inline constexpr std::string_view kMsgEnterSubnetMask = "Subnet Address를 입�
 inline constexpr std::string_view kMsgEnterGateway = "Gateway Address를 입력하십시요";
 inline constexpr std::string_view kMsgEnterServerIp = "Server IP Address를 입력하십시요";
 inline constexpr std::string_view kMsgEnterServerPort = "Server Port를 입력하십시요";
+inline constexpr std::string_view kMsgNoGatewayFound = "응답하는 게이트웨이를 찾지 못했읍니다";
+// Beside a port in the window's list.
+inline constexpr std::string_view kPortNoteConsole = "시스템 콘솔";
+inline constexpr std::string_view kPortNoteAbsent = "연결되지 않음";
 
 enum class MessageIcon { Information, Error };
 

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "serial/port_holder_linux.h"
 #include "serial/serial_link.h"
 #include "serial/tty_device_linux.h"
 
@@ -114,6 +115,10 @@ class PosixSerialPort final : public SerialPort {
       return Fail(errno, path);
     if (!S_ISCHR(st.st_mode) || !IsTerminalDevice(major(st.st_rdev), minor(st.st_rdev)))
       return Fail(ENOTTY, path + " is not a serial port");
+    // TIOCEXCL and flock only keep out programs that use them; a terminal program's lock file
+    // or a plain open elsewhere must stop us too, before the open can touch the modem lines.
+    if (const auto holder = FindPortHolder(path))
+      return FailBusy(name, *holder);
 
     FdOwner fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0)
@@ -127,6 +132,10 @@ class PosixSerialPort final : public SerialPort {
     // TIOCEXCL keeps other programs out, but not root; the lock holds against root as well.
     if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
       const int e = errno == EWOULDBLOCK ? EBUSY : errno;
+      if (e == EBUSY) {
+        if (const auto holder = FindOpenHolder(path, {}))
+          return FailBusy(name, *holder);
+      }
       return Fail(e, path + " is in use by another program");
     }
     if (ioctl(fd.Get(), TIOCEXCL) != 0)
@@ -275,6 +284,11 @@ class PosixSerialPort final : public SerialPort {
       if (p.revents & events)
         return 1;
     }
+  }
+
+  bool FailBusy(const std::string& name, const PortHolder& holder) {
+    error_ = {EBUSY, DescribeHolder(name, holder), LinkFault::Busy};
+    return false;
   }
 
   bool Fail(int code, const std::string& context) {

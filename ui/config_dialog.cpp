@@ -1,5 +1,9 @@
 #include "ui/config_dialog.h"
 
+#include <QAbstractItemView>
+
+#include "ports/port_details.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -132,6 +136,7 @@ ConfigDialog::ConfigDialog(ProfileStore& store, std::vector<std::string> portNam
 
   setWindowIcon(AppIcon());
   rules_.SetPermissionHint(std::string(kPermissionHint));
+  rules_.SetConsolePorts(ConsolePortNames());
   rules_.FillControls();
   FindItem(*this, kWriteButton)->setFocus(Qt::OtherFocusReason);
 
@@ -205,6 +210,32 @@ void ConfigDialog::Select(int id, int index) {
     list->setCurrentIndex(index);
 }
 
+void ConfigDialog::ClearList(int id) {
+  if (QComboBox* list = List(id))
+    list->clear();
+}
+
+void ConfigDialog::SetEntryNote(int id, int index, std::string_view note) {
+  QComboBox* list = List(id);
+  if (list == nullptr)
+    return;
+  const QString text = ToQString(note);
+  list->setItemData(index, text, Qt::ToolTipRole);
+  // The popup grows to show the longest name with the first line of its note beside it.
+  const QString shown = list->itemText(index) + QStringLiteral("    ") + text.section('\n', 0, 0);
+  const int width = list->fontMetrics().horizontalAdvance(shown) + 40;
+  if (list->view()->minimumWidth() < width)
+    list->view()->setMinimumWidth(width);
+}
+
+bool ConfigDialog::FollowPorts(std::unique_ptr<DeviceEventSource> events,
+                               std::function<std::vector<PortEntry>()> discover, std::string& why) {
+  discoverPorts_ = std::move(discover);
+  rules_.PortsChanged(discoverPorts_());
+  deviceEvents_ = std::move(events);
+  return deviceEvents_->Start([this] { rules_.PortsChanged(discoverPorts_()); }, why);
+}
+
 std::uint32_t ConfigDialog::Address(int id) const {
   const IpAddressEdit* edit = AddressCtrl(id);
   return edit != nullptr ? edit->Address() : 0;
@@ -261,6 +292,38 @@ void ConfigDialog::RunExchange(ExchangeJob job) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   worker.join();
   if (rules_.FinishExchange(job))
+    close();
+}
+
+void ConfigDialog::EnableGatewaySearch(std::function<std::unique_ptr<Link>()> makeLink) {
+  makeProbeLink_ = std::move(makeLink);
+  if (findGatewayAction_ != nullptr)
+    return;
+  findGatewayAction_ = new QAction(ToQString(kFindGatewayItemText), this);
+  connect(findGatewayAction_, &QAction::triggered, this, &ConfigDialog::FindGateway);
+  insertAction(aboutAction_, findGatewayAction_);
+}
+
+void ConfigDialog::FindGateway() {
+  if (!makeProbeLink_)
+    return;
+  const auto ports = rules_.BeginScan();
+  if (!ports)
+    return;
+  // As with an exchange: the worker only talks to the ports, and the window's thread keeps
+  // painting until it is done.
+  std::atomic<bool> finished{false};
+  std::vector<ProbeResult> results;
+  std::thread worker([&] {
+    results = ProbeGateways(*ports, makeProbeLink_);
+    finished.store(true);
+    QMetaObject::invokeMethod(
+        this, [] {}, Qt::QueuedConnection);
+  });
+  while (!finished.load())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  worker.join();
+  if (rules_.FinishScan(results))
     close();
 }
 

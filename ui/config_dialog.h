@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,15 @@ class ConfigDialog : public QDialog, public WindowView {
   const std::string& SelectedPortName() const { return rules_.SelectedPortName(); }
   QAction* AboutAction() const { return aboutAction_; }
   bool IsBusy() const { return rules_.IsBusy(); }
+  // Keeps the port list current: `discover` is run now and again whenever `events` says a serial
+  // device came or went. False with `why` when the source gives no events.
+  // Adds "find the gateway" to the context menu: every listed port but the console gets one MAC
+  // query, each over its own link from `makeLink`, on a worker; the first that answers is chosen.
+  void EnableGatewaySearch(std::function<std::unique_ptr<Link>()> makeLink);
+  void FindGateway();
+  QAction* FindGatewayAction() const { return findGatewayAction_; }
+  bool FollowPorts(std::unique_ptr<DeviceEventSource> events,
+                   std::function<std::vector<PortEntry>()> discover, std::string& why);
 
   // WindowView.
   std::string Text(int id) const override;
@@ -62,6 +72,8 @@ class ConfigDialog : public QDialog, public WindowView {
   std::string String(int id, int index) const override;
   int Selected(int id) const override;
   void Select(int id, int index) override;
+  void ClearList(int id) override;
+  void SetEntryNote(int id, int index, std::string_view note) override;
   std::uint32_t Address(int id) const override;
   int FilledFields(int id) const override;
   void SetAddress(int id, std::uint32_t address) override;
@@ -87,6 +99,10 @@ class ConfigDialog : public QDialog, public WindowView {
 
   std::unique_ptr<Link> link_;
   ConfigWindow rules_;
+  std::unique_ptr<DeviceEventSource> deviceEvents_;
+  std::function<std::vector<PortEntry>()> discoverPorts_;
+  std::function<std::unique_ptr<Link>()> makeProbeLink_;
+  QAction* findGatewayAction_ = nullptr;
   std::array<QLineEdit*, 6> macEdits_{};
   QAction* aboutAction_ = nullptr;
   bool cursorShown_ = false;  // the wait cursor is ours to take back

@@ -1,6 +1,7 @@
 #include "win32/config_dialog_win32.h"
 
 #include <commctrl.h>
+#include <dbt.h>
 
 #include <future>
 #include <utility>
@@ -13,6 +14,10 @@ namespace velkorin {
 namespace {
 
 constexpr int kIconId = 128;
+constexpr UINT kPortsSettleMs = 300;
+// GUID_DEVINTERFACE_COMPORT, spelled out so no translation unit needs initguid.h.
+constexpr GUID kComPortInterface = {
+    0x86E0D1E0, 0x8089, 0x11D0, {0x9C, 0xE4, 0x08, 0x00, 0x3E, 0x30, 0x1F, 0x73}};
 
 Win32ConfigDialog::MessageBoxFunction& BoxFunction() {
   static Win32ConfigDialog::MessageBoxFunction function;
@@ -105,6 +110,8 @@ Win32ConfigDialog::Win32ConfigDialog(ProfileStore& store, std::vector<std::strin
 Win32ConfigDialog::~Win32ConfigDialog() {
   if (worker_.joinable())
     worker_.join();
+  if (deviceNotification_ != nullptr)
+    UnregisterDeviceNotification(deviceNotification_);
   if (window_ != nullptr)
     DestroyWindow(window_);
   if (bigIcon_ != nullptr)
@@ -201,6 +208,7 @@ void Win32ConfigDialog::OnInitDialog() {
   for (int id : {kIpAddressCtrl, kSubnetMaskCtrl, kGatewayAddressCtrl, kServerIpAddressCtrl})
     UseSharedTypingRules(Item(id));
   rules_.FillControls();
+  StartFollowingPorts();
   SetFocus(Item(kWriteButton));
 }
 
@@ -224,6 +232,9 @@ INT_PTR Win32ConfigDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
           Close();
           return TRUE;
         case IDOK:  // there is no OK button: Enter ends nothing
+          return TRUE;
+        case kFindGatewayCommandId:
+          StartScan();
           return TRUE;
         default:
           return FALSE;
@@ -251,6 +262,38 @@ INT_PTR Win32ConfigDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case kExchangeDoneMessage:
       OnExchangeDone();
       return TRUE;
+    case kScanDoneMessage:
+      OnScanDone();
+      return TRUE;
+    case WM_CONTEXTMENU:
+      ShowContextMenu(lParam);
+      return TRUE;
+    case WM_DEVICECHANGE:
+      // Arrivals and removals of the COM-port interface we registered for, and the broadcast
+      // every top-level window gets when the device tree changes.
+      if (discoverPorts_ && (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE ||
+                             wParam == DBT_DEVNODES_CHANGED)) {
+        SetTimer(window_, kPortsChangedTimer, kPortsSettleMs, nullptr);
+      }
+      SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    case WM_TIMER:
+      if (wParam != kPortsChangedTimer)
+        return FALSE;
+      KillTimer(window_, kPortsChangedTimer);
+      RebuildPortList();
+      return TRUE;
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lParam);
+      if (header->hwndFrom != portTip_ || header->code != TTN_GETDISPINFOW)
+        return FALSE;
+      const int index = Selected(kPortList);
+      shownNote_ = index >= 0 && static_cast<std::size_t>(index) < portNotes_.size()
+                       ? portNotes_[static_cast<std::size_t>(index)]
+                       : std::wstring();
+      reinterpret_cast<NMTTDISPINFOW*>(lParam)->lpszText = shownNote_.data();
+      return TRUE;
+    }
     case WM_DESTROY:
       // The controls still exist here: what they show is what gets saved.
       rules_.OnDestroy(*link_);
@@ -258,6 +301,36 @@ INT_PTR Win32ConfigDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     default:
       return FALSE;
   }
+}
+
+void Win32ConfigDialog::StartFollowingPorts() {
+  portTip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                             instance_, nullptr);
+  if (portTip_ != nullptr) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(Item(kPortList));
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(portTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    // Notes hold a by-id link on a second line.
+    SendMessageW(portTip_, TTM_SETMAXTIPWIDTH, 0, 600);
+  }
+  if (!discoverPorts_)
+    return;
+  RebuildPortList();
+  DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+  filter.dbcc_size = sizeof filter;
+  filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  filter.dbcc_classguid = kComPortInterface;
+  deviceNotification_ = RegisterDeviceNotificationW(window_, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+}
+
+void Win32ConfigDialog::RebuildPortList() {
+  if (discoverPorts_)
+    rules_.PortsChanged(discoverPorts_());
 }
 
 void Win32ConfigDialog::StartExchange(ExchangeJob job) {
@@ -273,6 +346,49 @@ void Win32ConfigDialog::OnExchangeDone() {
   if (worker_.joinable())
     worker_.join();
   if (rules_.FinishExchange(job_))
+    Close();
+}
+
+void Win32ConfigDialog::ShowContextMenu(LPARAM where) {
+  if (busy_)
+    return;
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr)
+    return;
+  if (makeProbeLink_)
+    AppendMenuW(menu, MF_STRING, kFindGatewayCommandId, Widen(kFindGatewayItemText).c_str());
+  AppendMenuW(menu, MF_STRING, kAboutCommandId, Widen(kAboutItemText).c_str());
+  POINT point{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+  if (where == static_cast<LPARAM>(-1)) {  // from the keyboard: at the window's corner
+    RECT rect{};
+    GetWindowRect(window_, &rect);
+    point = {rect.left + 16, rect.top + 16};
+  }
+  const UINT command = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr));
+  DestroyMenu(menu);
+  if (command == static_cast<UINT>(kFindGatewayCommandId))
+    StartScan();
+  else if (command == static_cast<UINT>(kAboutCommandId))
+    ShowAbout();
+}
+
+void Win32ConfigDialog::StartScan() {
+  if (!makeProbeLink_ || worker_.joinable())
+    return;
+  auto ports = rules_.BeginScan();
+  if (!ports)
+    return;
+  worker_ = std::thread([this, ports = std::move(*ports)] {
+    scanResults_ = ProbeGateways(ports, makeProbeLink_);
+    PostMessageW(window_, kScanDoneMessage, 0, 0);
+  });
+}
+
+void Win32ConfigDialog::OnScanDone() {
+  if (worker_.joinable())
+    worker_.join();
+  if (rules_.FinishScan(scanResults_))
     Close();
 }
 
@@ -352,6 +468,35 @@ int Win32ConfigDialog::Selected(int id) const {
 
 void Win32ConfigDialog::Select(int id, int index) {
   SendDlgItemMessageW(window_, id, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void Win32ConfigDialog::ClearList(int id) {
+  SendDlgItemMessageW(window_, id, CB_RESETCONTENT, 0, 0);
+  if (id == kPortList)
+    portNotes_.clear();
+}
+
+void Win32ConfigDialog::SetEntryNote(int id, int index, std::string_view note) {
+  if (id != kPortList || index < 0)
+    return;
+  if (portNotes_.size() <= static_cast<std::size_t>(index))
+    portNotes_.resize(static_cast<std::size_t>(index) + 1);
+  const std::wstring wide = Widen(note);
+  portNotes_[static_cast<std::size_t>(index)] = wide;
+  // The drop-down grows to show the longest name with the first line of its note.
+  HWND list = Item(id);
+  const std::wstring shown = Widen(String(id, index)) + L"    " + wide.substr(0, wide.find(L'\n'));
+  if (HDC dc = GetDC(list); dc != nullptr) {
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    const LRESULT width = SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0);
+    if (width != CB_ERR && size.cx + 24 > width)
+      SendMessageW(list, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(size.cx + 24), 0);
+  }
 }
 
 std::uint32_t Win32ConfigDialog::Address(int id) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "protocol/link.h"
+#include "protocol/probe.h"
 #include "settings/profile_store.h"
 #include "window/config_window.h"
 #include "window/window_view.h"
@@ -44,6 +45,16 @@ class Win32ConfigDialog final : public WindowView {
   HWND Handle() const { return window_; }
   const ConfigWindow& Rules() const { return rules_; }
   bool AboutOpen() const { return aboutOpen_; }
+  // Before the window opens: the port list is rebuilt with `discover` when it opens and whenever
+  // a COM port arrives or goes (WM_DEVICECHANGE for the COM-port device interface).
+  void FollowPorts(std::function<std::vector<PortEntry>()> discover) {
+    discoverPorts_ = std::move(discover);
+  }
+  // Before the window opens: the context menu gets "find the gateway", which sends one MAC query
+  // to every listed port but the console, each over its own link from `makeLink`, on a worker.
+  void EnableGatewaySearch(std::function<std::unique_ptr<Link>()> makeLink) {
+    makeProbeLink_ = std::move(makeLink);
+  }
 
   // WindowView.
   std::string Text(int id) const override;
@@ -55,6 +66,8 @@ class Win32ConfigDialog final : public WindowView {
   std::string String(int id, int index) const override;
   int Selected(int id) const override;
   void Select(int id, int index) override;
+  void ClearList(int id) override;
+  void SetEntryNote(int id, int index, std::string_view note) override;
   std::uint32_t Address(int id) const override;
   int FilledFields(int id) const override;
   void SetAddress(int id, std::uint32_t address) override;
@@ -76,6 +89,11 @@ class Win32ConfigDialog final : public WindowView {
   void ShowAbout();
   bool IsOwnWindow(HWND window) const;
   HWND Item(int id) const { return GetDlgItem(window_, id); }
+  void StartFollowingPorts();
+  void RebuildPortList();
+  void ShowContextMenu(LPARAM where);
+  void StartScan();
+  void OnScanDone();
 
   std::unique_ptr<Link> link_;
   ConfigWindow rules_;
@@ -90,10 +108,20 @@ class Win32ConfigDialog final : public WindowView {
   bool busy_ = false;
   std::thread worker_;
   ExchangeJob job_;
+  std::function<std::vector<PortEntry>()> discoverPorts_;
+  std::function<std::unique_ptr<Link>()> makeProbeLink_;
+  std::vector<ProbeResult> scanResults_;
+  HDEVNOTIFY deviceNotification_ = nullptr;
+  HWND portTip_ = nullptr;               // the port list's tooltip: the chosen entry's note
+  std::vector<std::wstring> portNotes_;  // by entry
+  std::wstring shownNote_;               // what the tooltip points at while it shows
 };
 
 // The messages the worker posts to the window.
 inline constexpr UINT kExchangeReportMessage = WM_APP + 1;  // lParam: the report to run
 inline constexpr UINT kExchangeDoneMessage = WM_APP + 2;
+inline constexpr UINT kScanDoneMessage = WM_APP + 3;
+// Devices come and go in bursts (a hub, a driver binding); the list is rebuilt once they settle.
+inline constexpr UINT_PTR kPortsChangedTimer = 1;
 
 }  // namespace velkorin

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "ports/port_details.h"
 #include "ports/port_list.h"
 #include "serial/serial_link.h"
 #include "settings/profile_store.h"
 #include "win32/config_dialog_win32.h"
 #include "win32/dialog_template_win32.h"
+#include "window/port_entries.h"
 
 namespace {
 
@@ -56,17 +58,27 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const std::unique_ptr<velkorin::ProfileStore> store =
       velkorin::OpenUserProfileStore(applicationName);
 
-  velkorin::PortNameList ports = velkorin::BuildPortNameList(osFamily);
   const std::vector<std::string> requested = RequestedPorts();
-  for (const std::string& name : requested) {
-    if (std::find(ports.names.begin(), ports.names.end(), name) == ports.names.end())
-      ports.names.push_back(name);
-  }
+  // The ports discovery finds, and the ones named on the command line that it does not.
+  const auto discover = [osFamily, requested] {
+    velkorin::PortNameList found = velkorin::BuildPortNameList(osFamily);
+    for (const std::string& name : requested) {
+      if (std::find(found.names.begin(), found.names.end(), name) == found.names.end()) {
+        found.names.push_back(name);
+        found.ports.push_back({name, name, name});
+      }
+    }
+    return found;
+  };
+  const velkorin::PortNameList ports = discover();
 
   {
     velkorin::Win32ConfigDialog dialog(
         *store, ports.names, std::make_unique<velkorin::SerialLink>(),
         requested.empty() ? std::string() : requested.front(), velkorin::Widen(applicationName));
+    dialog.FollowPorts(
+        [discover] { return velkorin::MakePortEntries(discover(), velkorin::DescribePort); });
+    dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });
     dialog.RunModal(instance);
     // The window has saved the settings on its way out.
   }

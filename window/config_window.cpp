@@ -123,9 +123,14 @@ void ConfigWindow::FillControls() {
   if (!requestedPort_.empty())
     selectedPortName_ = requestedPort_;
 
-  for (const std::string& name : portNames_)
-    view_.AddString(kPortList, name);
-  SelectOrFirst(view_, kPortList, selectedPortName_);
+  for (std::size_t i = 0; i < portNames_.size(); ++i) {
+    view_.AddString(kPortList, portNames_[i]);
+    if (IsConsole(portNames_[i]))
+      view_.SetEntryNote(kPortList, static_cast<int>(i), std::string(kPortNoteConsole));
+  }
+  // A port given on the command line was named by a person; a stored one may be the default.
+  SelectPortOrFirst(selectedPortName_,
+                    !requestedPort_.empty() && SameLetters(requestedPort_, selectedPortName_));
 
   // The stored MAC is not shown: only a gateway's own answer fills these.
   for (int i = 0; i < 6; ++i) {
@@ -161,6 +166,63 @@ void ConfigWindow::FillControls() {
 
   FillNumbers(view_, kRs485IdList);
   SelectOrFirst(view_, kRs485IdList, std::to_string(settings_.rs485Id));
+}
+
+bool ConfigWindow::IsConsole(std::string_view name) const {
+  return std::any_of(consolePorts_.begin(), consolePorts_.end(),
+                     [&](const std::string& console) { return console == name; });
+}
+
+// Select-or-first that never lands on the console by itself: a stored or prefix match on it is
+// passed over for the first other port, and with no other port nothing is selected.
+void ConfigWindow::SelectPortOrFirst(std::string_view name, bool consoleAllowed) {
+  const int match = name.empty() ? -1 : MatchingEntry(view_, kPortList, name);
+  if (match >= 0 && (consoleAllowed || !IsConsole(view_.String(kPortList, match)))) {
+    view_.Select(kPortList, match);
+    return;
+  }
+  for (int i = 0; i < view_.Count(kPortList); ++i) {
+    if (!IsConsole(view_.String(kPortList, i))) {
+      view_.Select(kPortList, i);
+      return;
+    }
+  }
+  view_.Select(kPortList, -1);
+}
+
+void ConfigWindow::PortsChanged(const std::vector<PortEntry>& entries) {
+  std::string chosen = view_.Text(kPortList);
+  consolePorts_.clear();
+  for (const PortEntry& entry : entries) {
+    if (entry.console)
+      consolePorts_.push_back(entry.name);
+  }
+  view_.ClearList(kPortList);
+  portNames_.clear();
+  int chosenIndex = -1;
+  for (const PortEntry& entry : entries) {
+    const int index = view_.Count(kPortList);
+    view_.AddString(kPortList, entry.name);
+    portNames_.push_back(entry.name);
+    std::string note = entry.note;
+    if (entry.console)
+      note = note.empty() ? std::string(kPortNoteConsole)
+                          : note + " - " + std::string(kPortNoteConsole);
+    if (!note.empty())
+      view_.SetEntryNote(kPortList, index, note);
+    if (chosenIndex < 0 && !chosen.empty() && SameLetters(entry.name, chosen))
+      chosenIndex = index;
+  }
+  if (chosenIndex < 0 && !chosen.empty()) {
+    chosenIndex = view_.Count(kPortList);
+    view_.AddString(kPortList, chosen);
+    view_.SetEntryNote(kPortList, chosenIndex, kPortNoteAbsent);
+  }
+  // The person's choice stands, the console included: it was chosen by hand or by name.
+  if (chosenIndex >= 0)
+    view_.Select(kPortList, chosenIndex);
+  else
+    SelectPortOrFirst({}, false);
 }
 
 void ConfigWindow::ControlsToSettings() {
@@ -239,6 +301,42 @@ bool ConfigWindow::FinishExchange(const ExchangeJob& job) {
   const bool closeNow = state_ == WindowState::CloseAfterExchange;
   state_ = WindowState::Idle;
   return closeNow;
+}
+
+std::optional<std::vector<std::string>> ConfigWindow::BeginScan() {
+  if (state_ != WindowState::Idle)
+    return std::nullopt;
+  std::vector<std::string> ports;
+  for (int i = 0; i < view_.Count(kPortList); ++i) {
+    std::string name = view_.String(kPortList, i);
+    if (!IsConsole(name))
+      ports.push_back(std::move(name));
+  }
+  state_ = WindowState::Exchanging;
+  view_.SetBusy(true);
+  return ports;
+}
+
+bool ConfigWindow::FinishScan(const std::vector<ProbeResult>& results) {
+  view_.SetBusy(false);
+  const bool closeNow = state_ == WindowState::CloseAfterExchange;
+  state_ = WindowState::Idle;
+  if (closeNow)
+    return true;
+  for (const ProbeResult& result : results) {
+    if (result.status != ProbeStatus::Gateway)
+      continue;
+    // The list may have been rebuilt meanwhile: select by name.
+    for (int i = 0; i < view_.Count(kPortList); ++i) {
+      if (view_.String(kPortList, i) == result.portName) {
+        view_.Select(kPortList, i);
+        ShowMac(result.settings);
+        return false;
+      }
+    }
+  }
+  view_.ShowMessageBox(kMsgNoGatewayFound, MessageIcon::Information, {});
+  return false;
 }
 
 bool ConfigWindow::RequestClose() {

@@ -10,7 +10,9 @@
 #include "protocol/exchange.h"
 #include "protocol/gateway_settings.h"
 #include "protocol/link.h"
+#include "protocol/probe.h"
 #include "settings/profile_store.h"
+#include "window/port_list_rules.h"
 #include "window/window_view.h"
 
 namespace velkorin {
@@ -45,6 +47,14 @@ class ConfigWindow : public ExchangeView {
 
   // Loads the settings and fills every control.
   void FillControls();
+
+  // The ports the kernel console writes to. Set before FillControls: such a port is selected
+  // only when it was asked for by name on the command line or is chosen by hand.
+  void SetConsolePorts(std::vector<std::string> names) { consolePorts_ = std::move(names); }
+  // Discovery found `entries`: the list is rebuilt from them. The chosen port stays chosen; when
+  // it is gone it stays in the list, marked absent, so the choice never changes under a person's
+  // hand. With nothing chosen, the first port that is not the console is.
+  void PortsChanged(const std::vector<PortEntry>& entries);
   // Copies the controls into the record and the port list's text into the chosen port name.
   void ControlsToSettings();
   // True when the four addresses are complete and the server port is usable; otherwise shows
@@ -61,6 +71,13 @@ class ConfigWindow : public ExchangeView {
   static void RunJob(ExchangeJob& job, Link& link, ExchangeView& reports);
   // Back on the window's thread. True when a close was asked for meanwhile and should go ahead.
   bool FinishExchange(const ExchangeJob& job);
+
+  // Finding the gateway: the ports to probe (the listed ones that are not the console), or
+  // nothing when no scan may start; the window is busy from here until FinishScan, which selects
+  // the first port where a gateway answered and shows its MAC, or says that none did. True when a
+  // close was asked for meanwhile and should go ahead.
+  std::optional<std::vector<std::string>> BeginScan();
+  bool FinishScan(const std::vector<ProbeResult>& results);
 
   // A way out (Escape, the exit button, the close box, a termination signal): true when the
   // window may close now; during an exchange false, and the close waits for its end.
@@ -88,6 +105,8 @@ class ConfigWindow : public ExchangeView {
 
  private:
   std::optional<ExchangeJob> Begin(bool write);
+  bool IsConsole(std::string_view name) const;
+  void SelectPortOrFirst(std::string_view name, bool consoleAllowed);
 
   WindowView& view_;
   ProfileStore& store_;
@@ -97,6 +116,7 @@ class ConfigWindow : public ExchangeView {
   std::string selectedPortName_;
   WindowState state_ = WindowState::Idle;
   std::string permissionHint_;
+  std::vector<std::string> consolePorts_;
 };
 
 // The rules of the keyboard, for every window.

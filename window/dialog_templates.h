@@ -81,5 +81,8 @@ const DialogTemplate& AboutDialogTemplate();
 // The About item of the window menu: its command id and its text (string 101).
 inline constexpr int kAboutCommandId = 16;
 inline constexpr std::string_view kAboutItemText = "Velkorin 정보(&A)...";
+// The context-menu item that asks every free port for a gateway.
+inline constexpr std::string_view kFindGatewayItemText = "게이트웨이 찾기(&F)";
+inline constexpr int kFindGatewayCommandId = 0x7F10;
 
 }  // namespace velkorin

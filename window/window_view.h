@@ -27,6 +27,10 @@ class WindowView {
   virtual std::string String(int id, int index) const = 0;
   virtual int Selected(int id) const = 0;      // -1 when nothing is selected
   virtual void Select(int id, int index) = 0;  // -1 selects nothing
+  // Empties a list (its selection with it).
+  virtual void ClearList(int id) = 0;
+  // What the entry is, shown beside it or as its tooltip; the entry's text stays its name.
+  virtual void SetEntryNote(int id, int index, std::string_view note) = 0;
 
   // Address controls: the address with empty fields as 0, and how many of the four fields hold a
   // number (0 blank, 4 complete).

@@ -1,5 +1,8 @@
 // Profiles, plans, interrupted writes and the commissioning station, end to end against the
 // simulated gateway.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -355,6 +358,45 @@ TEST(Station, UnitsComeAndGoAndARestartGoesOnFromTheLog) {
   EXPECT_TRUE(entries[entries.size() - 2].is_discarded());  // the torn fragment, alone
   EXPECT_EQ(entries.back()["mac"], Mac(7));
   EXPECT_EQ(entries.back()["result"], "no-row");
+}
+
+// Two gateways and a silent line: the scan names both gateways with their MACs, says the silent
+// one did not answer, and exits 0 because something answered.
+TEST(Scan, FindsEachGatewayAndItsMacAndPassesOverSilence) {
+  TempDir dir;
+  WriteText(dir / "a.json", R"({"mac":"00-00-00-00-00-0A"})");
+  WriteText(dir / "b.json", R"({"mac":"00-00-00-00-00-0B"})");
+  Sim a({"--state", dir / "a.json"});
+  Sim b({"--state", dir / "b.json"});
+  // Non-blocking, so that reading what was sent cannot hang the test.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string silent = ptsname(master);
+
+  const Outcome o =
+      RunCli({"scan", "--port", a.port(), "--port", silent, "--port", b.port(), "--json"});
+  EXPECT_EQ(o.exit, 0) << o.err;
+  const Json result = Json::parse(o.out, nullptr, false);
+  ASSERT_TRUE(result.is_array()) << o.out;
+  ASSERT_EQ(result.size(), 3u) << o.out;
+  EXPECT_EQ(result[0],
+            Json({{"port", a.port()}, {"status", "gateway"}, {"mac", "00-00-00-00-00-0A"}}));
+  EXPECT_EQ(result[1]["port"], silent);
+  EXPECT_EQ(result[1]["status"], "no answer");
+  EXPECT_EQ(result[2],
+            Json({{"port", b.port()}, {"status", "gateway"}, {"mac", "00-00-00-00-00-0B"}}));
+  // Nothing but the one query went down the silent line.
+  char sent[64] = {};
+  const ssize_t n = read(master, sent, sizeof sent);
+  EXPECT_EQ(std::string(sent, n > 0 ? static_cast<std::size_t>(n) : 0), ":O4F\r");
+
+  // Silence alone: exit 1, and the text form says so.
+  const Outcome none = RunCli({"scan", "--port", silent});
+  EXPECT_EQ(none.exit, 1) << none.err;
+  EXPECT_EQ(none.out, silent + "\tno answer\n");
+  close(master);
 }
 
 }  // namespace

@@ -128,6 +128,33 @@ TEST(EnumerateSysfsPorts, NoTtyClassIsAFailure) {
   }
 }
 
+TEST(ReadSysfsPortDetails, UsbIdsByIdLinkAndTheConsole) {
+  TempDir dir;
+  const fs::path sys = dir.path() / "sys";
+  const fs::path dev = dir.path() / "dev";
+  BuildMachine(sys);
+  const fs::path usbDevice = sys / "devices/pci0000:00/0000:00:14.0/usb1/1-2";
+  WriteFile(usbDevice / "idProduct", "6001\n");
+  WriteFile(usbDevice / "serial", "A50285BI\n");
+  WriteFile(sys / "class/tty/console/active", "tty0 ttyS2\n");
+  fs::create_directories(dev / "serial" / "by-id");
+  fs::create_symlink("../../ttyUSB0",
+                     dev / "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+  fs::create_symlink("../../ttyUSB7", dev / "serial/by-id/usb-Other-if00-port0");
+
+  EXPECT_EQ(ReadConsoleNames(sys), (std::vector<std::string>{"tty0", "ttyS2"}));
+  EXPECT_EQ(
+      ReadSysfsPortDetails("ttyUSB0", sys, dev),
+      (PortDetails{false, "0403", "6001", "A50285BI",
+                   (dev / "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0").string()}));
+  // An ACM device without a serial number, a console UART, a port sysfs does not know.
+  EXPECT_EQ(ReadSysfsPortDetails("ttyACM0", sys, dev), (PortDetails{false, "0403", "", "", ""}));
+  EXPECT_EQ(ReadSysfsPortDetails("ttyS2", sys, dev), (PortDetails{true, "", "", "", ""}));
+  EXPECT_EQ(ReadSysfsPortDetails("ttyS9", sys, dev), PortDetails{});
+  // No console file (a container): no console.
+  EXPECT_TRUE(ReadConsoleNames(dir.path() / "nowhere").empty());
+}
+
 TEST(NaturalLess, DigitRunsCompareAsNumbers) {
   struct Case {
     const char* a;

@@ -1,4 +1,5 @@
 #include "protocol/exchange.h"
+#include "protocol/probe.h"
 #include "tests/support/sample_settings.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,47 @@ TEST(Exchanges, SurplusOfOneReplyIsJudgedWithTheNext) {
   EXPECT_EQ(r.outcome, ExchangeOutcome::ReceiveFailed);
   EXPECT_EQ(r.command, 'P');
   EXPECT_EQ(s.mac, dev.mac);
+}
+
+// A probe sends ":O" alone and tells a gateway from silence, from a stranger and from a port it
+// could not open.
+TEST(ProbeGateway, OneMacQueryAndWhatCameBack) {
+  const GatewaySettings dev = SampleSettings();
+  std::string badSum = BuildMacBlock(dev);
+  badSum[15] = badSum[15] == '0' ? '1' : '0';
+  struct Case {
+    const char* name;
+    bool opens;
+    std::vector<std::string> replies;
+    ProbeStatus status;
+  };
+  const Case cases[] = {
+      {"gateway", true, {BuildMacBlock(dev)}, ProbeStatus::Gateway},
+      {"silence", true, {}, ProbeStatus::NoAnswer},
+      {"a modem", true, {"\r\nOK\r\n"}, ProbeStatus::OtherReply},
+      {"bad checksum", true, {badSum}, ProbeStatus::OtherReply},
+      {"held elsewhere", false, {}, ProbeStatus::OpenFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log log;
+    ScriptedLink link(log);
+    link.openSucceeds = c.opens;
+    link.replies = c.replies;
+    const ProbeResult result = ProbeGateway(link, "ttyUSB3", 250);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.portName, "ttyUSB3");
+    EXPECT_FALSE(link.IsOpen());
+    if (c.opens) {
+      EXPECT_EQ(link.written, (std::vector<std::string>{BuildMacQuery()}));
+      EXPECT_EQ(link.firstByteLimits, (std::vector<std::uint32_t>{250}));
+    } else {
+      EXPECT_TRUE(link.written.empty());
+    }
+    if (c.status == ProbeStatus::Gateway) {
+      EXPECT_EQ(result.settings.mac, dev.mac);
+    }
+  }
 }
 
 }  // namespace

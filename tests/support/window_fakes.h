@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "protocol/frames.h"
 #include "protocol/gateway_settings.h"
 #include "protocol/link.h"
 #include "settings/profile_store.h"
@@ -43,7 +44,7 @@ class MemoryProfileStore : public ProfileStore {
   int commits = 0;
 
   std::string GetText(std::string_view, std::string_view entry,
-                               std::string_view defaultValue) override {
+                      std::string_view defaultValue) override {
     const auto it = values.find(std::string(entry));
     if (it == values.end() || !std::holds_alternative<std::string>(it->second)) {
       return std::string(defaultValue);
@@ -51,15 +52,14 @@ class MemoryProfileStore : public ProfileStore {
     return std::get<std::string>(it->second);
   }
   std::uint32_t GetNumber(std::string_view, std::string_view entry,
-                              std::uint32_t defaultValue) override {
+                          std::uint32_t defaultValue) override {
     const auto it = values.find(std::string(entry));
     if (it == values.end() || !std::holds_alternative<std::uint32_t>(it->second)) {
       return defaultValue;
     }
     return std::get<std::uint32_t>(it->second);
   }
-  bool SetText(std::string_view, std::string_view entry,
-                          std::string_view value) override {
+  bool SetText(std::string_view, std::string_view entry, std::string_view value) override {
     values[std::string(entry)] = std::string(value);
     return true;
   }
@@ -134,6 +134,34 @@ class ScriptedLink : public Link {
  private:
   State& state_;
   std::size_t reads_ = 0;
+};
+
+// Links of which only the one opened on the named port has a gateway behind it: it answers the
+// MAC query of a probe; the others stay silent.
+class OnePortAnswers : public Link {
+ public:
+  explicit OnePortAnswers(std::string answering) : answering_(std::move(answering)) {}
+  bool Open(const std::string& name, std::uint32_t) override {
+    name_ = name;
+    open_ = true;
+    return true;
+  }
+  bool Write(const std::uint8_t*, std::int32_t, std::uint32_t) override { return true; }
+  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t) override {
+    if (name_ != answering_)
+      return false;
+    const std::string reply = BuildMacBlock(SampleGateway());
+    std::memcpy(buffer, reply.data(), std::min(reply.size(), static_cast<std::size_t>(count)));
+    return reply.size() == static_cast<std::size_t>(count);
+  }
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+  LinkError LastError() const override { return {}; }
+
+ private:
+  std::string answering_;
+  std::string name_;
+  bool open_ = false;
 };
 
 }  // namespace velkorin::testing

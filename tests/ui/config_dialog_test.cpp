@@ -1,5 +1,6 @@
 #include "ui/config_dialog.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "protocol/frames.h"
@@ -22,6 +25,7 @@
 #include "ui/ip_address_edit.h"
 #include "ui/template_builder.h"
 #include "ui/termination_signals.h"
+#include "ui/udev_device_events.h"
 #include "window/dialog_templates.h"
 
 namespace velkorin {
@@ -29,6 +33,7 @@ namespace {
 
 using testing::BoxAnswerer;
 using testing::MemoryProfileStore;
+using testing::OnePortAnswers;
 using testing::Q;
 using testing::ScriptedLink;
 
@@ -747,6 +752,64 @@ TEST_F(ConfigDialogTest, AboutItemInTheContextMenuOpensTheAboutBox) {
   EXPECT_TRUE(texts.contains(QStringLiteral("MODBUS-RTU TCP/IP 설정 프로그램 버전 1.2")));
   EXPECT_TRUE(texts.contains(QStringLiteral("RS485 to TCP/IP Client Gateway for Zelkith User")));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(ConfigDialogTest, FindTheGatewayInTheContextMenuSelectsThePortThatAnswers) {
+  auto dialog = Make({"COM1", "COM3", "COM4"});
+  EXPECT_EQ(dialog->FindGatewayAction(), nullptr);
+  dialog->EnableGatewaySearch([] { return std::make_unique<OnePortAnswers>("COM4"); });
+  ASSERT_NE(dialog->FindGatewayAction(), nullptr);
+  EXPECT_TRUE(dialog->actions().contains(dialog->FindGatewayAction()));
+  EXPECT_EQ(dialog->FindGatewayAction()->text(), QStringLiteral("게이트웨이 찾기(&F)"));
+  dialog->FindGatewayAction()->trigger();
+  EXPECT_EQ(List(*dialog, kPortList)->currentText(), QStringLiteral("COM4"));
+  EXPECT_EQ(Edit(*dialog, kMacEdit1 + 5)->text(), QStringLiteral("5E"));
+  EXPECT_FALSE(dialog->IsBusy());
+}
+
+// Device events from a source the test fires by hand.
+class HandFiredEvents : public DeviceEventSource {
+ public:
+  explicit HandFiredEvents(std::function<void()>& fire) : fire_(fire) {}
+  bool Start(std::function<void()> changed, std::string&) override {
+    fire_ = std::move(changed);
+    return true;
+  }
+
+ private:
+  std::function<void()>& fire_;
+};
+
+TEST_F(ConfigDialogTest, ThePortListFollowsDeviceEventsWithNotesAsTooltips) {
+  store.values = {{"Port", std::string("COM3")}};
+  auto dialog = Make({"COM1", "COM3"});
+  std::vector<PortEntry> present = {{"COM1", "", false}, {"COM3", "USB Serial Port (COM3)", false}};
+  std::function<void()> fire;
+  std::string why;
+  ASSERT_TRUE(dialog->FollowPorts(
+      std::make_unique<HandFiredEvents>(fire), [&] { return present; }, why));
+  QComboBox* list = List(*dialog, kPortList);
+  EXPECT_EQ(list->itemData(1, Qt::ToolTipRole).toString(),
+            QStringLiteral("USB Serial Port (COM3)"));
+  present = {{"COM1", "", false}, {"COM7", "", false}};
+  fire();
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->currentText(), QStringLiteral("COM3"));
+  EXPECT_EQ(list->itemData(2, Qt::ToolTipRole).toString(), QStringLiteral("연결되지 않음"));
+  EXPECT_GE(list->view()->minimumWidth(),
+            list->fontMetrics().horizontalAdvance(QStringLiteral("COM3    연결되지 않음")));
+}
+
+// The real udev monitor: where udevd runs it must start on this thread's event loop. Its events
+// cannot be made here (that takes plugging a device in); the rules above take them from a fake.
+TEST(UdevDeviceEvents, StartsWhereUdevRuns) {
+  if (!std::filesystem::exists("/run/udev/control"))
+    GTEST_SKIP() << "udevd is not running here (no /run/udev/control): no device events to watch";
+  QObject owner;
+  const auto events = MakeUdevDeviceEvents(owner);
+  std::string why;
+  EXPECT_TRUE(events->Start([] {}, why)) << why;
+  QCoreApplication::processEvents();
 }
 
 TEST_F(ConfigDialogTest, F1OpensTheAboutBox) {

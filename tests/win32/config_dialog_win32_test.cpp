@@ -1,9 +1,11 @@
 #include "win32/config_dialog_win32.h"
 
 #include <commctrl.h>
+#include <dbt.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -20,6 +22,7 @@ namespace velkorin {
 namespace {
 
 using testing::MemoryProfileStore;
+using testing::OnePortAnswers;
 using testing::ScriptedLink;
 
 GatewaySettings Device() {
@@ -375,6 +378,32 @@ TEST_F(Win32DialogTest, TypedKeysGiveTheTypedAddress) {
     EXPECT_EQ(dialog->Address(kIpAddressCtrl), c.address)
         << std::hex << dialog->Address(kIpAddressCtrl);
   }
+}
+
+TEST_F(Win32DialogTest, FindTheGatewaySelectsThePortThatAnswersAndTheListFollowsDevices) {
+  store.values = {{"Port", std::string("COM1")}};
+  std::vector<PortEntry> present = {{"COM1", "", false}, {"COM3", "", false}};
+  dialog = std::make_unique<Win32ConfigDialog>(store, std::vector<std::string>{"COM1", "COM3"},
+                                               std::make_unique<ScriptedLink>(link), std::string(),
+                                               L"velkorin-test");
+  dialog->FollowPorts([&] { return present; });
+  dialog->EnableGatewaySearch([] { return std::make_unique<OnePortAnswers>("COM3"); });
+  window = dialog->Create(GetModuleHandleW(nullptr));
+  ASSERT_NE(window, nullptr);
+
+  SendMessageW(window, WM_COMMAND, kFindGatewayCommandId, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !dialog->Rules().IsBusy(); }));
+  EXPECT_EQ(Text(kPortList), "COM3");
+  EXPECT_EQ(Text(kMacEdit1), "00");
+  EXPECT_TRUE(boxes.empty());
+
+  // COM3 goes and COM8 comes: the list is rebuilt once the burst settles, COM3 kept and chosen.
+  present = {{"COM1", "", false}, {"COM8", "", false}};
+  SendMessageW(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+  ASSERT_TRUE(PumpUntil([&] { return dialog->Count(kPortList) == 3; }));
+  EXPECT_EQ(dialog->String(kPortList, 1), "COM8");
+  EXPECT_EQ(dialog->String(kPortList, 2), "COM3");
+  EXPECT_EQ(Text(kPortList), "COM3");
 }
 
 }  // namespace

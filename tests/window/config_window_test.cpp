@@ -9,6 +9,7 @@
 #include "protocol/messages.h"
 #include "tests/support/window_fakes.h"
 #include "window/dialog_templates.h"
+#include "window/port_entries.h"
 
 namespace velkorin {
 namespace {
@@ -26,6 +27,7 @@ class FakeView : public WindowView {
     std::array<std::string, 4> fields;  // address controls
     bool readOnly = false;
     int limit = 0;
+    std::map<int, std::string> notes;  // list entries' notes by index
   };
   struct Box {
     std::string text;
@@ -58,6 +60,14 @@ class FakeView : public WindowView {
     return it == controls.end() ? -1 : it->second.selected;
   }
   void Select(int id, int index) override { controls[id].selected = index; }
+  void ClearList(int id) override {
+    controls[id].entries.clear();
+    controls[id].notes.clear();
+    controls[id].selected = -1;
+  }
+  void SetEntryNote(int id, int index, std::string_view note) override {
+    controls[id].notes[index] = std::string(note);
+  }
   std::uint32_t Address(int id) const override {
     std::uint32_t address = 0;
     for (const std::string& f : controls.at(id).fields)
@@ -263,6 +273,160 @@ TEST_F(ConfigWindowTest, CloseDuringAnExchangeWaitsAndSavesOnce) {
   window->OnDestroy(*scripted);
   EXPECT_EQ(store.commits, 1);
   EXPECT_EQ(window->State(), WindowState::Closed);
+}
+
+TEST_F(ConfigWindowTest, TheConsoleIsNeverChosenForThePerson) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> ports;
+    const char* stored;
+    const char* requested;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"first port is the console", {"ttyS0", "ttyUSB0"}, "COM1", "", "ttyUSB0"},
+      {"stored name is the console", {"ttyS0", "ttyUSB0"}, "ttyS0", "", "ttyUSB0"},
+      {"prefix lands on the console", {"ttyS0", "ttyUSB0"}, "ttyS", "", "ttyUSB0"},
+      {"only the console", {"ttyS0"}, "COM1", "", ""},
+      {"named on the command line", {"ttyS0", "ttyUSB0"}, "ttyUSB0", "ttyS0", "ttyS0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view = FakeView();
+    store.values = {{"Port", std::string(c.stored)}};
+    window = std::make_unique<ConfigWindow>(view, store, c.ports, c.requested);
+    window->SetConsolePorts({"tty0", "ttyS0"});
+    window->FillControls();
+    EXPECT_EQ(view.Text(kPortList), c.shown);
+    EXPECT_EQ(view.controls[kPortList].notes[0], kPortNoteConsole);
+  }
+}
+
+// Hardware events arrive from a device-event source; here a fake that fires when told.
+class FakeDeviceEvents : public DeviceEventSource {
+ public:
+  bool Start(std::function<void()> changed, std::string& /*why*/) override {
+    changed_ = std::move(changed);
+    return true;
+  }
+  void Fire() { changed_(); }
+
+ private:
+  std::function<void()> changed_;
+};
+
+TEST_F(ConfigWindowTest, TheListFollowsTheHardwareAndKeepsTheChoice) {
+  store.values = {{"Port", std::string("ttyUSB0")}};
+  Open({"ttyS0", "ttyUSB0"});
+  std::vector<PortEntry> present;
+  FakeDeviceEvents events;
+  std::string why;
+  ASSERT_TRUE(events.Start([&] { window->PortsChanged(present); }, why));
+  const auto entries = [&] { return view.controls[kPortList].entries; };
+
+  // A port added: listed with its note, the choice untouched.
+  present = {{"ttyS0", "serial8250 (ttyS0)", true},
+             {"ttyUSB0", "FT232R USB UART (ttyUSB0)", false},
+             {"ttyUSB1", "CP2102 (ttyUSB1)\n/dev/serial/by-id/usb-Silabs-port0", false}};
+  events.Fire();
+  EXPECT_EQ(entries(), (std::vector<std::string>{"ttyS0", "ttyUSB0", "ttyUSB1"}));
+  EXPECT_EQ(view.Text(kPortList), "ttyUSB0");
+  EXPECT_EQ(view.controls[kPortList].notes[0],
+            "serial8250 (ttyS0) - " + std::string(kPortNoteConsole));
+  EXPECT_EQ(view.controls[kPortList].notes[2],
+            "CP2102 (ttyUSB1)\n/dev/serial/by-id/usb-Silabs-port0");
+
+  // The chosen port removed: it stays, last and marked absent, and still chosen.
+  present = {present[0], present[2]};
+  events.Fire();
+  EXPECT_EQ(entries(), (std::vector<std::string>{"ttyS0", "ttyUSB1", "ttyUSB0"}));
+  EXPECT_EQ(view.Text(kPortList), "ttyUSB0");
+  EXPECT_EQ(view.controls[kPortList].notes[2], kPortNoteAbsent);
+  // Another port removed meanwhile: gone without a trace.
+  present = {present[0]};
+  events.Fire();
+  EXPECT_EQ(entries(), (std::vector<std::string>{"ttyS0", "ttyUSB0"}));
+  EXPECT_EQ(view.Text(kPortList), "ttyUSB0");
+
+  // Re-added: in its place again, chosen, no longer marked.
+  present = {{"ttyS0", "", true}, {"ttyUSB0", "FT232R USB UART (ttyUSB0)", false}};
+  events.Fire();
+  EXPECT_EQ(entries(), (std::vector<std::string>{"ttyS0", "ttyUSB0"}));
+  EXPECT_EQ(view.Text(kPortList), "ttyUSB0");
+  EXPECT_EQ(view.controls[kPortList].notes[1], "FT232R USB UART (ttyUSB0)");
+  window->ControlsToSettings();
+  EXPECT_EQ(window->SelectedPortName(), "ttyUSB0");
+}
+
+TEST_F(ConfigWindowTest, WithNothingChosenARebuildPicksTheFirstPortThatIsNotTheConsole) {
+  Open({});
+  EXPECT_EQ(view.Text(kPortList), "");
+  window->PortsChanged({{"ttyS0", "", true}});
+  EXPECT_EQ(view.Selected(kPortList), -1);
+  window->PortsChanged({{"ttyS0", "", true}, {"ttyACM0", "", false}});
+  EXPECT_EQ(view.Text(kPortList), "ttyACM0");
+  // A console chosen by hand stays chosen through a rebuild.
+  view.Select(kPortList, 0);
+  window->PortsChanged({{"ttyS0", "", true}, {"ttyACM0", "", false}});
+  EXPECT_EQ(view.Text(kPortList), "ttyS0");
+}
+
+TEST_F(ConfigWindowTest, FindingTheGatewayProbesAllButTheConsoleAndSelectsTheFirstThatAnswered) {
+  store.values = {{"Port", std::string("ttyUSB0")}};
+  window = std::make_unique<ConfigWindow>(
+      view, store, std::vector<std::string>{"ttyS0", "ttyUSB0", "ttyUSB1", "ttyUSB2"});
+  window->SetConsolePorts({"ttyS0"});
+  window->FillControls();
+  const auto ports = window->BeginScan();
+  ASSERT_TRUE(ports.has_value());
+  EXPECT_EQ(*ports, (std::vector<std::string>{"ttyUSB0", "ttyUSB1", "ttyUSB2"}));
+  EXPECT_TRUE(view.busy);
+  EXPECT_FALSE(window->BeginScan().has_value());  // one at a time
+  EXPECT_FALSE(window->BeginRead().has_value());
+
+  std::vector<ProbeResult> results(3);
+  results[0] = {"ttyUSB0", ProbeStatus::NoAnswer, {}, {}};
+  results[1] = {"ttyUSB1", ProbeStatus::OtherReply, {}, {}};
+  results[2] = {"ttyUSB2", ProbeStatus::Gateway, Device(), {}};
+  EXPECT_FALSE(window->FinishScan(results));
+  EXPECT_FALSE(view.busy);
+  EXPECT_EQ(view.Text(kPortList), "ttyUSB2");
+  EXPECT_EQ(view.Text(kMacEdit1), "00");
+  EXPECT_TRUE(view.boxes.empty());
+
+  // No answer anywhere: the choice stays and the person is told.
+  ASSERT_TRUE(window->BeginScan().has_value());
+  results[2].status = ProbeStatus::NoAnswer;
+  EXPECT_FALSE(window->FinishScan(results));
+  EXPECT_EQ(view.Text(kPortList), "ttyUSB2");
+  ASSERT_EQ(view.boxes.size(), 1u);
+  EXPECT_EQ(view.boxes[0].text, kMsgNoGatewayFound);
+
+  // A close asked for during the scan goes ahead when it ends, with nothing more shown.
+  ASSERT_TRUE(window->BeginScan().has_value());
+  EXPECT_FALSE(window->RequestClose());
+  EXPECT_TRUE(window->FinishScan(results));
+  EXPECT_EQ(view.boxes.size(), 1u);
+}
+
+TEST(MakePortEntries, FriendlyNameAndByIdLinkAsTheNote) {
+  PortNameList list;
+  list.names = {"ttyS0", "ttyUSB0", "COM5"};
+  list.ports = {{"/dev/ttyS0", "ttyS0", "serial8250 (ttyS0)"},
+                {"/dev/ttyUSB0", "ttyUSB0", "FT232R USB UART (ttyUSB0)"},
+                {}};
+  const auto describe = [](const std::string& name) {
+    PortDetails details;
+    details.isConsole = name == "ttyS0";
+    if (name == "ttyUSB0")
+      details.byIdLink = "/dev/serial/by-id/usb-FTDI-port0";
+    return details;
+  };
+  EXPECT_EQ(MakePortEntries(list, describe),
+            (std::vector<PortEntry>{
+                {"ttyS0", "serial8250 (ttyS0)", true},
+                {"ttyUSB0", "FT232R USB UART (ttyUSB0)\n/dev/serial/by-id/usb-FTDI-port0", false},
+                {"COM5", "", false}}));
 }
 
 TEST(WindowKeysTest, EnterAndTheMacFilter) {

@@ -1,0 +1,80 @@
+#include "protocol/probe.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace velkorin {
+namespace {
+
+std::string MacQuery(const GatewaySettings&) {
+  return BuildMacQuery();
+}
+
+// A probe shows nothing as it goes; its result says it all.
+class SilentView final : public ExchangeView {
+ public:
+  void ShowMac(const GatewaySettings&) override {}
+  void ShowNetwork(const GatewaySettings&) override {}
+  void ShowSerial(const GatewaySettings&) override {}
+  void ShowMessage(const ExchangeMessage&) override {}
+};
+
+}  // namespace
+
+ProbeResult ProbeGateway(Link& link, const std::string& portName, std::uint32_t firstByteLimitMs) {
+  const ExchangeStep steps[] = {
+      {'O', 200, kMacBlockLength, firstByteLimitMs, MacQuery, DecodeMacBlock,
+       &ExchangeView::ShowMac},
+  };
+  ProbeResult result;
+  result.portName = portName;
+  SilentView view;
+  const ExchangeResult exchange =
+      RunExchangeSteps(link, portName, result.settings, view, steps, {});
+  result.linkError = exchange.linkError;
+  switch (exchange.outcome) {
+    case ExchangeOutcome::Done:
+      result.status = ProbeStatus::Gateway;
+      break;
+    case ExchangeOutcome::OpenFailed:
+      result.status = ProbeStatus::OpenFailed;
+      break;
+    case ExchangeOutcome::SendFailed:
+      result.status = ProbeStatus::SendFailed;
+      break;
+    case ExchangeOutcome::ReceiveFailed:
+    case ExchangeOutcome::BadData:
+      // The read leaves unfilled bytes zero: a reply that never started is all zeros.
+      result.status = std::all_of(exchange.reply.begin(), exchange.reply.end(),
+                                  [](char c) { return c == '\0'; })
+                          ? ProbeStatus::NoAnswer
+                          : ProbeStatus::OtherReply;
+      break;
+  }
+  return result;
+}
+
+std::vector<ProbeResult> ProbeGateways(const std::vector<std::string>& portNames,
+                                       const std::function<std::unique_ptr<Link>()>& makeLink,
+                                       std::size_t parallel, std::uint32_t firstByteLimitMs) {
+  std::vector<ProbeResult> results(portNames.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < portNames.size(); i = next++) {
+      const std::unique_ptr<Link> link = makeLink();
+      results[i] = ProbeGateway(*link, portNames[i], firstByteLimitMs);
+    }
+  };
+  const std::size_t workers =
+      std::clamp<std::size_t>(parallel, 1, std::max<std::size_t>(1, portNames.size()));
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < workers; ++i)
+    threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads)
+    thread.join();
+  return results;
+}
+
+}  // namespace velkorin

@@ -1,0 +1,185 @@
+#include "serial/port_holder_linux.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace velkorin {
+namespace fs = std::filesystem;
+namespace {
+
+long OwnPid(const HolderSearch& search) {
+  return search.ownPid != 0 ? search.ownPid : static_cast<long>(getpid());
+}
+
+std::optional<long> PidFromName(const std::string& name) {
+  if (name.empty() || name.size() > 9 ||
+      !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return std::stol(name);
+}
+
+std::string ProgramName(const fs::path& procRoot, long pid) {
+  std::ifstream in(procRoot / std::to_string(pid) / "comm");
+  std::string name;
+  if (!in || !std::getline(in, name) || name.empty())
+    return "?";
+  // A command name is the process's own choice: keep it to something a message box can show.
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      c = '?';
+  }
+  return name;
+}
+
+bool IsAlive(const fs::path& procRoot, long pid) {
+  std::error_code ec;
+  if (fs::is_directory(procRoot / std::to_string(pid), ec))
+    return true;
+  // /proc may hide other users' processes (hidepid); the kernel still knows them.
+  if (procRoot == "/proc")
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+  return false;
+}
+
+// The PID in a lock file: ASCII ("      4242\n") or, as some older programs write it, the bytes
+// of a native int.
+std::optional<long> ReadLockPid(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in)
+    return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() > 64)
+    return std::nullopt;
+  const auto first = bytes.find_first_not_of(" \t");
+  const auto last = bytes.find_last_not_of(" \t\r\n");
+  if (first != std::string::npos && last != std::string::npos && first <= last) {
+    const std::string digits = bytes.substr(first, last - first + 1);
+    if (const auto pid = PidFromName(digits))
+      return *pid > 0 ? pid : std::nullopt;
+  }
+  if (bytes.size() == sizeof(std::int32_t)) {
+    std::int32_t pid = 0;
+    std::memcpy(&pid, bytes.data(), sizeof pid);
+    if (pid > 0)
+      return static_cast<long>(pid);
+  }
+  return std::nullopt;
+}
+
+// The pseudo-terminal index of a master descriptor, from its fdinfo; -1 for anything else.
+long PtyMasterIndex(const fs::path& fdinfo) {
+  std::ifstream in(fdinfo);
+  std::string line;
+  while (std::getline(in, line)) {
+    constexpr std::string_view kKey = "tty-index:";
+    if (line.compare(0, kKey.size(), kKey) != 0)
+      continue;
+    const auto digits = line.find_first_not_of(" \t", kKey.size());
+    if (digits == std::string::npos)
+      return -1;
+    if (const auto index = PidFromName(line.substr(digits)))
+      return *index;
+    return -1;
+  }
+  return -1;
+}
+
+// The index N of "/dev/pts/N", else -1.
+long PtySlaveIndex(const fs::path& device) {
+  if (device.parent_path() != "/dev/pts")
+    return -1;
+  const auto index = PidFromName(device.filename().string());
+  return index ? *index : -1;
+}
+
+bool SameDevice(const fs::path& link, const std::string& target, const fs::path& device,
+                const struct stat* deviceStat) {
+  if (target == device.string())
+    return true;
+  // A device reached through another name (a bind mount, a second node) is still the device.
+  // Only names under /dev are asked: the rest (files, sockets, pipes) are most descriptors, and a
+  // stat of each would make every open slow.
+  if (deviceStat == nullptr || target.compare(0, 5, "/dev/") != 0)
+    return false;
+  struct stat st {};
+  return stat(link.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == deviceStat->st_rdev;
+}
+
+}  // namespace
+
+std::optional<PortHolder> FindLockHolder(const fs::path& devicePath, const HolderSearch& search) {
+  const std::string lockName = "LCK.." + devicePath.filename().string();
+  const long own = OwnPid(search);
+  for (const fs::path& dir : search.lockDirs) {
+    const auto pid = ReadLockPid(dir / lockName);
+    if (!pid || *pid == own || !IsAlive(search.procRoot, *pid))
+      continue;
+    return PortHolder{*pid, ProgramName(search.procRoot, *pid)};
+  }
+  return std::nullopt;
+}
+
+std::optional<PortHolder> FindOpenHolder(const fs::path& devicePath, const HolderSearch& search) {
+  std::error_code ec;
+  fs::path device = fs::weakly_canonical(devicePath, ec);
+  if (ec)
+    device = devicePath;
+  struct stat deviceStat {};
+  const bool haveStat = stat(device.c_str(), &deviceStat) == 0 && S_ISCHR(deviceStat.st_mode);
+  const long ptyIndex = PtySlaveIndex(device);
+  const long own = OwnPid(search);
+
+  std::vector<long> pids;
+  fs::directory_iterator entries(search.procRoot, ec);
+  for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+    if (const auto pid = PidFromName(entries->path().filename().string()); pid && *pid != own)
+      pids.push_back(*pid);
+  }
+  std::sort(pids.begin(), pids.end());
+
+  for (long pid : pids) {
+    const fs::path processDir = search.procRoot / std::to_string(pid);
+    bool opened = false;
+    bool farEnd = false;
+    std::error_code fdError;
+    // Most of the descriptors of other users' processes are closed to us, and that is the point:
+    // we name only what the user may see.
+    fs::directory_iterator fds(processDir / "fd", fdError);
+    for (; !fdError && fds != fs::directory_iterator(); fds.increment(fdError)) {
+      std::error_code linkError;
+      const fs::path target = fs::read_symlink(fds->path(), linkError);
+      if (linkError)
+        continue;
+      const std::string text = target.string();
+      if (SameDevice(fds->path(), text, device, haveStat ? &deviceStat : nullptr))
+        opened = true;
+      else if (ptyIndex >= 0 && (text == "/dev/ptmx" || text == "/dev/pts/ptmx") &&
+               PtyMasterIndex(processDir / "fdinfo" / fds->path().filename()) == ptyIndex)
+        farEnd = true;
+    }
+    if (opened && !farEnd)
+      return PortHolder{pid, ProgramName(search.procRoot, pid)};
+  }
+  return std::nullopt;
+}
+
+std::optional<PortHolder> FindPortHolder(const fs::path& devicePath, const HolderSearch& search) {
+  if (auto holder = FindLockHolder(devicePath, search))
+    return holder;
+  return FindOpenHolder(devicePath, search);
+}
+
+std::string DescribeHolder(const std::string& portName, const PortHolder& holder) {
+  return portName + " is in use by " + holder.program + " (PID " + std::to_string(holder.pid) + ")";
+}
+
+}  // namespace velkorin
