@@ -426,7 +426,7 @@ int RunScan(const std::vector<std::string>& named, bool json) {
     }
     for (const std::string& name : consoles)
       array.push_back({{"port", name}, {"status", "console, not probed"}});
-    std::cout << array.dump() << '\n';
+    std::cout << Dump(array) << '\n';
     return found ? kExitDone : 1;
   }
   for (const ProbeResult& r : results) {

@@ -1,5 +1,6 @@
 #include "serial/port_holder_linux.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,7 +38,17 @@ std::string ProgramName(const fs::path& procRoot, long pid) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
       c = '?';
   }
-  return name;
+  // The kernel cuts names at 15 bytes, which can split a multi-byte character: drop the part.
+  std::size_t lead = name.size();
+  while (lead > 0 && (static_cast<unsigned char>(name[lead - 1]) & 0xC0) == 0x80)
+    --lead;
+  if (lead > 0 && static_cast<unsigned char>(name[lead - 1]) >= 0xC0) {
+    const unsigned char first = static_cast<unsigned char>(name[lead - 1]);
+    const std::size_t need = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+    if (name.size() - (lead - 1) < need)
+      name.resize(lead - 1);
+  }
+  return name.empty() ? "?" : name;
 }
 
 bool IsAlive(const fs::path& procRoot, long pid) {
@@ -52,13 +63,22 @@ bool IsAlive(const fs::path& procRoot, long pid) {
 
 // The PID in a lock file: ASCII ("      4242\n") or, as some older programs write it, the bytes
 // of a native int.
+// The lock folders are writable by every user, so the file is opened as something anyone may have
+// put there: never through a link, never blocking (a FIFO), only a plain file, and only a few
+// bytes of it (a link to /dev/zero).
 std::optional<long> ReadLockPid(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
+  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0)
     return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() > 64)
+  struct stat st {};
+  char buffer[65];
+  ssize_t length = -1;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    length = read(fd, buffer, sizeof buffer);
+  close(fd);
+  if (length < 0 || length > 64)
     return std::nullopt;
+  const std::string bytes(buffer, static_cast<std::size_t>(length));
   const auto first = bytes.find_first_not_of(" \t");
   const auto last = bytes.find_last_not_of(" \t\r\n");
   if (first != std::string::npos && last != std::string::npos && first <= last) {
@@ -117,7 +137,13 @@ bool SameDevice(const fs::path& link, const std::string& target, const fs::path&
 }  // namespace
 
 std::optional<PortHolder> FindLockHolder(const fs::path& devicePath, const HolderSearch& search) {
-  const std::string lockName = "LCK.." + devicePath.filename().string();
+  // Terminal programs name the lock after the device itself, so a by-id link or any other name
+  // for it is followed first.
+  std::error_code ec;
+  fs::path device = fs::weakly_canonical(devicePath, ec);
+  if (ec)
+    device = devicePath;
+  const std::string lockName = "LCK.." + device.filename().string();
   const long own = OwnPid(search);
   for (const fs::path& dir : search.lockDirs) {
     const auto pid = ReadLockPid(dir / lockName);

@@ -16,6 +16,11 @@ for f in /usr/bin/velkorin /usr/share/bash-completion/completions/velkorin-cli \
   /usr/share/icons/hicolor/scalable/apps/velkorin.svg; do
   [ -f "$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
+# The window starts only with Qt's platform plugin, which no linked library brings in.
+dpkg-query -W -f='${Depends}' velkorin | grep -q 'qt6-qpa-plugins' ||
+  { echo "the package does not depend on qt6-qpa-plugins" >&2; exit 1; }
+QT_QPA_PLATFORM=offscreen velkorin --version >/dev/null ||
+  { echo "the installed window does not start" >&2; exit 1; }
 # The completion loads in bash and offers the commands.
 words=$(bash -c 'source /usr/share/bash-completion/completions/velkorin-cli
   COMP_WORDS=(velkorin-cli re); COMP_CWORD=1; _velkorin_cli; echo "${COMPREPLY[*]}"')

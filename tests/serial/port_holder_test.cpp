@@ -82,6 +82,30 @@ TEST(PortHolder, LockFilesOfLiveProcessesNameTheirHolder) {
   }
 }
 
+// Anyone may write into the lock folders: what stands there under a lock's name is read without
+// following a link, without blocking and only a few bytes deep; the lock of a device reached by
+// another name (a by-id link) is the device's own.
+TEST(PortHolder, LockFolderContentsCannotHangOrFoolTheSearch) {
+  FakeProc proc;
+  proc.Process(4242, "minicom");
+  const fs::path locks = proc.Search().lockDirs.front();
+  ASSERT_EQ(mkfifo((locks / "LCK..ttyS1").c_str(), 0600), 0);
+  EXPECT_EQ(FindLockHolder("/dev/ttyS1", proc.Search()), std::nullopt);  // returns at all
+  fs::create_symlink("/dev/zero", locks / "LCK..ttyS2");
+  EXPECT_EQ(FindLockHolder("/dev/ttyS2", proc.Search()), std::nullopt);
+  proc.Lock("pid-file", "      4242\n");
+  fs::create_symlink(locks / "pid-file", locks / "LCK..ttyS3");
+  EXPECT_EQ(FindLockHolder("/dev/ttyS3", proc.Search()), std::nullopt);
+  proc.Lock("LCK..ttyS4", std::string(100, ' ') + "4242\n");
+  EXPECT_EQ(FindLockHolder("/dev/ttyS4", proc.Search()), std::nullopt);
+
+  TempDir names;
+  fs::create_symlink("/dev/ttyS0", names.path() / "usb-FTDI_FT232R_A1-if00-port0");
+  proc.Lock("LCK..ttyS0", "      4242\n");
+  EXPECT_EQ(FindLockHolder(names.path() / "usb-FTDI_FT232R_A1-if00-port0", proc.Search()),
+            (PortHolder{4242, "minicom"}));
+}
+
 TEST(PortHolder, AnOpenDescriptorNamesItsProcessButNotOursNorThePtyFarEnd) {
   FakeProc proc;
   proc.Process(1, "velkorin");
@@ -119,6 +143,13 @@ TEST(PortHolder, ACommandNameCannotGarbleTheMessage) {
   const auto holder = FindOpenHolder("/dev/ttyACM0", proc.Search());
   ASSERT_TRUE(holder.has_value());
   EXPECT_EQ(holder->program, "evil?[2Jname");
+  // Cut at 15 bytes by the kernel in the middle of a character: the broken part is dropped.
+  proc.Process(78, "\xED\x8C\x8C\xEC\x9D\xB4\xED\x94\x84\xEC\x84\x9C\xEB\xB2");
+  proc.Descriptor(78, 1, "/dev/ttyACM1");
+  EXPECT_EQ(FindOpenHolder("/dev/ttyACM1", proc.Search())->program, "\xED\x8C\x8C\xEC\x9D\xB4\xED\x94\x84\xEC\x84\x9C");
+  proc.Process(79, "ab\xEB\xB2");
+  proc.Descriptor(79, 1, "/dev/ttyACM2");
+  EXPECT_EQ(FindOpenHolder("/dev/ttyACM2", proc.Search())->program, "ab");
 }
 
 // The real thing: a child process keeps a pty's terminal side open without any lock, and the
