@@ -4,6 +4,9 @@
 
 #include <QSocketNotifier>
 
+#include <cerrno>
+#include <filesystem>
+
 namespace velkorin {
 namespace {
 
@@ -27,8 +30,10 @@ class UdevDeviceEvents final : public DeviceEventSource {
       return false;
     }
     // "udev": events after udev has made the device node and its by-id links, so a discovery
-    // run on the event finds what it should.
-    monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
+    // run on the event finds what it should. Where no udevd runs (a container, a minimal
+    // system) those never come; the kernel's own events do, and devtmpfs makes the node.
+    const bool udevd = std::filesystem::exists("/run/udev/control");
+    monitor_ = udev_monitor_new_from_netlink(udev_, udevd ? "udev" : "kernel");
     if (monitor_ == nullptr ||
         udev_monitor_filter_add_match_subsystem_devtype(monitor_, "tty", nullptr) < 0 ||
         udev_monitor_enable_receiving(monitor_) < 0) {
@@ -50,6 +55,7 @@ class UdevDeviceEvents final : public DeviceEventSource {
   // One rebuild for all the events already queued: a hub plugged in brings several at once.
   void Drain() {
     bool any = false;
+    errno = 0;
     while (udev_device* device = udev_monitor_receive_device(monitor_)) {
       const char* action = udev_device_get_action(device);
       if (action != nullptr &&
@@ -58,6 +64,9 @@ class UdevDeviceEvents final : public DeviceEventSource {
         any = true;
       udev_device_unref(device);
     }
+    // Events were lost while the queue was full: one of them may have been a port.
+    if (errno == ENOBUFS)
+      any = true;
     if (any && changed_)
       changed_();
   }

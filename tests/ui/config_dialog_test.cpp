@@ -800,11 +800,10 @@ TEST_F(ConfigDialogTest, ThePortListFollowsDeviceEventsWithNotesAsTooltips) {
             list->fontMetrics().horizontalAdvance(QStringLiteral("COM3    연결되지 않음")));
 }
 
-// The real udev monitor: where udevd runs it must start on this thread's event loop. Its events
-// cannot be made here (that takes plugging a device in); the rules above take them from a fake.
-TEST(UdevDeviceEvents, StartsWhereUdevRuns) {
-  if (!std::filesystem::exists("/run/udev/control"))
-    GTEST_SKIP() << "udevd is not running here (no /run/udev/control): no device events to watch";
+// The real udev monitor must start on this thread's event loop, from udevd's events where it
+// runs and from the kernel's where it does not. Its events cannot be made here (that takes
+// plugging a device in); the rules above take them from a fake.
+TEST(UdevDeviceEvents, StartsWithOrWithoutUdevd) {
   QObject owner;
   const auto events = MakeUdevDeviceEvents(owner);
   std::string why;
