@@ -316,7 +316,9 @@ int PrefixLength(std::uint32_t mask) {
 std::string DescribeAddressFinding(const AddressFinding& finding, const GatewaySettings& settings,
                                    Language language) {
   const std::string address = DottedQuad(finding.address);
-  const std::string prefix = "/" + std::to_string(PrefixLength(finding.mask));
+  // Appended rather than "/" + ...: GCC 12 warns falsely about that operator+ at -O3.
+  std::string prefix(1, '/');
+  prefix += std::to_string(PrefixLength(finding.mask));
   switch (finding.kind) {
     case AddressFindingKind::NonContiguousMask:
       return FormatText(Text(TextId::FindingNonContiguousMask, language),
