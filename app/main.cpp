@@ -22,13 +22,15 @@
 
 namespace {
 
-void DescribeOptions(QCommandLineParser& options, const QCommandLineOption& portOption) {
+void DescribeOptions(QCommandLineParser& options, const QCommandLineOption& portOption,
+                     const QCommandLineOption& langOption) {
   options.setApplicationDescription(
       QStringLiteral("Reads and writes the configuration of an RS485 to MODBUS-RTU TCP/IP client "
                      "gateway over a serial port."));
   options.addHelpOption();
   options.addVersionOption();
   options.addOption(portOption);
+  options.addOption(langOption);
 }
 
 bool AsksForHelpOrVersion(int argc, char* argv[]) {
@@ -53,6 +55,11 @@ int main(int argc, char* argv[]) {
                      "pseudo-terminal, a /dev/serial/by-id link). May be given more than once: "
                      "the first is selected, the others are offered."),
       QStringLiteral("PATH"));
+  const QCommandLineOption langOption(
+      QStringLiteral("lang"),
+      QStringLiteral("Show the window in LANG, ko (Korean) or en (English), whatever the system's "
+                     "language."),
+      QStringLiteral("LANG"));
 
   // --help and --version print and end here, without a display and whether or not another copy
   // runs.
@@ -62,7 +69,7 @@ int main(int argc, char* argv[]) {
         QString::fromStdString(velkorin::CurrentApplicationName(argv[0])));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELKORIN_VERSION));
     QCommandLineParser options;
-    DescribeOptions(options, portOption);
+    DescribeOptions(options, portOption, langOption);
     options.process(core);  // exits
   }
 
@@ -77,11 +84,23 @@ int main(int argc, char* argv[]) {
   // The name titles every message box and names the settings file.
   QApplication::setApplicationName(QString::fromStdString(applicationName));
   QApplication::setApplicationVersion(QStringLiteral(VELKORIN_VERSION));
-  velkorin::InstallKoreanButtonTexts(app);
 
   QCommandLineParser options;
-  DescribeOptions(options, portOption);
+  DescribeOptions(options, portOption, langOption);
   options.process(app);
+  velkorin::Language language = velkorin::SystemLanguage();
+  if (options.isSet(langOption)) {
+    const auto chosen = velkorin::ParseLanguage(options.value(langOption).toStdString());
+    if (!chosen) {
+      std::cerr << applicationName << ": --lang takes ko or en, not '"
+                << options.value(langOption).toStdString() << "'\n";
+      return 2;
+    }
+    language = *chosen;
+  }
+  // Qt's own button texts ("Show Details...") follow: its Korean only for a Korean window.
+  if (language == velkorin::Language::Korean)
+    velkorin::InstallKoreanButtonTexts(app);
 
   const int osFamily = velkorin::DetectOsFamily();
   const std::unique_ptr<velkorin::ProfileStore> store =
@@ -107,7 +126,7 @@ int main(int argc, char* argv[]) {
   {
     velkorin::ConfigDialog dialog(
         *store, ports.names, std::make_unique<velkorin::SerialLink>(), nullptr,
-        requested.isEmpty() ? std::string() : requested.front().toStdString());
+        requested.isEmpty() ? std::string() : requested.front().toStdString(), language);
     velkorin::CloseOnTerminationSignals(dialog);
     dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });
     std::string why;

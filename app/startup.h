@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/text_catalog.h"
+
 namespace velkorin {
 
 // Windows family code: 0 Windows 95, 1 Windows 98, 2 Windows Me, 3 NT before 2000,
@@ -12,6 +14,10 @@ inline constexpr int kDefaultOsFamily = 5;
 int OsFamilyFromVersion(std::uint32_t platformId, std::uint32_t major, std::uint32_t minor);
 // From GetVersionExA on Windows; kDefaultOsFamily elsewhere or when the version can't be read.
 int DetectOsFamily();
+
+// The language the person's system asks for: on Windows the user's UI language, elsewhere
+// LANGUAGE, LC_ALL, LC_MESSAGES and LANG.
+Language SystemLanguage();
 
 // The executable's file name without folder and extension ("C:\x\velkorin.exe" -> "velkorin").
 std::string ApplicationNameFromPath(std::string_view executablePath);

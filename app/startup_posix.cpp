@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/instance_lock_posix.h"
@@ -24,6 +25,17 @@ bool IsOwnFolder(const char* path) {
 }
 
 }  // namespace
+
+Language SystemLanguage() {
+  auto value = [](const char* name) -> std::optional<std::string_view> {
+    const char* v = std::getenv(name);
+    if (v == nullptr)
+      return std::nullopt;
+    return std::string_view(v);
+  };
+  return LanguageFromEnvironment(value("LANGUAGE"), value("LC_ALL"), value("LC_MESSAGES"),
+                                 value("LANG"));
+}
 
 int DetectOsFamily() {
   return kDefaultOsFamily;

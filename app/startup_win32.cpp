@@ -6,6 +6,10 @@
 
 namespace velkorin {
 
+Language SystemLanguage() {
+  return LanguageFromWindowsUiLanguage(GetUserDefaultUILanguage());
+}
+
 int DetectOsFamily() {
   OSVERSIONINFOA info{};
   info.dwOSVersionInfoSize = sizeof info;

@@ -299,7 +299,8 @@ bool SameWrittenFields(const GatewaySettings& a, const GatewaySettings& b) {
   return x == b;
 }
 
-std::vector<std::string> SettingsLines(const GatewaySettings& s) {
+std::vector<std::string> SettingsLines(const GatewaySettings& s, Language language) {
+  const auto label = [language](TextId id) { return std::string(Text(id, language)) + ": "; };
   static constexpr std::array<const char*, 3> kParityLabels{"None Parity", "Even Parity",
                                                             "Odd Parity"};
   const auto number = [](auto value) { return std::to_string(value); };
@@ -310,11 +311,11 @@ std::vector<std::string> SettingsLines(const GatewaySettings& s) {
       "Gateway: " + FormatDottedQuad(s.gatewayAddress),
       "Server IP Address: " + FormatDottedQuad(s.serverIpAddress),
       "Server Port: " + number(s.serverPort),
-      "MODBUS TCP/IP 국번: " + number(s.mbtAduId),
-      "RS422/485 통신 속도: " + number(s.baudRate) + " BPS",
-      std::string("패러티 비트: ") + kParityLabels[std::min<std::size_t>(s.parity, 2)],
-      "타임아웃: " + number(s.timeoutMs) + " msec",
-      "RS485 국번: " + number(s.rs485Id),
+      label(TextId::MbtAduIdLabel) + number(s.mbtAduId),
+      label(TextId::BaudRateLabel) + number(s.baudRate) + " BPS",
+      label(TextId::ParityLabel) + kParityLabels[std::min<std::size_t>(s.parity, 2)],
+      label(TextId::TimeoutLabel) + number(s.timeoutMs) + " msec",
+      label(TextId::Rs485IdLabel) + number(s.rs485Id),
   };
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protocol/gateway_settings.h"
+#include "protocol/text_catalog.h"
 
 namespace velkorin::cli {
 
@@ -103,8 +104,9 @@ std::optional<std::string> NormaliseMac(std::string_view text);
 // True when the fields a write carries (everything but the MAC) are equal.
 bool SameWrittenFields(const GatewaySettings& a, const GatewaySettings& b);
 
-// One "label: value" line per setting, with the window's labels and formats.
-std::vector<std::string> SettingsLines(const GatewaySettings& settings);
+// One "label: value" line per setting, with the window's labels (in `language`) and formats.
+std::vector<std::string> SettingsLines(const GatewaySettings& settings,
+                                       Language language = Language::Korean);
 std::string SettingsJson(const GatewaySettings& settings);
 
 }  // namespace velkorin::cli

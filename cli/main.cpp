@@ -19,10 +19,10 @@
 
 #include "app/startup.h"
 #include "cli/cli_values.h"
-#include "cli/json_text.h"
 #include "cli/console.h"
 #include "cli/fault_report.h"
 #include "cli/interrupt.h"
+#include "cli/json_text.h"
 #include "cli/profile.h"
 #include "cli/station_log.h"
 #include "cli/tracing_link.h"
@@ -31,12 +31,20 @@
 #include "ports/port_list.h"
 #include "protocol/exchange.h"
 #include "protocol/probe.h"
+#include "protocol/text_catalog.h"
 #include "serial/serial_link.h"
 
 namespace velkorin::cli {
 namespace {
 
 using OJson = nlohmann::ordered_json;
+
+// The language of the texts a person reads: --lang, else the system's. JSON keys, exit codes and
+// the program's own English diagnostics stay as they are.
+Language& TextLanguage() {
+  static Language language = Language::Korean;
+  return language;
+}
 
 // Prints the exchange's message as the window would show it; values are printed at the end.
 class ConsoleView : public ExchangeView {
@@ -45,7 +53,7 @@ class ConsoleView : public ExchangeView {
   void ShowNetwork(const GatewaySettings&) override {}
   void ShowSerial(const GatewaySettings&) override {}
   void ShowMessage(const ExchangeMessage& message) override {
-    std::cerr << message.text << '\n' << std::flush;
+    std::cerr << Translate(message.text, TextLanguage()) << '\n' << std::flush;
   }
 };
 
@@ -144,7 +152,7 @@ void PrintSettings(const GatewaySettings& s, bool json) {
     std::cout << SettingsJson(s) << '\n';
     return;
   }
-  for (const std::string& line : SettingsLines(s))
+  for (const std::string& line : SettingsLines(s, TextLanguage()))
     std::cout << line << '\n';
 }
 
@@ -262,9 +270,9 @@ int RunWriteOrDiff(const WriteRequest& request, const Tracing& tracing) {
       OJson list = OJson::array();
       for (const FieldChange& c : changes)
         list.push_back({{"key", InfoOf(c.field).key}, {"from", c.from}, {"to", c.to}});
-      std::cout
-          << Dump(OJson{{"mac", FormatMac(current)}, {"same", changes.empty()}, {"changes", list}})
-          << '\n';
+      std::cout << Dump(OJson{
+                       {"mac", FormatMac(current)}, {"same", changes.empty()}, {"changes", list}})
+                << '\n';
     } else if (changes.empty()) {
       std::cout << "same: the gateway " << FormatMac(current) << " holds every value\n";
     } else {
@@ -289,9 +297,9 @@ int RunWriteOrDiff(const WriteRequest& request, const Tracing& tracing) {
                 << "; nothing was written\n";
       if (json) {
         std::cout << Dump(OJson{{"error", code},
-                           {"message", "another unit answered"},
-                           {"command", nullptr},
-                           {"mac", FormatMac(report.before)}})
+                                {"message", "another unit answered"},
+                                {"command", nullptr},
+                                {"mac", FormatMac(report.before)}})
                   << '\n';
       }
       return code;
@@ -673,9 +681,8 @@ int RunApply(const ApplyRequest& request, const Tracing& tracing) {
           options.expectMac = row->mac;
           report = RunUnit(link, port, row->values, options, view, &hooks);
         }
-        const bool skipped =
-            report.stopped || (InterruptCount() > 0 && !report.haveBefore &&
-                               report.failure.outcome == ExchangeOutcome::Done);
+        const bool skipped = report.stopped || (InterruptCount() > 0 && !report.haveBefore &&
+                                                report.failure.outcome == ExchangeOutcome::Done);
         OJson j = {{"row", row->line}, {"port", port}};
         if (skipped) {
           j["result"] = "skipped";
@@ -792,13 +799,12 @@ int RunStation(const StationRequest& request, const Tracing& tracing) {
   // A row number names a line of the plan. If the plan was edited since the log began, the line
   // that a unit was given may now hold another row, which the next unit would be given too.
   for (const auto& [line, values] : memory.valuesOfRow) {
-    const auto row = std::find_if(plan.begin(), plan.end(),
-                                  [&](const Profile& p) { return p.line == line; });
-    if (row == plan.end() ||
-        CanonicalValues(Dump(ProfileValuesJson(row->values))) != values) {
+    const auto row =
+        std::find_if(plan.begin(), plan.end(), [&](const Profile& p) { return p.line == line; });
+    if (row == plan.end() || CanonicalValues(Dump(ProfileValuesJson(row->values))) != values) {
       std::cerr << "velkorin-cli: " << request.planPath << ": row " << line
-                << " is not what the log says it gave; the plan changed since "
-                << request.logPath << " was begun (restore the plan, or start a new log)\n";
+                << " is not what the log says it gave; the plan changed since " << request.logPath
+                << " was begun (restore the plan, or start a new log)\n";
       return kExitUsage;
     }
   }
@@ -967,6 +973,10 @@ int Main(int argc, char** argv) {
   bool verbose = false;
   app.add_flag("-v,--verbose", verbose,
                "Print every frame sent and received, with a timestamp, on stderr");
+  std::string lang;
+  app.add_option("--lang", lang,
+                 "Texts in LANG, ko (Korean) or en (English); default: the system's language")
+      ->check(CLI::IsMember({"ko", "en"}));
   app.fallthrough();
 
   std::string port;
@@ -1037,6 +1047,10 @@ int Main(int argc, char** argv) {
   // CLI11 would only say that a command is missing; name the word it did not know.
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
+    if (word == "--lang") {
+      ++i;  // its value is no command
+      continue;
+    }
     if (word.empty() || word[0] == '-')
       continue;
     bool known = false;
@@ -1084,6 +1098,7 @@ int Main(int argc, char** argv) {
     app.exit(e);
     return kExitUsage;
   }
+  TextLanguage() = lang.empty() ? SystemLanguage() : *ParseLanguage(lang);
 
   Tracing tracing;
   tracing.frames = verbose;

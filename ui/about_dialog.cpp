@@ -3,15 +3,15 @@
 #include <QPushButton>
 
 #include "ui/app_icon.h"
-#include "window/dialog_templates.h"
 #include "ui/template_builder.h"
+#include "window/dialog_templates.h"
 
 namespace velkorin {
 
-AboutDialog::AboutDialog(QWidget* parent)
+AboutDialog::AboutDialog(QWidget* parent, Language language)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint) {
-  BuildFromTemplate(*this, AboutDialogTemplate(), AppIcon());
+  BuildFromTemplate(*this, AboutDialogTemplate(), AppIcon(), language);
   if (auto* ok = qobject_cast<QPushButton*>(FindItem(*this, kIdOk))) {
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     ok->setFocus();

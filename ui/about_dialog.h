@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "protocol/text_catalog.h"
+
 namespace velkorin {
 
 // The About box: the program's name and version, and "확인". Enter (its default button) and
@@ -10,7 +12,7 @@ class AboutDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit AboutDialog(QWidget* parent = nullptr);
+  explicit AboutDialog(QWidget* parent = nullptr, Language language = Language::Korean);
 };
 
 }  // namespace velkorin

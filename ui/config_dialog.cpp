@@ -109,12 +109,14 @@ class GuiThreadView final : public ExchangeView {
 }  // namespace
 
 ConfigDialog::ConfigDialog(ProfileStore& store, std::vector<std::string> portNames,
-                           std::unique_ptr<Link> link, QWidget* parent, std::string requestedPort)
+                           std::unique_ptr<Link> link, QWidget* parent, std::string requestedPort,
+                           Language language)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       link_(std::move(link)),
       rules_(*this, store, std::move(portNames), std::move(requestedPort)) {
-  BuildFromTemplate(*this, ConfigDialogTemplate(), AppIcon());
+  rules_.SetLanguage(language);
+  BuildFromTemplate(*this, ConfigDialogTemplate(), AppIcon(), language);
   for (int i = 0; i < 6; ++i)
     macEdits_[static_cast<std::size_t>(i)] = Edit(kMacEdit1 + i);
   connect(qobject_cast<QPushButton*>(FindItem(*this, kWriteButton)), &QPushButton::clicked, this,
@@ -126,7 +128,7 @@ ConfigDialog::ConfigDialog(ProfileStore& store, std::vector<std::string> portNam
 
   // The About item: in the system menu where the system has one we may add to, and always in the
   // window's context menu and on F1, since most window managers keep their menu to themselves.
-  aboutAction_ = new QAction(ToQString(kAboutItemText), this);
+  aboutAction_ = new QAction(ToQString(Translate(kAboutItemText, language)), this);
   aboutAction_->setShortcut(QKeySequence(Qt::Key_F1));
   aboutAction_->setShortcutContext(Qt::WindowShortcut);
   connect(aboutAction_, &QAction::triggered, this, &ConfigDialog::ShowAbout);
@@ -260,9 +262,13 @@ void ConfigDialog::SetBusy(bool busy) {
   cursorShown_ = busy;
 }
 
+bool ConfigDialog::AskYesNo(std::string_view text) {
+  return velkorin::AskYesNo(this, text);
+}
+
 void ConfigDialog::ShowMessageBox(std::string_view text, MessageIcon icon,
                                   std::string_view detail) {
-  velkorin::ShowMessageBox(this, text, icon, ToQString(detail));
+  velkorin::ShowMessageBox(this, text, icon, ToQString(detail), rules_.TextLanguage());
 }
 
 void ConfigDialog::OnReadSettings() {
@@ -299,7 +305,8 @@ void ConfigDialog::EnableGatewaySearch(std::function<std::unique_ptr<Link>()> ma
   makeProbeLink_ = std::move(makeLink);
   if (findGatewayAction_ != nullptr)
     return;
-  findGatewayAction_ = new QAction(ToQString(kFindGatewayItemText), this);
+  findGatewayAction_ =
+      new QAction(ToQString(Translate(kFindGatewayItemText, rules_.TextLanguage())), this);
   connect(findGatewayAction_, &QAction::triggered, this, &ConfigDialog::FindGateway);
   insertAction(aboutAction_, findGatewayAction_);
 }
@@ -341,7 +348,7 @@ void ConfigDialog::RequestClose() {
 void ConfigDialog::ShowAbout() {
   if (rules_.IsBusy())
     return;
-  AboutDialog box(this);
+  AboutDialog box(this, rules_.TextLanguage());
   box.exec();
 }
 

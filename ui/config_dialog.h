@@ -35,9 +35,11 @@ class ConfigDialog : public QDialog, public WindowView {
 
  public:
   // `store` must outlive the window. `link` is the serial link of every exchange.
-  // `requestedPort`, when not empty, is selected over the stored port.
+  // `requestedPort`, when not empty, is selected over the stored port. Every text is shown in
+  // `language`.
   ConfigDialog(ProfileStore& store, std::vector<std::string> portNames, std::unique_ptr<Link> link,
-               QWidget* parent = nullptr, std::string requestedPort = {});
+               QWidget* parent = nullptr, std::string requestedPort = {},
+               Language language = Language::Korean);
   ~ConfigDialog() override;
 
   void OnReadSettings();
@@ -79,6 +81,7 @@ class ConfigDialog : public QDialog, public WindowView {
   void SetAddress(int id, std::uint32_t address) override;
   void SetBusy(bool busy) override;
   void ShowMessageBox(std::string_view text, MessageIcon icon, std::string_view detail) override;
+  bool AskYesNo(std::string_view text) override;
 
  public slots:
   void done(int result) override;

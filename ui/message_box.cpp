@@ -31,16 +31,16 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
   return hook;
 }
 
-void ShowMessageBox(QWidget* parent, std::string_view text, MessageIcon icon,
-                    const QString& detail) {
+void ShowMessageBox(QWidget* parent, std::string_view text, MessageIcon icon, const QString& detail,
+                    Language language) {
   QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
                   QApplication::applicationName(),
                   QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
                   QMessageBox::Ok, parent);
-  // Ours, so the box speaks Korean even where Qt's own translation is missing.
+  // Ours, so the box speaks the chosen language even where Qt's own translation is missing.
+  const std::string_view ok = Translate(kOkButtonText, language);
   box.button(QMessageBox::Ok)
-      ->setText(
-          QString::fromUtf8(kOkButtonText.data(), static_cast<qsizetype>(kOkButtonText.size())));
+      ->setText(QString::fromUtf8(ok.data(), static_cast<qsizetype>(ok.size())));
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);
   if (!detail.isEmpty())
@@ -48,6 +48,17 @@ void ShowMessageBox(QWidget* parent, std::string_view text, MessageIcon icon,
   if (Hook())
     Hook()(box);
   box.exec();
+}
+
+bool AskYesNo(QWidget* parent, std::string_view text) {
+  QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
+                  QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                  QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  if (Hook())
+    Hook()(box);
+  return box.exec() == QMessageBox::Yes;
 }
 
 }  // namespace velkorin

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "protocol/messages.h"
+#include "protocol/text_catalog.h"
 
 class QCoreApplication;
 class QMessageBox;
@@ -17,7 +18,11 @@ namespace velkorin {
 // information or error icon, the text as given. `detail` (what the system said about a failure)
 // goes into the box's detailed text, out of the way of the message itself.
 void ShowMessageBox(QWidget* parent, std::string_view text, MessageIcon icon,
-                    const QString& detail = {});
+                    const QString& detail = {}, Language language = Language::Korean);
+
+// A question with the application's name as the title, the warning icon, Yes and No with No the
+// default and Escape meaning No. True only for Yes. Its buttons are Qt's own, in Qt's translation.
+bool AskYesNo(QWidget* parent, std::string_view text);
 
 inline constexpr std::string_view kOkButtonText = "확인";
 

@@ -48,8 +48,8 @@ int MulDiv(int value, int numerator, int denominator) {
 }
 
 QWidget* MakeControl(QDialog& dialog, const DialogItem& item, const DialogUnits& units,
-                     const QIcon& icon) {
-  const QString text = ToQString(item.text);
+                     const QIcon& icon, Language language) {
+  const QString text = ToQString(Translate(item.text, language));
   QRect rect(units.X(item.x), units.Y(item.y), units.X(item.width), units.Y(item.height));
   QWidget* widget = nullptr;
   switch (item.kind) {
@@ -152,15 +152,15 @@ QFont TemplateFont(const DialogTemplate& dialogTemplate) {
 }
 
 std::vector<QWidget*> BuildFromTemplate(QDialog& dialog, const DialogTemplate& dialogTemplate,
-                                        const QIcon& icon) {
-  dialog.setWindowTitle(ToQString(dialogTemplate.caption));
+                                        const QIcon& icon, Language language) {
+  dialog.setWindowTitle(ToQString(Translate(dialogTemplate.caption, language)));
   dialog.setFont(TemplateFont(dialogTemplate));
   const DialogUnits units = DialogUnitsOf(dialog.font());
   dialog.setFixedSize(units.X(dialogTemplate.width), units.Y(dialogTemplate.height));
   std::vector<QWidget*> widgets;
   widgets.reserve(dialogTemplate.items.size());
   for (const DialogItem& item : dialogTemplate.items) {
-    widgets.push_back(MakeControl(dialog, item, units, icon));
+    widgets.push_back(MakeControl(dialog, item, units, icon, language));
   }
   return widgets;
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "protocol/text_catalog.h"
 #include "window/dialog_templates.h"
 
 class QDialog;
@@ -27,9 +28,9 @@ QFont TemplateFont(const DialogTemplate& dialogTemplate);
 
 // Gives `dialog` the template's caption, font and fixed size, and creates its controls in table
 // order (which makes the focus chain follow the table). Each control with an item id carries it
-// as the property "itemId". Returns the widgets in table order.
+// as the property "itemId". Texts are shown in `language`. Returns the widgets in table order.
 std::vector<QWidget*> BuildFromTemplate(QDialog& dialog, const DialogTemplate& dialogTemplate,
-                                        const QIcon& icon);
+                                        const QIcon& icon, Language language = Language::Korean);
 
 inline constexpr char kItemIdProperty[] = "itemId";
 

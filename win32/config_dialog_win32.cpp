@@ -102,10 +102,12 @@ Win32ConfigDialog::MessageBoxFunction Win32ConfigDialog::SetMessageBoxFunction(
 
 Win32ConfigDialog::Win32ConfigDialog(ProfileStore& store, std::vector<std::string> portNames,
                                      std::unique_ptr<Link> link, std::string requestedPort,
-                                     std::wstring applicationName)
+                                     std::wstring applicationName, Language language)
     : link_(std::move(link)),
       rules_(*this, store, std::move(portNames), std::move(requestedPort)),
-      applicationName_(std::move(applicationName)) {}
+      applicationName_(std::move(applicationName)) {
+  rules_.SetLanguage(language);
+}
 
 Win32ConfigDialog::~Win32ConfigDialog() {
   if (worker_.joinable())
@@ -124,7 +126,7 @@ void Win32ConfigDialog::RunModal(HINSTANCE instance) {
   instance_ = instance;
   modal_ = true;
   const std::vector<WORD> dialogTemplate =
-      BuildDialogTemplate(ConfigDialogTemplate(), true, kIconId);
+      BuildDialogTemplate(ConfigDialogTemplate(), true, kIconId, rules_.TextLanguage());
   HHOOK filter = SetWindowsHookExW(WH_MSGFILTER, MessageFilter, nullptr, GetCurrentThreadId());
   modalDialog = this;
   DialogBoxIndirectParamW(instance, reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
@@ -138,7 +140,7 @@ HWND Win32ConfigDialog::Create(HINSTANCE instance) {
   instance_ = instance;
   modal_ = false;
   const std::vector<WORD> dialogTemplate =
-      BuildDialogTemplate(ConfigDialogTemplate(), true, kIconId);
+      BuildDialogTemplate(ConfigDialogTemplate(), true, kIconId, rules_.TextLanguage());
   return CreateDialogIndirectParamW(instance,
                                     reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
                                     nullptr, DialogProc, reinterpret_cast<LPARAM>(this));
@@ -189,7 +191,7 @@ INT_PTR CALLBACK Win32ConfigDialog::DialogProc(HWND window, UINT message, WPARAM
 void Win32ConfigDialog::OnInitDialog() {
   // The About item after all of the system's own items.
   if (HMENU menu = GetSystemMenu(window_, FALSE); menu != nullptr) {
-    const std::wstring text = Widen(kAboutItemText);
+    const std::wstring text = Widen(Translate(kAboutItemText, rules_.TextLanguage()));
     if (!text.empty()) {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
       AppendMenuW(menu, MF_STRING, kAboutCommandId, text.c_str());
@@ -356,8 +358,10 @@ void Win32ConfigDialog::ShowContextMenu(LPARAM where) {
   if (menu == nullptr)
     return;
   if (makeProbeLink_)
-    AppendMenuW(menu, MF_STRING, kFindGatewayCommandId, Widen(kFindGatewayItemText).c_str());
-  AppendMenuW(menu, MF_STRING, kAboutCommandId, Widen(kAboutItemText).c_str());
+    AppendMenuW(menu, MF_STRING, kFindGatewayCommandId,
+                Widen(Translate(kFindGatewayItemText, rules_.TextLanguage())).c_str());
+  AppendMenuW(menu, MF_STRING, kAboutCommandId,
+              Widen(Translate(kAboutItemText, rules_.TextLanguage())).c_str());
   POINT point{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
   if (where == static_cast<LPARAM>(-1)) {  // from the keyboard: at the window's corner
     RECT rect{};
@@ -407,7 +411,7 @@ void Win32ConfigDialog::ShowAbout() {
     return;
   aboutOpen_ = true;
   const std::vector<WORD> aboutTemplate =
-      BuildDialogTemplate(AboutDialogTemplate(), false, kIconId);
+      BuildDialogTemplate(AboutDialogTemplate(), false, kIconId, rules_.TextLanguage());
   DialogBoxIndirectParamW(instance_, reinterpret_cast<LPCDLGTEMPLATEW>(aboutTemplate.data()),
                           window_, AboutProc, 0);
   aboutOpen_ = false;
@@ -530,6 +534,15 @@ void Win32ConfigDialog::SetBusy(bool busy) {
       SetFocus(focusBeforeBusy_);
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
   }
+}
+
+bool Win32ConfigDialog::AskYesNo(std::string_view text) {
+  const std::wstring body = Widen(text);
+  // No is the default, so Enter does not write; Escape and the close box answer No.
+  const UINT flags = MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING;
+  if (BoxFunction())
+    return BoxFunction()(window_, body, applicationName_, flags) == IDYES;
+  return MessageBoxW(window_, body.c_str(), applicationName_.c_str(), flags) == IDYES;
 }
 
 void Win32ConfigDialog::ShowMessageBox(std::string_view text, MessageIcon icon,

@@ -26,10 +26,10 @@ namespace velkorin {
 class Win32ConfigDialog final : public WindowView {
  public:
   // `requestedPort`, when not empty, is selected over the stored port. `store` must outlive the
-  // window.
+  // window. Every text is shown in `language`.
   Win32ConfigDialog(ProfileStore& store, std::vector<std::string> portNames,
                     std::unique_ptr<Link> link, std::string requestedPort,
-                    std::wstring applicationName);
+                    std::wstring applicationName, Language language = Language::Korean);
   ~Win32ConfigDialog() override;
   Win32ConfigDialog(const Win32ConfigDialog&) = delete;
   Win32ConfigDialog& operator=(const Win32ConfigDialog&) = delete;
@@ -73,6 +73,7 @@ class Win32ConfigDialog final : public WindowView {
   void SetAddress(int id, std::uint32_t address) override;
   void SetBusy(bool busy) override;
   void ShowMessageBox(std::string_view text, MessageIcon icon, std::string_view detail) override;
+  bool AskYesNo(std::string_view text) override;
 
   // Every message box goes through here: MessageBoxW unless a test answers in its place.
   using MessageBoxFunction =

@@ -136,7 +136,8 @@ std::string Narrow(std::wstring_view text) {
   return narrow;
 }
 
-std::vector<WORD> BuildDialogTemplate(const DialogTemplate& t, bool mainWindow, int iconId) {
+std::vector<WORD> BuildDialogTemplate(const DialogTemplate& t, bool mainWindow, int iconId,
+                                      Language language) {
   TemplateWriter out;
   DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
   if (mainWindow)
@@ -153,7 +154,7 @@ std::vector<WORD> BuildDialogTemplate(const DialogTemplate& t, bool mainWindow, 
   out.Word(static_cast<WORD>(t.height));
   out.Word(0);  // no menu
   out.Word(0);  // the dialog class
-  out.String(Widen(t.caption));
+  out.String(Widen(Translate(t.caption, language)));
   out.Word(static_cast<WORD>(t.fontPointSize));
   out.Word(FW_NORMAL);
   out.Word(MAKEWORD(FALSE, DEFAULT_CHARSET));  // italic, character set
@@ -174,7 +175,7 @@ std::vector<WORD> BuildDialogTemplate(const DialogTemplate& t, bool mainWindow, 
       out.Word(0xFFFF);
       out.Word(static_cast<WORD>(iconId));
     } else {
-      out.String(Widen(item.text));
+      out.String(Widen(Translate(item.text, language)));
     }
     out.Word(0);  // no creation data
   }

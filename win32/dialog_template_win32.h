@@ -6,15 +6,17 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/text_catalog.h"
 #include "window/dialog_templates.h"
 
 namespace velkorin {
 
 // The dialog table as an in-memory extended dialog template (DLGTEMPLATEEX and its items), ready
 // for DialogBoxIndirectParamW or CreateDialogIndirectParamW: Windows lays it out in dialog units
-// of the template's font itself. The icon control shows resource `iconId`.
+// of the template's font itself. The icon control shows resource `iconId`; the texts are in
+// `language`.
 std::vector<WORD> BuildDialogTemplate(const DialogTemplate& dialogTemplate, bool mainWindow,
-                                      int iconId);
+                                      int iconId, Language language = Language::Korean);
 
 // UTF-8 to UTF-16 and back; invalid sequences become U+FFFD rather than cutting the text short.
 std::wstring Widen(std::string_view text);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,35 @@
 #include "window/port_entries.h"
 
 namespace {
+
+// The language of --lang ko|en (or --lang=...), else the user's UI language. A value that names
+// neither is reported in a box and ends the start.
+std::optional<velkorin::Language> ChosenLanguage() {
+  int count = 0;
+  LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::optional<velkorin::Language> language = velkorin::SystemLanguage();
+  if (args == nullptr)
+    return language;
+  for (int i = 1; i < count; ++i) {
+    const std::wstring arg = args[i];
+    std::wstring value;
+    if (arg == L"--lang") {
+      value = i + 1 < count ? args[++i] : L"";
+    } else if (arg.rfind(L"--lang=", 0) == 0) {
+      value = arg.substr(7);
+    } else {
+      continue;
+    }
+    language = velkorin::ParseLanguage(velkorin::Narrow(value));
+    if (!language) {
+      MessageBoxW(nullptr, (L"--lang takes ko or en, not '" + value + L"'").c_str(), L"velkorin",
+                  MB_OK | MB_ICONERROR);
+      break;
+    }
+  }
+  LocalFree(args);
+  return language;
+}
 
 // The ports named with --port PATH (or --port=PATH), in the order given.
 std::vector<std::string> RequestedPorts() {
@@ -45,6 +75,9 @@ std::vector<std::string> RequestedPorts() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  const std::optional<velkorin::Language> language = ChosenLanguage();
+  if (!language)
+    return 2;
   // A second copy ends here, silently, before it opens a window or touches the settings.
   velkorin::SingleInstanceGuard guard;
   if (!guard.IsFirstInstance())
@@ -73,9 +106,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const velkorin::PortNameList ports = discover();
 
   {
-    velkorin::Win32ConfigDialog dialog(
-        *store, ports.names, std::make_unique<velkorin::SerialLink>(),
-        requested.empty() ? std::string() : requested.front(), velkorin::Widen(applicationName));
+    velkorin::Win32ConfigDialog dialog(*store, ports.names,
+                                       std::make_unique<velkorin::SerialLink>(),
+                                       requested.empty() ? std::string() : requested.front(),
+                                       velkorin::Widen(applicationName), *language);
     dialog.FollowPorts(
         [discover] { return velkorin::MakePortEntries(discover(), velkorin::DescribePort); });
     dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });

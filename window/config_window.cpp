@@ -126,7 +126,7 @@ void ConfigWindow::FillControls() {
   for (std::size_t i = 0; i < portNames_.size(); ++i) {
     view_.AddString(kPortList, portNames_[i]);
     if (IsConsole(portNames_[i]))
-      view_.SetEntryNote(kPortList, static_cast<int>(i), std::string(kPortNoteConsole));
+      view_.SetEntryNote(kPortList, static_cast<int>(i), Translate(kPortNoteConsole, language_));
   }
   // A port given on the command line was named by a person; a stored one may be the default.
   SelectPortOrFirst(selectedPortName_,
@@ -206,8 +206,8 @@ void ConfigWindow::PortsChanged(const std::vector<PortEntry>& entries) {
     portNames_.push_back(entry.name);
     std::string note = entry.note;
     if (entry.console)
-      note = note.empty() ? std::string(kPortNoteConsole)
-                          : note + " - " + std::string(kPortNoteConsole);
+      note = note.empty() ? std::string(Translate(kPortNoteConsole, language_))
+                          : note + " - " + std::string(Translate(kPortNoteConsole, language_));
     if (!note.empty())
       view_.SetEntryNote(kPortList, index, note);
     if (chosenIndex < 0 && !chosen.empty() && SameLetters(entry.name, chosen))
@@ -216,7 +216,7 @@ void ConfigWindow::PortsChanged(const std::vector<PortEntry>& entries) {
   if (chosenIndex < 0 && !chosen.empty()) {
     chosenIndex = view_.Count(kPortList);
     view_.AddString(kPortList, chosen);
-    view_.SetEntryNote(kPortList, chosenIndex, kPortNoteAbsent);
+    view_.SetEntryNote(kPortList, chosenIndex, Translate(kPortNoteAbsent, language_));
   }
   // The person's choice stands, the console included: it was chosen by hand or by name.
   if (chosenIndex >= 0)
@@ -255,14 +255,14 @@ bool ConfigWindow::ValidateAddressInputs() {
       kMsgEnterIpAddress, kMsgEnterSubnetMask, kMsgEnterGateway, kMsgEnterServerIp};
   for (std::size_t i = 0; i < kAddressIds.size(); ++i) {
     if (view_.FilledFields(kAddressIds[i]) != 4) {
-      view_.ShowMessageBox(kMessages[i], MessageIcon::Information, {});
+      view_.ShowMessageBox(Translate(kMessages[i], language_), MessageIcon::Information, {});
       return false;
     }
   }
   // A port above 65535 is refused like a missing one: sent as it stands it would go out cut to
   // 16 bits, a port nobody asked for.
   if (!IsServerPortUsable(view_.Text(kServerPortEdit))) {
-    view_.ShowMessageBox(kMsgEnterServerPort, MessageIcon::Information, {});
+    view_.ShowMessageBox(Translate(kMsgEnterServerPort, language_), MessageIcon::Information, {});
     return false;
   }
   return true;
@@ -281,7 +281,61 @@ std::optional<ExchangeJob> ConfigWindow::BeginWrite() {
   if (!ValidateAddressInputs())
     return std::nullopt;
   ControlsToSettings();
+  // Such an address leaves the unit unreachable on its network until someone finds it with a
+  // serial cable again, so the person sees what is wrong before anything is sent.
+  const std::vector<AddressFinding> findings = CheckAddresses(settings_);
+  if (!findings.empty()) {
+    std::string question;
+    for (const AddressFinding& f : findings)
+      question += DescribeAddressFinding(f, settings_, language_) + "\n";
+    question += "\n";
+    question += Text(TextId::WriteAnyway, language_);
+    if (!view_.AskYesNo(question))
+      return std::nullopt;
+  }
   return Begin(true);
+}
+
+namespace {
+
+std::string DottedQuad(std::uint32_t address) {
+  return std::to_string(address >> 24) + '.' + std::to_string((address >> 16) & 0xFF) + '.' +
+         std::to_string((address >> 8) & 0xFF) + '.' + std::to_string(address & 0xFF);
+}
+
+// Only called for contiguous masks: the checks leave the subnet tests out for the others.
+int PrefixLength(std::uint32_t mask) {
+  int bits = 0;
+  while (bits < 32 && (mask & (0x80000000u >> bits)) != 0)
+    ++bits;
+  return bits;
+}
+
+}  // namespace
+
+std::string DescribeAddressFinding(const AddressFinding& finding, const GatewaySettings& settings,
+                                   Language language) {
+  const std::string address = DottedQuad(finding.address);
+  // Appended rather than "/" + ...: GCC 12 warns falsely about that operator+ at -O3.
+  std::string prefix(1, '/');
+  prefix += std::to_string(PrefixLength(finding.mask));
+  switch (finding.kind) {
+    case AddressFindingKind::NonContiguousMask:
+      return FormatText(Text(TextId::FindingNonContiguousMask, language),
+                        {DottedQuad(finding.mask)});
+    case AddressFindingKind::IpIsNetworkAddress:
+      return FormatText(Text(TextId::FindingIpIsNetwork, language),
+                        {address, DottedQuad(finding.address & finding.mask) + prefix});
+    case AddressFindingKind::IpIsBroadcastAddress:
+      return FormatText(Text(TextId::FindingIpIsBroadcast, language),
+                        {address, DottedQuad(finding.address & finding.mask) + prefix});
+    case AddressFindingKind::GatewayOutsideSubnet:
+      return FormatText(Text(TextId::FindingGatewayOutside, language),
+                        {address, DottedQuad(settings.ipAddress) + prefix});
+    case AddressFindingKind::ServerAtOwnIp:
+      return FormatText(Text(TextId::FindingServerAtOwnIp, language), {address});
+  }
+  return {};
 }
 
 std::optional<ExchangeJob> ConfigWindow::Begin(bool write) {
@@ -335,7 +389,7 @@ bool ConfigWindow::FinishScan(const std::vector<ProbeResult>& results) {
       }
     }
   }
-  view_.ShowMessageBox(kMsgNoGatewayFound, MessageIcon::Information, {});
+  view_.ShowMessageBox(Translate(kMsgNoGatewayFound, language_), MessageIcon::Information, {});
   return false;
 }
 
@@ -395,7 +449,7 @@ void ConfigWindow::ShowMessage(const ExchangeMessage& message) {
   const bool busy = IsBusy();
   if (busy)
     view_.SetBusy(false);
-  view_.ShowMessageBox(message.text, message.icon, detail);
+  view_.ShowMessageBox(Translate(message.text, language_), message.icon, detail);
   if (busy)
     view_.SetBusy(true);
 }

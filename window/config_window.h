@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/address_checks.h"
 #include "protocol/exchange.h"
 #include "protocol/gateway_settings.h"
 #include "protocol/link.h"
 #include "protocol/probe.h"
+#include "protocol/text_catalog.h"
 #include "settings/profile_store.h"
 #include "window/port_list_rules.h"
 #include "window/window_view.h"
@@ -62,7 +64,9 @@ class ConfigWindow : public ExchangeView {
   bool ValidateAddressInputs();
 
   // The buttons: the job for the worker, or nothing when no exchange may start (one runs
-  // already, the window is closing, or an input was refused and its message shown). The window
+  // already, the window is closing, or an input was refused and its message shown). Before a
+  // write, values the gateway would take but that cannot work on a network (see CheckAddresses)
+  // are named in a question, and only Yes goes on. The window
   // is busy from here until FinishExchange.
   std::optional<ExchangeJob> BeginRead();
   std::optional<ExchangeJob> BeginWrite();
@@ -100,6 +104,10 @@ class ConfigWindow : public ExchangeView {
   void ShowSerial(const GatewaySettings& settings) override;
   void ShowMessage(const ExchangeMessage& message) override;
 
+  // The language of every text the window shows from here on; Korean until set.
+  void SetLanguage(Language language) { language_ = language; }
+  Language TextLanguage() const { return language_; }
+
   // Shown with a refused permission: how to get it, on this system.
   void SetPermissionHint(std::string hint) { permissionHint_ = std::move(hint); }
 
@@ -117,6 +125,7 @@ class ConfigWindow : public ExchangeView {
   WindowState state_ = WindowState::Idle;
   std::string permissionHint_;
   std::vector<std::string> consolePorts_;
+  Language language_ = Language::Korean;
 };
 
 // The rules of the keyboard, for every window.
@@ -129,6 +138,11 @@ bool MacCharacterPasses(char32_t character);
 // begins with it, else -1. Preferring the exact match keeps a stored COM1 from picking COM10 when
 // COM10 comes first.
 int MatchingEntry(const WindowView& view, int id, std::string_view text);
+
+// One finding of the address checks as a sentence in `language`, the addresses written out
+// (the subnet as network/prefix, the IP's own subnet as IP/prefix).
+std::string DescribeAddressFinding(const AddressFinding& finding, const GatewaySettings& settings,
+                                   Language language);
 
 // What the system said about a failed exchange, for the detail of its message box.
 std::string DescribeLinkError(const LinkError& error, std::string_view permissionHint);

@@ -43,6 +43,9 @@ class WindowView {
   // A message box titled with the application name, with one OK button; returns when it has been
   // dismissed. `detail` is what the system said about a failure, empty when there is nothing.
   virtual void ShowMessageBox(std::string_view text, MessageIcon icon, std::string_view detail) = 0;
+  // A question box titled with the application name, with Yes and No, No the default: true only
+  // when Yes was chosen (No, Escape and the close box all answer no).
+  virtual bool AskYesNo(std::string_view text) = 0;
 };
 
 }  // namespace velkorin

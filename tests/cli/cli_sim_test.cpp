@@ -46,6 +46,41 @@ TEST(CliAgainstSim, ReadPrintsEveryValueWithTheWindowLabels) {
   EXPECT_NE(o.err.find(kMsgReadDone), std::string::npos);
 }
 
+// English from --lang or from the environment; the JSON stays the same in every language.
+TEST(CliAgainstSim, ReadSpeaksEnglishWhenAskedOrWhenTheSystemIsEnglish) {
+  Sim sim({});
+  ASSERT_FALSE(sim.port().empty());
+  const std::string english =
+      "MAC Address: 00-1A-2B-3C-4D-5E\n"
+      "IP Address: 192.168.0.100\n"
+      "Subnet Mask: 255.255.255.0\n"
+      "Gateway: 0.0.0.0\n"
+      "Server IP Address: 192.168.0.200\n"
+      "Server Port: 502\n"
+      "MODBUS TCP/IP ID: 255\n"
+      "RS422/485 speed: 38400 BPS\n"
+      "Parity: None Parity\n"
+      "Timeout: 300 msec\n"
+      "RS485 ID: 1\n";
+  Outcome o = RunCli({"--lang", "en", "read", "--port", sim.port()});
+  EXPECT_EQ(o.exit, 0) << o.err;
+  EXPECT_EQ(o.out, english);
+  EXPECT_NE(o.err.find("The settings were read."), std::string::npos) << o.err;
+
+  const Outcome json = RunCli({"read", "--port", sim.port(), "--json", "--lang=en"});
+  EXPECT_EQ(json.exit, 0) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out)["ipAddress"], "192.168.0.100");
+
+  ::setenv("LANGUAGE", "en_GB:ko", 1);
+  o = RunCli({"read", "--port", sim.port()});
+  ::setenv("LANGUAGE", "ko", 1);
+  EXPECT_EQ(o.out, english);
+
+  o = RunCli({"--lang", "fr", "read", "--port", sim.port()});
+  EXPECT_EQ(o.exit, 2) << o.err;
+  EXPECT_TRUE(o.out.empty());
+}
+
 TEST(CliAgainstSim, WriteChangesOnlyTheGivenValuesAndTheGatewaySavesThem) {
   TempDir dir;
   Sim sim({"--state", dir / "gateway.json"});

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -628,6 +629,83 @@ TEST_F(ConfigDialogTest, WriteSendsTheWindowsValuesAndShowsTheEcho) {
   EXPECT_FALSE(boxes.boxes[0].linkOpen);
   EXPECT_EQ(Edit(*dialog, kServerPortEdit)->text(), "6000");
   EXPECT_EQ(dialog->Settings().serverPort, 6000);
+}
+
+// An English window: caption, controls, the About item, the About box and message boxes.
+TEST_F(ConfigDialogTest, EnglishWindowTakesEveryTextFromTheCatalog) {
+  BoxAnswerer boxes;
+  ConfigDialog dialog(store, {"COM1"}, std::make_unique<ScriptedLink>(link), nullptr, {},
+                      Language::English);
+  EXPECT_EQ(dialog.windowTitle(), "RS485 to MODBUS-RTU TCP/IP Client Setup V1.2");
+  EXPECT_EQ(qobject_cast<QPushButton*>(FindItem(dialog, kWriteButton))->text(), "Write");
+  EXPECT_EQ(dialog.AboutAction()->text(), "&About Velkorin...");
+  const QString korean = QStringLiteral("[\\x{AC00}-\\x{D7A3}]");
+  for (const QLabel* label : dialog.findChildren<QLabel*>())
+    EXPECT_FALSE(label->text().contains(QRegularExpression(korean))) << label->text().toStdString();
+  AboutDialog about(&dialog, Language::English);
+  EXPECT_EQ(about.windowTitle(), "About MODBUS TCP/IP Setup");
+  Address(dialog, kIpAddressCtrl)->ClearAddress();
+  dialog.OnWriteSettings();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Enter the IP address.");
+  EXPECT_EQ(boxes.boxes[0].buttonTexts, QStringList{"OK"});
+}
+
+// No English text is cut off in its control: each one's size hint fits the place the template
+// gives it.
+TEST_F(ConfigDialogTest, EnglishTextsFitTheirControls) {
+  ConfigDialog dialog(store, {"COM1"}, std::make_unique<ScriptedLink>(link), nullptr, {},
+                      Language::English);
+  AboutDialog about(nullptr, Language::English);
+  for (const QDialog* d :
+       {static_cast<const QDialog*>(&dialog), static_cast<const QDialog*>(&about)}) {
+    for (const QLabel* label : d->findChildren<QLabel*>()) {
+      if (!label->text().isEmpty()) {
+        EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+      }
+    }
+    for (const QPushButton* button : d->findChildren<QPushButton*>())
+      EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
+    for (const QGroupBox* group : d->findChildren<QGroupBox*>()) {
+      EXPECT_LE(group->fontMetrics().horizontalAdvance(group->title()), group->width())
+          << group->title().toStdString();
+    }
+  }
+}
+
+// A gateway outside the unit's subnet is asked about first, No the default: only Yes writes.
+TEST_F(ConfigDialogTest, AddressThatCannotWorkIsAskedAboutAndOnlyYesWrites) {
+  using Answer = BoxAnswerer::Answer;
+  for (const Answer answer : {Answer::No, Answer::Escape, Answer::Yes}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    link.written.clear();
+    const GatewaySettings d = Device();
+    link.replies = {BuildMacBlock(d), BuildNetworkBlock('Y', d), BuildSerialBlock('Z', d),
+                    ":S00\r"};
+    BoxAnswerer boxes([this] { return link.open.load(); });
+    boxes.questionAnswer = answer;
+    auto dialog = Make();
+    Address(*dialog, kIpAddressCtrl)->SetAddress(0xC0A80064);
+    Address(*dialog, kSubnetMaskCtrl)->SetAddress(0xFFFFFF00);
+    Address(*dialog, kGatewayAddressCtrl)->SetAddress(0x0A000101);
+    dialog->OnWriteSettings();
+    ASSERT_GE(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes.boxes[0].defaultButton, QMessageBox::No);
+    EXPECT_FALSE(boxes.boxes[0].linkOpen);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(
+        QStringLiteral("게이트웨이 10.0.1.1은(는) 192.168.0.100/24의 서브넷 밖에 있습니다.")))
+        << boxes.boxes[0].text.toStdString();
+    if (answer != Answer::Yes) {
+      EXPECT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_TRUE(link.written.empty());
+      EXPECT_FALSE(dialog->IsBusy());
+      continue;
+    }
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1].text, Q(kMsgWriteDone));
+    ASSERT_EQ(link.written.size(), 4u);
+  }
 }
 
 TEST_F(ConfigDialogTest, WhileAnExchangeWaitsTheWindowPaintsButTakesNoInput) {

@@ -103,14 +103,14 @@ TEST_F(SimExchangeTest, ReadThenWriteThenReadBack) {
   EXPECT_EQ(Text(kRs485IdList), "42");
   EXPECT_EQ(Text(kMbtAduIdList), "7");
 
-  Address(kIpAddressCtrl)->SetAddress(0x0A090807);
+  Address(kIpAddressCtrl)->SetAddress(0x0A000807);
   qobject_cast<QLineEdit*>(Item(kServerPortEdit))->setText("6000");
   qobject_cast<QComboBox*>(Item(kBaudRateList))->setCurrentIndex(3);  // 57600 BPS
   dialog->OnWriteSettings();
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(boxes.boxes[1].text, Q(kMsgWriteDone));
   const std::string state = State();
-  EXPECT_NE(state.find("\"10.9.8.7\""), std::string::npos) << state;
+  EXPECT_NE(state.find("\"10.0.8.7\""), std::string::npos) << state;
   EXPECT_NE(state.find("\"serverPort\": 6000"), std::string::npos) << state;
   EXPECT_NE(state.find("\"baudRate\": 57600"), std::string::npos) << state;
 
@@ -118,7 +118,7 @@ TEST_F(SimExchangeTest, ReadThenWriteThenReadBack) {
   dialog->OnReadSettings();
   ASSERT_EQ(boxes.boxes.size(), 3u);
   EXPECT_EQ(boxes.boxes[2].text, Q(kMsgReadDone));
-  EXPECT_EQ(Address(kIpAddressCtrl)->Address(), 0x0A090807u);
+  EXPECT_EQ(Address(kIpAddressCtrl)->Address(), 0x0A000807u);
   EXPECT_EQ(Text(kBaudRateList), "57600 BPS");
 }
 

@@ -4,6 +4,7 @@
 // a hand that answers the message boxes.
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -33,7 +34,11 @@ class BoxAnswerer {
     int buttonCount;
     bool linkOpen;  // whether the link was held while the box was shown
     QStringList buttonTexts;
+    QMessageBox::StandardButton defaultButton;
   };
+  // How a question (a box without OK) is answered: Yes, No, or Escape pressed.
+  enum class Answer { Yes, No, Escape };
+  Answer questionAnswer = Answer::No;
 
   explicit BoxAnswerer(std::function<bool()> linkOpen = [] { return false; })
       : linkOpen_(std::move(linkOpen)) {
@@ -41,11 +46,22 @@ class BoxAnswerer {
       QStringList texts;
       for (const QPushButton* button : box.findChildren<QPushButton*>())
         texts << button->text();
-      boxes.push_back({box.windowTitle(), box.text(), box.detailedText(), box.icon(),
-                       static_cast<int>(box.buttons().size()), linkOpen_(), texts});
+      boxes.push_back(
+          {box.windowTitle(), box.text(), box.detailedText(), box.icon(),
+           static_cast<int>(box.buttons().size()), linkOpen_(), texts,
+           box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton});
       if (onBox)
         onBox(box);
-      QTimer::singleShot(0, &box, [&box] { box.button(QMessageBox::Ok)->click(); });
+      QTimer::singleShot(0, &box, [&box, answer = questionAnswer] {
+        if (QAbstractButton* ok = box.button(QMessageBox::Ok)) {
+          ok->click();
+        } else if (answer == Answer::Escape) {
+          QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+          QCoreApplication::sendEvent(&box, &escape);
+        } else {
+          box.button(answer == Answer::Yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        }
+      });
     });
   }
   ~BoxAnswerer() { SetMessageBoxHook(std::move(previous_)); }

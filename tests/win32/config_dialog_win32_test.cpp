@@ -53,7 +53,7 @@ class Win32DialogTest : public ::testing::Test {
     previous_ = Win32ConfigDialog::SetMessageBoxFunction(
         [this](HWND owner, const std::wstring& text, const std::wstring& title, UINT flags) {
           boxes.push_back({text, title, flags, link.open.load(), IsWindowEnabled(owner) != FALSE});
-          return IDOK;
+          return (flags & MB_YESNO) == MB_YESNO ? questionAnswer : IDOK;
         });
   }
   void TearDown() override {
@@ -61,10 +61,11 @@ class Win32DialogTest : public ::testing::Test {
     Win32ConfigDialog::SetMessageBoxFunction(std::move(previous_));
   }
 
-  HWND Open(std::vector<std::string> ports = {"COM1", "COM3"}, std::string requested = {}) {
+  HWND Open(std::vector<std::string> ports = {"COM1", "COM3"}, std::string requested = {},
+            Language language = Language::Korean) {
     dialog = std::make_unique<Win32ConfigDialog>(store, std::move(ports),
                                                  std::make_unique<ScriptedLink>(link),
-                                                 std::move(requested), L"velkorin-test");
+                                                 std::move(requested), L"velkorin-test", language);
     window = dialog->Create(GetModuleHandleW(nullptr));
     EXPECT_NE(window, nullptr);
     return window;
@@ -105,6 +106,7 @@ class Win32DialogTest : public ::testing::Test {
   std::unique_ptr<Win32ConfigDialog> dialog;
   HWND window = nullptr;
   std::vector<Box> boxes;
+  int questionAnswer = IDNO;
 
  private:
   Win32ConfigDialog::MessageBoxFunction previous_;
@@ -251,6 +253,79 @@ TEST_F(Win32DialogTest, WriteSendsTheWindowsValues) {
   ASSERT_GE(link.written.size(), 2u);
   EXPECT_NE(link.written[1].find("0A000002"), std::string::npos) << link.written[1];
   EXPECT_EQ(dialog->Rules().Settings().serverPort, 1502);
+}
+
+// A gateway outside the unit's subnet is asked about first, No the default: only Yes writes.
+TEST_F(Win32DialogTest, AddressThatCannotWorkIsAskedAboutAndOnlyYesWrites) {
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    boxes.clear();
+    link.written.clear();
+    const GatewaySettings d = Device();
+    link.replies = {BuildMacBlock(d), BuildNetworkBlock('Y', d), BuildSerialBlock('Z', d),
+                    ":S53\r"};
+    questionAnswer = answer;
+    Open({"COM1"}, {}, Language::English);
+    SendDlgItemMessageW(window, kIpAddressCtrl, IPM_SETADDRESS, 0, MAKEIPADDRESS(192, 168, 0, 100));
+    SendDlgItemMessageW(window, kSubnetMaskCtrl, IPM_SETADDRESS, 0,
+                        MAKEIPADDRESS(255, 255, 255, 0));
+    SendDlgItemMessageW(window, kGatewayAddressCtrl, IPM_SETADDRESS, 0, MAKEIPADDRESS(10, 0, 1, 1));
+    Click(kWriteButton);
+    ASSERT_GE(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING));
+    EXPECT_EQ(boxes[0].text,
+              L"The gateway 10.0.1.1 is outside the subnet of 192.168.0.100/24.\n\nWrite anyway?");
+    EXPECT_FALSE(boxes[0].linkOpen);
+    if (answer == IDNO) {
+      EXPECT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(link.opens, 0);
+      EXPECT_TRUE(link.written.empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, L"The settings were written to the gateway.");
+    EXPECT_FALSE(link.written.empty());
+  }
+}
+
+TEST_F(Win32DialogTest, EnglishWindowTakesItsTextsFromTheCatalog) {
+  Open({"COM1"}, {}, Language::English);
+  wchar_t text[128] = {};
+  GetWindowTextW(window, text, 128);
+  EXPECT_EQ(std::wstring(text), L"RS485 to MODBUS-RTU TCP/IP Client Setup V1.2");
+  GetDlgItemTextW(window, kReadButton, text, 128);
+  EXPECT_EQ(std::wstring(text), L"Read");
+}
+
+// No English text is cut off: each control's text, in the dialog's font, fits its client
+// rectangle (a button's and a group's caption less their frame).
+TEST_F(Win32DialogTest, EnglishTextsFitTheirControls) {
+  Open({"COM1"}, {}, Language::English);
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t className[32] = {};
+    GetClassNameW(child, className, 32);
+    const std::wstring kind = className;
+    if (kind != L"Static" && kind != L"Button")
+      continue;
+    wchar_t buffer[256] = {};
+    GetWindowTextW(child, buffer, 256);
+    std::wstring text = buffer;
+    text.erase(std::remove(text.begin(), text.end(), L'&'), text.end());
+    if (text.empty())
+      continue;
+    HDC dc = GetDC(child);
+    const HGDIOBJ previous =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, previous);
+    ReleaseDC(child, dc);
+    RECT client{};
+    GetClientRect(child, &client);
+    const int frame = kind == L"Button" ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
+    EXPECT_LE(extent.cx, client.right - client.left - frame) << Narrow(text);
+  }
 }
 
 TEST_F(Win32DialogTest, EnterPressesNothingAndTheMacFilterDropsWhatIsNotHex) {

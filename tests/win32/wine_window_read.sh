@@ -36,7 +36,8 @@ echo "simulated gateway on $terminal as COM42"
 key='HKCU\Software\Ovrenta\velkorin\Tessamor'
 "$wine" reg delete "$key" /f >/dev/null 2>&1 || true
 
-"$wine" "$exe" --port COM42 &
+# The steps below follow the Korean captions, whatever language Wine gives the user.
+"$wine" "$exe" --port COM42 --lang ko &
 program=$!
 pids+=("$program")
 

@@ -89,9 +89,15 @@ class FakeView : public WindowView {
   void ShowMessageBox(std::string_view text, MessageIcon icon, std::string_view detail) override {
     boxes.push_back({std::string(text), icon, std::string(detail), busy});
   }
+  bool AskYesNo(std::string_view text) override {
+    questions.emplace_back(text);
+    return answerYes;
+  }
 
   std::map<int, Control> controls;
   std::vector<Box> boxes;
+  std::vector<std::string> questions;
+  bool answerYes = false;
   bool busy = false;
 };
 
@@ -251,6 +257,92 @@ TEST_F(ConfigWindowTest, RefusedInputsShowTheirMessageAndStartNothing) {
   EXPECT_EQ(link.opens, 0);
   EXPECT_FALSE(view.busy);
   EXPECT_EQ(window->State(), WindowState::Idle);
+}
+
+// Addresses the gateway would take but that cannot work are named before anything is sent; only
+// Yes writes.
+TEST(SecondLook, AddressesThatCannotWorkAreAskedAboutBeforeTheWrite) {
+  struct Case {
+    const char* name;
+    std::uint32_t ip, mask, gateway, server;
+    const char* english;  // empty: no question, the write goes ahead
+  };
+  const Case cases[] = {
+      {"ordinary", 0xC0A80064, 0xFFFFFF00, 0xC0A80001, 0xC0A800C8, ""},
+      {"gateway outside", 0xC0A80064, 0xFFFFFF00, 0x0A000101, 0xC0A800C8,
+       "The gateway 10.0.1.1 is outside the subnet of 192.168.0.100/24.\n\nWrite anyway?"},
+      {"broadcast ip", 0xC0A800FF, 0xFFFFFF00, 0xC0A80001, 0xC0A800C8,
+       "The IP address 192.168.0.255 is the broadcast address of the subnet 192.168.0.0/24.\n\n"
+       "Write anyway?"},
+      {"network ip and server at own ip", 0xC0A80000, 0xFFFFFF00, 0, 0xC0A80000,
+       "The IP address 192.168.0.0 is the network address of the subnet 192.168.0.0/24.\n"
+       "The server IP address 192.168.0.0 is the gateway's own IP address.\n\nWrite anyway?"},
+      {"non-contiguous mask", 0xC0A80064, 0xFFFF00FF, 0, 0xC0A800C8,
+       "The subnet mask 255.255.0.255 is not contiguous.\n\nWrite anyway?"},
+  };
+  for (const Case& c : cases) {
+    for (const bool yes : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (yes ? " yes" : " no"));
+      FakeView view;
+      MemoryProfileStore store;
+      ScriptedLink::State link;
+      ScriptedLink scripted(link);
+      ConfigWindow window(view, store, {"COM1"});
+      window.FillControls();
+      window.SetLanguage(Language::English);
+      view.answerYes = yes;
+      view.SetAddress(kIpAddressCtrl, c.ip);
+      view.SetAddress(kSubnetMaskCtrl, c.mask);
+      view.SetAddress(kGatewayAddressCtrl, c.gateway);
+      view.SetAddress(kServerIpAddressCtrl, c.server);
+      const GatewaySettings d = Device();
+      link.replies = {BuildMacBlock(d), BuildNetworkBlock('Y', d), BuildSerialBlock('Z', d),
+                      ":S53\r"};
+      auto job = window.BeginWrite();
+      const bool asked = *c.english != '\0';
+      ASSERT_EQ(view.questions.size(), asked ? 1u : 0u);
+      if (asked) {
+        EXPECT_EQ(view.questions[0], c.english);
+      }
+      if (asked && !yes) {
+        // No (and Escape, which the windows answer as No): nothing opened, nothing sent.
+        EXPECT_FALSE(job);
+        EXPECT_EQ(link.opens, 0);
+        EXPECT_FALSE(view.busy);
+        EXPECT_EQ(window.State(), WindowState::Idle);
+        continue;
+      }
+      ASSERT_TRUE(job);
+      EXPECT_EQ(job->settings.ipAddress, c.ip);
+      ConfigWindow::RunJob(*job, scripted, window);
+      window.FinishExchange(*job);
+      EXPECT_EQ(link.opens, 1);
+      EXPECT_EQ(view.boxes.back().text, "The settings were written to the gateway.");
+    }
+  }
+}
+
+TEST_F(ConfigWindowTest, SecondLookSpeaksKoreanByDefault) {
+  Open();
+  view.SetAddress(kGatewayAddressCtrl, 0x0A000101);
+  view.SetAddress(kIpAddressCtrl, 0xC0A80064);
+  EXPECT_FALSE(window->BeginWrite());
+  ASSERT_EQ(view.questions.size(), 1u);
+  EXPECT_EQ(view.questions[0],
+            "게이트웨이 10.0.1.1은(는) 192.168.0.100/24의 서브넷 밖에 있습니다.\n\n"
+            "그래도 쓰시겠습니까?");
+  EXPECT_EQ(link.opens, 0);
+}
+
+TEST_F(ConfigWindowTest, EnglishWindowShowsEnglishMessagesAndNotes) {
+  Open({"ttyS0", "COM3"});
+  window->SetLanguage(Language::English);
+  view.controls[kGatewayAddressCtrl].fields[2].clear();
+  EXPECT_FALSE(window->BeginWrite());
+  ASSERT_EQ(view.boxes.size(), 1u);
+  EXPECT_EQ(view.boxes[0].text, "Enter the gateway address.");
+  window->PortsChanged({{"COM3", "", true}});
+  EXPECT_EQ(view.controls[kPortList].notes[0], "system console");
 }
 
 // One state governs closing: a close asked for during an exchange waits for its end, and the

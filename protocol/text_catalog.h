@@ -1,0 +1,103 @@
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace velkorin {
+
+// The languages every text a person reads exists in.
+enum class Language { Korean, English };
+
+// Every text a person reads, by id. The Korean column holds the texts as they have always been
+// shown, so scripts that read them keep working; the English column says the same, plainly.
+enum class TextId {
+  // Message boxes and their CLI counterparts.
+  OpenFailed,
+  SendFailed,
+  ReceiveFailed,
+  BadData,
+  ReadDone,
+  WriteDone,
+  EnterIpAddress,
+  EnterSubnetMask,
+  EnterGateway,
+  EnterServerIp,
+  EnterServerPort,
+  NoGatewayFound,
+  // Beside a port in the window's port list.
+  PortNoteConsole,
+  PortNoteAbsent,
+  // The configuration window.
+  ConfigCaption,
+  WriteButton,
+  ReadButton,
+  CloseButton,
+  PortLabel,
+  SettingsGroup,
+  IpAddressLabel,
+  SubnetMaskLabel,
+  GatewayLabel,
+  ServerPortLabel,
+  BaudRateLabel,
+  TimeoutLabel,
+  MacAddressLabel,
+  ServerPortNote,
+  ParityLabel,
+  ServerIpLabel,
+  MbtAduIdLabel,
+  Rs485IdLabel,
+  AboutItem,
+  FindGatewayItem,
+  // The About box.
+  AboutCaption,
+  AboutVersion,
+  AboutOk,
+  AboutAudience,
+  // The second look before a write; {0}, {1} and {2} stand for addresses.
+  FindingNonContiguousMask,
+  FindingIpIsNetwork,
+  FindingIpIsBroadcast,
+  FindingGatewayOutside,
+  FindingServerAtOwnIp,
+  WriteAnyway,
+};
+
+struct CatalogEntry {
+  TextId id;
+  std::string_view korean;
+  std::string_view english;
+};
+
+// The whole catalog, in the order of TextId.
+std::span<const CatalogEntry> TextCatalog();
+
+std::string_view Text(TextId id, Language language);
+
+// The text in `language` of the catalog entry whose Korean is `korean`; `korean` itself when no
+// entry has it (addresses, numbers and names are the same in every language).
+std::string_view Translate(std::string_view korean, Language language);
+
+// The language a person's environment asks for, given the values of LANGUAGE, LC_ALL, LC_MESSAGES
+// and LANG in that order (nullopt or empty when unset). The first set one decides: Korean for
+// "ko" or "ko_KR..." (LANGUAGE may list several, colon-separated: its first entry decides), English
+// for any other language, Korean for C and POSIX, as in scripts, and when none is set.
+Language LanguageFromEnvironment(std::optional<std::string_view> language,
+                                 std::optional<std::string_view> lcAll,
+                                 std::optional<std::string_view> lcMessages,
+                                 std::optional<std::string_view> lang);
+
+// The language for a Windows user interface language id (LANGID): Korean for the Korean primary
+// language, English for any other, Korean for 0 (unknown).
+Language LanguageFromWindowsUiLanguage(unsigned short langId);
+
+// "ko" or "en", the values of --lang; nullopt for anything else.
+std::optional<Language> ParseLanguage(std::string_view name);
+
+// `pattern` with each {0} to {9} replaced by that argument; a placeholder past the arguments is
+// left as it is.
+std::string FormatText(std::string_view pattern, std::initializer_list<std::string_view> args);
+
+}  // namespace velkorin

@@ -1,0 +1,91 @@
+#include "protocol/text_catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "protocol/messages.h"
+
+namespace velkorin {
+namespace {
+
+TEST(TextCatalog, EveryIdHasBothLanguagesAndKoreanIsUnique) {
+  std::set<std::string_view> korean;
+  for (const CatalogEntry& e : TextCatalog()) {
+    SCOPED_TRACE(static_cast<int>(e.id));
+    EXPECT_FALSE(e.korean.empty());
+    EXPECT_FALSE(e.english.empty());
+    EXPECT_EQ(Text(e.id, Language::Korean), e.korean);
+    EXPECT_EQ(Text(e.id, Language::English), e.english);
+    // Translate finds a text by its Korean, so two ids may not share one.
+    EXPECT_TRUE(korean.insert(e.korean).second) << e.korean;
+  }
+}
+
+TEST(TextCatalog, KoreanColumnIsTodaysMessages) {
+  EXPECT_EQ(Text(TextId::ReadDone, Language::Korean), kMsgReadDone);
+  EXPECT_EQ(Text(TextId::WriteDone, Language::Korean), kMsgWriteDone);
+  EXPECT_EQ(Text(TextId::OpenFailed, Language::Korean), kMsgOpenFailed);
+  EXPECT_EQ(Translate(kMsgBadData, Language::English),
+            "The data received from the serial port is invalid.");
+  EXPECT_EQ(Translate(kMsgBadData, Language::Korean), kMsgBadData);
+  // Texts the catalog does not hold (addresses, numbers) pass through.
+  EXPECT_EQ(Translate("115200", Language::English), "115200");
+}
+
+TEST(TextCatalog, FormatTextFillsPlaceholders) {
+  EXPECT_EQ(FormatText("The gateway {0} is outside the subnet of {1}.", {"10.0.1.1", "a/24"}),
+            "The gateway 10.0.1.1 is outside the subnet of a/24.");
+  EXPECT_EQ(FormatText("{1}{0}{1}", {"a", "b"}), "bab");
+  EXPECT_EQ(FormatText("{2} {x} {", {"a"}), "{2} {x} {");
+}
+
+TEST(LanguageChoice, FollowsTheFirstSetEnvironmentValue) {
+  using O = std::optional<std::string_view>;
+  constexpr auto ko = Language::Korean;
+  constexpr auto en = Language::English;
+  struct Case {
+    O language, lcAll, lcMessages, lang;
+    Language expected;
+  };
+  const Case cases[] = {
+      {{}, {}, {}, {}, ko},  // nothing set: scripts and CI read today's texts
+      {{}, {}, {}, "C", ko},
+      {{}, {}, {}, "POSIX", ko},
+      {{}, {}, {}, "C.UTF-8", ko},
+      {{}, {}, {}, "ko_KR.UTF-8", ko},
+      {{}, {}, {}, "ko", ko},
+      {{}, {}, {}, "en_US.UTF-8", en},
+      {{}, {}, {}, "de_DE@euro", en},
+      {{}, {}, {}, "", ko},             // empty counts as unset
+      {"", "", "", "en_GB.UTF-8", en},  // so the next one decides
+      {{}, {}, "ko_KR.UTF-8", "en_US.UTF-8", ko},
+      {{}, "en_US.UTF-8", "ko_KR.UTF-8", {}, en},
+      {{}, "C", {}, "en_US.UTF-8", ko},      // LC_ALL=C overrides LANG
+      {"ko:en", "en_US.UTF-8", {}, {}, ko},  // LANGUAGE first; its first entry decides
+      {"fr:ko", {}, {}, "ko_KR.UTF-8", en},
+      {"kok_IN", {}, {}, {}, en},  // Konkani is not Korean
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language.value_or("-")) + " " + std::string(c.lcAll.value_or("-")) +
+                 " " + std::string(c.lcMessages.value_or("-")) + " " +
+                 std::string(c.lang.value_or("-")));
+    EXPECT_EQ(LanguageFromEnvironment(c.language, c.lcAll, c.lcMessages, c.lang), c.expected);
+  }
+}
+
+TEST(LanguageChoice, WindowsUiLanguageAndOverride) {
+  EXPECT_EQ(LanguageFromWindowsUiLanguage(0x0412), Language::Korean);   // ko-KR
+  EXPECT_EQ(LanguageFromWindowsUiLanguage(0x0409), Language::English);  // en-US
+  EXPECT_EQ(LanguageFromWindowsUiLanguage(0x0407), Language::English);  // de-DE
+  EXPECT_EQ(LanguageFromWindowsUiLanguage(0), Language::Korean);
+  EXPECT_EQ(ParseLanguage("ko"), Language::Korean);
+  EXPECT_EQ(ParseLanguage("en"), Language::English);
+  EXPECT_EQ(ParseLanguage("EN"), std::nullopt);
+  EXPECT_EQ(ParseLanguage(""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velkorin
