@@ -88,7 +88,7 @@ def zsh_offers(script, commands):
         if body is None:
             offers[name] = None
             continue
-        # One specification a line: '(-h --help)'{-h,--help}'[...]' or '--port=[...]:...'.
+        # One option entry a line: '(-h --help)'{-h,--help}'[...]' or '--port=[...]:...'.
         names = []
         for spec in body.group(1).splitlines():
             spec = spec.strip()
