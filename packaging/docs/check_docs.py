@@ -90,13 +90,13 @@ def zsh_offers(script, commands):
             continue
         # One option entry a line: '(-h --help)'{-h,--help}'[...]' or '--port=[...]:...'.
         names = []
-        for spec in body.group(1).splitlines():
-            spec = spec.strip()
-            group = re.match(r"'\([^)]*\)'\{([^}]*)\}", spec)
+        for entry in body.group(1).splitlines():
+            entry = entry.strip()
+            group = re.match(r"'\([^)]*\)'\{([^}]*)\}", entry)
             if group:
                 names += group.group(1).split(",")
             else:
-                single = re.match(r"'(--?[A-Za-z][\w-]*)[=\[]", spec)
+                single = re.match(r"'(--?[A-Za-z][\w-]*)[=\[]", entry)
                 if single:
                     names.append(single.group(1))
         offers[name] = names

@@ -165,7 +165,7 @@ def zsh_description(text):
     return first
 
 
-def zsh_spec(option):
+def zsh_entry(option):
     names = option["names"]
     desc = zsh_description(option["help"])
     arg = option.get("arg")
@@ -181,15 +181,15 @@ def zsh_spec(option):
         message = arg.lower().replace(":", "\\:")
     if len(names) > 1:
         exclusive = "(" + " ".join(names) + ")"
-        spec = zsh_quote(exclusive) + "{" + ",".join(names) + "}" + zsh_quote("[" + desc + "]")
+        entry = zsh_quote(exclusive) + "{" + ",".join(names) + "}" + zsh_quote("[" + desc + "]")
     else:
         name = names[0]
         if arg and option.get("optional_arg"):
             return zsh_quote(name + "=-[" + desc + "]::" + message + ":" + action)
         if arg:
             return zsh_quote(name + "=[" + desc + "]:" + message + ":" + action)
-        spec = zsh_quote(name + "[" + desc + "]")
-    return spec
+        entry = zsh_quote(name + "[" + desc + "]")
+    return entry
 
 
 def zsh_completion(program):
@@ -201,8 +201,8 @@ def zsh_completion(program):
            "}", ""]
     for command in program["commands"]:
         out.append("_%s_%s() {" % (name, command["name"]))
-        specs = [zsh_spec(o) for o in command_options(program, command)]
-        out.append("    _arguments -s \\\n        " + " \\\n        ".join(specs))
+        entries = [zsh_entry(o) for o in command_options(program, command)]
+        out.append("    _arguments -s \\\n        " + " \\\n        ".join(entries))
         out += ["}", ""]
     out.append("_%s() {" % name)
     out.append("    local curcontext=$curcontext state line")
@@ -211,9 +211,9 @@ def zsh_completion(program):
     for command in program["commands"]:
         out.append("        " + zsh_quote(command["name"] + ":" + zsh_description(command["help"])))
     out.append("    )")
-    specs = [zsh_spec(o) for o in program["options"]]
-    specs += ["'1: :->command'", "'*:: :->argument'"]
-    out.append("    _arguments -C \\\n        " + " \\\n        ".join(specs))
+    entries = [zsh_entry(o) for o in program["options"]]
+    entries += ["'1: :->command'", "'*:: :->argument'"]
+    out.append("    _arguments -C \\\n        " + " \\\n        ".join(entries))
     out += [
         "    case $state in",
         "        command) _describe -t commands 'velkorin-cli command' commands ;;",
