@@ -651,24 +651,27 @@ TEST_F(ConfigDialogTest, EnglishWindowTakesEveryTextFromTheCatalog) {
   EXPECT_EQ(boxes.boxes[0].buttonTexts, QStringList{"OK"});
 }
 
-// No English text is cut off in its control: each one's size hint fits the place the template
-// gives it.
-TEST_F(ConfigDialogTest, EnglishTextsFitTheirControls) {
-  ConfigDialog dialog(store, {"COM1"}, std::make_unique<ScriptedLink>(link), nullptr, {},
-                      Language::English);
-  AboutDialog about(nullptr, Language::English);
-  for (const QDialog* d :
-       {static_cast<const QDialog*>(&dialog), static_cast<const QDialog*>(&about)}) {
-    for (const QLabel* label : d->findChildren<QLabel*>()) {
-      if (!label->text().isEmpty()) {
-        EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+// No text is cut off in its control, in either language: each one's size hint fits the place
+// the template gives it.
+TEST_F(ConfigDialogTest, TextsFitTheirControls) {
+  for (const Language language : {Language::Korean, Language::English}) {
+    SCOPED_TRACE(language == Language::Korean ? "Korean" : "English");
+    ConfigDialog dialog(store, {"COM1"}, std::make_unique<ScriptedLink>(link), nullptr, {},
+                        language);
+    AboutDialog about(nullptr, language);
+    for (const QDialog* d :
+         {static_cast<const QDialog*>(&dialog), static_cast<const QDialog*>(&about)}) {
+      for (const QLabel* label : d->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+          EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+        }
       }
-    }
-    for (const QPushButton* button : d->findChildren<QPushButton*>())
-      EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
-    for (const QGroupBox* group : d->findChildren<QGroupBox*>()) {
-      EXPECT_LE(group->fontMetrics().horizontalAdvance(group->title()), group->width())
-          << group->title().toStdString();
+      for (const QPushButton* button : d->findChildren<QPushButton*>())
+        EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
+      for (const QGroupBox* group : d->findChildren<QGroupBox*>()) {
+        EXPECT_LE(group->fontMetrics().horizontalAdvance(group->title()), group->width())
+            << group->title().toStdString();
+      }
     }
   }
 }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "protocol/frames.h"
 #include "protocol/messages.h"
@@ -297,34 +299,48 @@ TEST_F(Win32DialogTest, EnglishWindowTakesItsTextsFromTheCatalog) {
   EXPECT_EQ(std::wstring(text), L"Read");
 }
 
-// No English text is cut off: each control's text, in the dialog's font, fits its client
+// No text of either language is cut off: each control's text, in the dialog's font, fits its client
 // rectangle (a button's and a group's caption less their frame).
-TEST_F(Win32DialogTest, EnglishTextsFitTheirControls) {
-  Open({"COM1"}, {}, Language::English);
-  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
-       child = GetWindow(child, GW_HWNDNEXT)) {
-    wchar_t className[32] = {};
-    GetClassNameW(child, className, 32);
-    const std::wstring kind = className;
-    if (kind != L"Static" && kind != L"Button")
-      continue;
-    wchar_t buffer[256] = {};
-    GetWindowTextW(child, buffer, 256);
-    std::wstring text = buffer;
-    text.erase(std::remove(text.begin(), text.end(), L'&'), text.end());
-    if (text.empty())
-      continue;
-    HDC dc = GetDC(child);
-    const HGDIOBJ previous =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)));
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    SelectObject(dc, previous);
-    ReleaseDC(child, dc);
-    RECT client{};
-    GetClientRect(child, &client);
-    const int frame = kind == L"Button" ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
-    EXPECT_LE(extent.cx, client.right - client.left - frame) << Narrow(text);
+//
+// The Korean texts are the ones the template was drawn for, in its own font; the test machine has
+// a stand-in for that font whose glyphs are a pixel or two wider at 200 %, so Korean is held to
+// the scale the template was drawn at, and English to every scale.
+TEST_F(Win32DialogTest, TextsFitTheirControls) {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  std::vector<Language> languages{Language::English};
+  if (dpi == USER_DEFAULT_SCREEN_DPI)
+    languages.push_back(Language::Korean);
+  for (const Language language : languages) {
+    SCOPED_TRACE((language == Language::Korean ? "Korean at " : "English at ") +
+                 std::to_string(dpi) + " dpi");
+    Open({"COM1"}, {}, language);
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      wchar_t className[32] = {};
+      GetClassNameW(child, className, 32);
+      const std::wstring kind = className;
+      if (kind != L"Static" && kind != L"Button")
+        continue;
+      wchar_t buffer[256] = {};
+      GetWindowTextW(child, buffer, 256);
+      std::wstring text = buffer;
+      text.erase(std::remove(text.begin(), text.end(), L'&'), text.end());
+      if (text.empty())
+        continue;
+      HDC dc = GetDC(child);
+      const HGDIOBJ previous =
+          SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)));
+      SIZE extent{};
+      GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+      SelectObject(dc, previous);
+      ReleaseDC(child, dc);
+      RECT client{};
+      GetClientRect(child, &client);
+      const int frame = kind == L"Button" ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
+      EXPECT_LE(extent.cx, client.right - client.left - frame) << Narrow(text);
+    }
   }
 }
 
