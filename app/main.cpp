@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
-#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -106,27 +105,21 @@ int main(int argc, char* argv[]) {
   const std::unique_ptr<velkorin::ProfileStore> store =
       velkorin::OpenUserProfileStore(applicationName);
 
-  const QStringList requested = options.values(portOption);
+  std::vector<std::string> requested;
+  for (const QString& path : options.values(portOption))
+    requested.push_back(path.toStdString());
   // The ports discovery finds, and the ones named on the command line that it does not.
   const auto discover = [osFamily, requested] {
-    velkorin::PortNameList found = velkorin::BuildPortNameList(osFamily);
-    for (const QString& path : requested) {
-      const std::string name = path.toStdString();
-      if (std::find(found.names.begin(), found.names.end(), name) != found.names.end())
-        continue;
-      found.names.push_back(name);
-      found.ports.push_back({name, name, name});
-    }
-    return found;
+    return velkorin::WithRequestedPorts(velkorin::BuildPortNameList(osFamily), requested);
   };
   velkorin::PortNameList ports = discover();
   if (!ports.failure.empty())
     std::cerr << applicationName << ": " << ports.failure << '\n';
 
   {
-    velkorin::ConfigDialog dialog(
-        *store, ports.names, std::make_unique<velkorin::SerialLink>(), nullptr,
-        requested.isEmpty() ? std::string() : requested.front().toStdString(), language);
+    velkorin::ConfigDialog dialog(*store, ports.names, std::make_unique<velkorin::SerialLink>(),
+                                  nullptr, requested.empty() ? std::string() : requested.front(),
+                                  language);
     velkorin::CloseOnTerminationSignals(dialog);
     dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });
     std::string why;

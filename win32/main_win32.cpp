@@ -94,14 +94,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const std::vector<std::string> requested = RequestedPorts();
   // The ports discovery finds, and the ones named on the command line that it does not.
   const auto discover = [osFamily, requested] {
-    velkorin::PortNameList found = velkorin::BuildPortNameList(osFamily);
-    for (const std::string& name : requested) {
-      if (std::find(found.names.begin(), found.names.end(), name) == found.names.end()) {
-        found.names.push_back(name);
-        found.ports.push_back({name, name, name});
-      }
-    }
-    return found;
+    return velkorin::WithRequestedPorts(velkorin::BuildPortNameList(osFamily), requested);
   };
   const velkorin::PortNameList ports = discover();
 

@@ -1,5 +1,7 @@
 #include "window/port_entries.h"
 
+#include <algorithm>
+
 namespace velkorin {
 
 std::vector<PortEntry> MakePortEntries(
@@ -21,8 +23,14 @@ std::vector<PortEntry> MakePortEntries(
   return entries;
 }
 
-std::vector<PortEntry> DiscoverPortEntries(int osFamily) {
-  return MakePortEntries(BuildPortNameList(osFamily), DescribePort);
+PortNameList WithRequestedPorts(PortNameList found, const std::vector<std::string>& requested) {
+  for (const std::string& name : requested) {
+    if (std::find(found.names.begin(), found.names.end(), name) != found.names.end())
+      continue;
+    found.names.push_back(name);
+    found.ports.push_back({name, name, name});
+  }
+  return found;
 }
 
 }  // namespace velkorin

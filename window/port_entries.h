@@ -15,7 +15,8 @@ namespace velkorin {
 std::vector<PortEntry> MakePortEntries(
     const PortNameList& list, const std::function<PortDetails(const std::string&)>& describe);
 
-// The same over this system's discovery.
-std::vector<PortEntry> DiscoverPortEntries(int osFamily);
+// `found` (what discovery found) and, after it, each port in `requested` (the ports named on the
+// command line) that it lacks, in the order given and once, each with a record naming itself.
+PortNameList WithRequestedPorts(PortNameList found, const std::vector<std::string>& requested);
 
 }  // namespace velkorin

@@ -521,6 +521,20 @@ TEST(MakePortEntries, FriendlyNameAndByIdLinkAsTheNote) {
                 {"COM5", "", false}}));
 }
 
+TEST(WithRequestedPorts, AddsWhatDiscoveryLacksOnceInTheOrderGiven) {
+  PortNameList found;
+  found.names = {"ttyS0", "ttyUSB0"};
+  found.ports = {{"/dev/ttyS0", "ttyS0", "ttyS0"}, {"/dev/ttyUSB0", "ttyUSB0", "FT232R"}};
+  found.failure = "kept";
+  const PortNameList list =
+      WithRequestedPorts(found, {"/dev/pts/4", "ttyUSB0", "/dev/pts/2", "/dev/pts/4"});
+  EXPECT_EQ(list.names, (std::vector<std::string>{"ttyS0", "ttyUSB0", "/dev/pts/4", "/dev/pts/2"}));
+  ASSERT_EQ(list.ports.size(), list.names.size());
+  EXPECT_EQ(list.ports[1].friendlyName, "FT232R");  // a port discovery found keeps its record
+  EXPECT_EQ(list.ports[2], (SerialPortInfo{"/dev/pts/4", "/dev/pts/4", "/dev/pts/4"}));
+  EXPECT_EQ(list.failure, "kept");
+}
+
 TEST(WindowKeysTest, EnterAndTheMacFilter) {
   EXPECT_TRUE(IsEnterKeyConsumed(13));
   EXPECT_FALSE(IsEnterKeyConsumed(27));
