@@ -51,7 +51,7 @@ constexpr std::array<CatalogEntry, 44> kCatalog{{
      "MODBUS-RTU TCP/IP Setup version 1.2"},
     {TextId::AboutOk, "확인", "OK"},
     {TextId::AboutAudience, "RS485 to TCP/IP Client Gateway for Zelkith User",
-     "RS485 to TCP/IP Client Gateway for Zelkith User"},
+     "RS485-TCP/IP Client Gateway for Zelkith users"},
     {TextId::FindingNonContiguousMask, "서브넷 마스크 {0}은(는) 연속된 마스크가 아닙니다.",
      "The subnet mask {0} is not contiguous."},
     {TextId::FindingIpIsNetwork, "IP 주소 {0}은(는) 서브넷 {1}의 네트워크 주소입니다.",

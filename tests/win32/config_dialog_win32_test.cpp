@@ -299,8 +299,43 @@ TEST_F(Win32DialogTest, EnglishWindowTakesItsTextsFromTheCatalog) {
   EXPECT_EQ(std::wstring(text), L"Read");
 }
 
-// No text of either language is cut off: each control's text, in the dialog's font, fits its client
-// rectangle (a button's and a group's caption less their frame).
+// Each static's and button's text, in the control's own font, fits its client rectangle (a
+// button's less its frame).
+void ExpectTextsFit(HWND dialog) {
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t className[32] = {};
+    GetClassNameW(child, className, 32);
+    const std::wstring kind = className;
+    if (kind != L"Static" && kind != L"Button")
+      continue;
+    if (kind == L"Static" && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+      continue;
+    wchar_t buffer[256] = {};
+    GetWindowTextW(child, buffer, 256);
+    std::wstring text = buffer;
+    text.erase(std::remove(text.begin(), text.end(), L'&'), text.end());
+    if (text.empty())
+      continue;
+    HDC dc = GetDC(child);
+    const HGDIOBJ previous =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, previous);
+    ReleaseDC(child, dc);
+    RECT client{};
+    GetClientRect(child, &client);
+    const int frame = kind == L"Button" ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
+    EXPECT_LE(extent.cx, client.right - client.left - frame) << Narrow(text);
+  }
+}
+
+INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM) {
+  return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// No text of either language is cut off, in the window or in the About box.
 //
 // The Korean texts are the ones the template was drawn for, in its own font; the test machine has
 // a stand-in for that font whose glyphs are a pixel or two wider at 200 %, so Korean is held to
@@ -316,31 +351,15 @@ TEST_F(Win32DialogTest, TextsFitTheirControls) {
     SCOPED_TRACE((language == Language::Korean ? "Korean at " : "English at ") +
                  std::to_string(dpi) + " dpi");
     Open({"COM1"}, {}, language);
-    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
-      wchar_t className[32] = {};
-      GetClassNameW(child, className, 32);
-      const std::wstring kind = className;
-      if (kind != L"Static" && kind != L"Button")
-        continue;
-      wchar_t buffer[256] = {};
-      GetWindowTextW(child, buffer, 256);
-      std::wstring text = buffer;
-      text.erase(std::remove(text.begin(), text.end(), L'&'), text.end());
-      if (text.empty())
-        continue;
-      HDC dc = GetDC(child);
-      const HGDIOBJ previous =
-          SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)));
-      SIZE extent{};
-      GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-      SelectObject(dc, previous);
-      ReleaseDC(child, dc);
-      RECT client{};
-      GetClientRect(child, &client);
-      const int frame = kind == L"Button" ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
-      EXPECT_LE(extent.cx, client.right - client.left - frame) << Narrow(text);
-    }
+    ExpectTextsFit(window);
+    const std::vector<WORD> aboutTemplate =
+        BuildDialogTemplate(AboutDialogTemplate(), false, 128, language);
+    HWND about = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
+                                            reinterpret_cast<LPCDLGTEMPLATEW>(aboutTemplate.data()),
+                                            window, PlainDialogProc, 0);
+    ASSERT_NE(about, nullptr);
+    ExpectTextsFit(about);
+    DestroyWindow(about);
   }
 }
 
