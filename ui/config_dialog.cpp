@@ -134,7 +134,7 @@ ConfigDialog::ConfigDialog(ProfileStore& store, std::vector<std::string> portNam
   connect(aboutAction_, &QAction::triggered, this, &ConfigDialog::ShowAbout);
   addAction(aboutAction_);
   setContextMenuPolicy(Qt::ActionsContextMenu);
-  AddAboutItemToSystemMenu(*this);
+  AddAboutItemToSystemMenu(*this, aboutAction_->text());
 
   setWindowIcon(AppIcon());
   rules_.SetPermissionHint(std::string(kPermissionHint));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 class QWidget;
 
@@ -10,8 +11,8 @@ namespace velkorin {
 // Elsewhere the window manager owns the title bar: both calls do nothing and report false, and
 // the window offers the item in its context menu instead.
 
-// Appends a separator and the About item after the system's own items.
-bool AddAboutItemToSystemMenu(QWidget& window);
+// Appends a separator and the About item, reading `text`, after the system's own items.
+bool AddAboutItemToSystemMenu(QWidget& window, const QString& text);
 
 // True when `message` (from QWidget::nativeEvent) is a system command from 16 to 31, which opens
 // the About box.

@@ -3,7 +3,7 @@
 namespace velkorin {
 
 // X11 and Wayland window managers draw and own the window menu; a program can't add to it.
-bool AddAboutItemToSystemMenu(QWidget&) {
+bool AddAboutItemToSystemMenu(QWidget&, const QString&) {
   return false;
 }
 

@@ -10,17 +10,13 @@
 
 namespace velkorin {
 
-bool AddAboutItemToSystemMenu(QWidget& window) {
+bool AddAboutItemToSystemMenu(QWidget& window, const QString& text) {
   HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(window.winId()), FALSE);
-  if (menu == nullptr)
+  if (menu == nullptr || text.isEmpty())
     return false;
-  const std::wstring text =
-      QString::fromUtf8(kAboutItemText.data(), static_cast<qsizetype>(kAboutItemText.size()))
-          .toStdWString();
-  if (text.empty())
-    return false;
+  const std::wstring item = text.toStdWString();
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(menu, MF_STRING, kAboutCommandId, text.c_str());
+  AppendMenuW(menu, MF_STRING, kAboutCommandId, item.c_str());
   return true;
 }
 
