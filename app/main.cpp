@@ -6,11 +6,14 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/startup.h"
 #include "ports/port_details.h"
 #include "ports/port_list.h"
+#include "protocol/text_catalog.h"
 #include "serial/serial_link.h"
 #include "settings/profile_store.h"
 #include "ui/config_dialog.h"
@@ -21,15 +24,45 @@
 
 namespace {
 
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 void DescribeOptions(QCommandLineParser& options, const QCommandLineOption& portOption,
-                     const QCommandLineOption& langOption) {
+                     const QCommandLineOption& langOption, velkorin::Language language) {
   options.setApplicationDescription(
-      QStringLiteral("Reads and writes the configuration of an RS485 to MODBUS-RTU TCP/IP client "
-                     "gateway over a serial port."));
+      ToQString(velkorin::Text(velkorin::TextId::WindowHelpDescription, language)));
   options.addHelpOption();
   options.addVersionOption();
   options.addOption(portOption);
   options.addOption(langOption);
+}
+
+// The language the person asks for with --lang (or --lang=), else the system's; nothing, with
+// `refused` set, for a value other than ko or en. Read before anything else, so that the help, the
+// refusals and a second copy all go by it.
+std::optional<velkorin::Language> ChosenLanguage(int argc, char* argv[], std::string& refused) {
+  velkorin::Language language = velkorin::SystemLanguage();
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--")
+      break;
+    std::string_view value;
+    if (arg == "--lang") {
+      value = i + 1 < argc ? std::string_view(argv[++i]) : std::string_view();
+    } else if (arg.rfind("--lang=", 0) == 0) {
+      value = arg.substr(7);
+    } else {
+      continue;
+    }
+    const auto chosen = velkorin::ParseLanguage(value);
+    if (!chosen) {
+      refused = value;
+      return std::nullopt;
+    }
+    language = *chosen;
+  }
+  return language;
 }
 
 bool AsksForHelpOrVersion(int argc, char* argv[]) {
@@ -48,16 +81,21 @@ bool AsksForHelpOrVersion(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  std::string refused;
+  const std::optional<velkorin::Language> chosen = ChosenLanguage(argc, argv, refused);
+  const velkorin::Language language = chosen.value_or(velkorin::SystemLanguage());
+  if (!chosen) {
+    std::cerr << velkorin::CurrentApplicationName(argv[0]) << ": "
+              << velkorin::FormatText(velkorin::Text(velkorin::TextId::LangRefused, language),
+                                      {refused})
+              << '\n';
+    return 2;
+  }
   const QCommandLineOption portOption(
-      QStringLiteral("port"),
-      QStringLiteral("Select PATH in the port list, adding it when it is not there (a "
-                     "pseudo-terminal, a /dev/serial/by-id link). May be given more than once: "
-                     "the first is selected, the others are offered."),
+      QStringLiteral("port"), ToQString(velkorin::Text(velkorin::TextId::WindowHelpPort, language)),
       QStringLiteral("PATH"));
   const QCommandLineOption langOption(
-      QStringLiteral("lang"),
-      QStringLiteral("Show the window in LANG, ko (Korean) or en (English), whatever the system's "
-                     "language."),
+      QStringLiteral("lang"), ToQString(velkorin::Text(velkorin::TextId::WindowHelpLang, language)),
       QStringLiteral("LANG"));
 
   // --help and --version print and end here, without a display and whether or not another copy
@@ -67,8 +105,11 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(
         QString::fromStdString(velkorin::CurrentApplicationName(argv[0])));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELKORIN_VERSION));
+    // Qt's own words in the help ("Usage:", "Options:") follow the language too.
+    if (language == velkorin::Language::Korean)
+      velkorin::InstallKoreanButtonTexts(core);
     QCommandLineParser options;
-    DescribeOptions(options, portOption, langOption);
+    DescribeOptions(options, portOption, langOption, language);
     options.process(core);  // exits
   }
 
@@ -85,18 +126,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(QStringLiteral(VELKORIN_VERSION));
 
   QCommandLineParser options;
-  DescribeOptions(options, portOption, langOption);
+  DescribeOptions(options, portOption, langOption, language);
   options.process(app);
-  velkorin::Language language = velkorin::SystemLanguage();
-  if (options.isSet(langOption)) {
-    const auto chosen = velkorin::ParseLanguage(options.value(langOption).toStdString());
-    if (!chosen) {
-      std::cerr << applicationName << ": --lang takes ko or en, not '"
-                << options.value(langOption).toStdString() << "'\n";
-      return 2;
-    }
-    language = *chosen;
-  }
   // Qt's own button texts ("Show Details...") follow: its Korean only for a Korean window.
   if (language == velkorin::Language::Korean)
     velkorin::InstallKoreanButtonTexts(app);
@@ -127,7 +158,9 @@ int main(int argc, char* argv[]) {
             velkorin::MakeUdevDeviceEvents(dialog),
             [discover] { return velkorin::MakePortEntries(discover(), velkorin::DescribePort); },
             why))
-      std::cerr << applicationName << ": the port list will not follow the hardware: " << why
+      std::cerr << applicationName << ": "
+                << velkorin::FormatText(
+                       velkorin::Text(velkorin::TextId::PortsNotFollowed, language), {why})
                 << '\n';
     dialog.exec();
     // The window has saved the settings on its way out; the dialog goes here, before the rest.

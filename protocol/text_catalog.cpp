@@ -8,9 +8,9 @@ namespace velkorin {
 namespace {
 
 // clang-format off
-constexpr std::array<CatalogEntry, 44> kCatalog{{
+constexpr std::array<CatalogEntry, 50> kCatalog{{
     {TextId::OpenFailed, kMsgOpenFailed, "Could not open the serial port."},
-    {TextId::SendFailed, kMsgSendFailed, "Could not send data to the serial port."},
+    {TextId::SendFailed, kMsgSendFailed, "Could not send data through the serial port."},
     {TextId::ReceiveFailed, kMsgReceiveFailed, "Could not receive data from the serial port."},
     {TextId::BadData, kMsgBadData, "The data received from the serial port is invalid."},
     {TextId::ReadDone, kMsgReadDone, "The settings were read."},
@@ -39,7 +39,7 @@ constexpr std::array<CatalogEntry, 44> kCatalog{{
     {TextId::TimeoutLabel, "타임아웃", "Timeout"},
     {TextId::MacAddressLabel, "MAC Address", "MAC Address"},
     {TextId::ServerPortNote, "(MODBUS TCP/IP 스펙에 따라 소켓 포트는 502를 준수바람)",
-     "(MODBUS TCP/IP specifies socket port 502)"},
+     "(Use socket port 502, as MODBUS TCP/IP specifies)"},
     {TextId::ParityLabel, "패러티 비트", "Parity"},
     {TextId::ServerIpLabel, "Server IP Address", "Server IP Address"},
     {TextId::MbtAduIdLabel, "MODBUS TCP/IP 국번", "MODBUS TCP/IP ID"},
@@ -51,7 +51,7 @@ constexpr std::array<CatalogEntry, 44> kCatalog{{
      "MODBUS-RTU TCP/IP Setup version 1.2"},
     {TextId::AboutOk, "확인", "OK"},
     {TextId::AboutAudience, "RS485 to TCP/IP Client Gateway for Zelkith User",
-     "RS485-TCP/IP Client Gateway for Zelkith users"},
+     "RS485-TCP/IP gateway for Zelkith users"},
     {TextId::FindingNonContiguousMask, "서브넷 마스크 {0}은(는) 연속된 마스크가 아닙니다.",
      "The subnet mask {0} is not contiguous."},
     {TextId::FindingIpIsNetwork, "IP 주소 {0}은(는) 서브넷 {1}의 네트워크 주소입니다.",
@@ -60,9 +60,31 @@ constexpr std::array<CatalogEntry, 44> kCatalog{{
      "The IP address {0} is the broadcast address of the subnet {1}."},
     {TextId::FindingGatewayOutside, "게이트웨이 {0}은(는) {1}의 서브넷 밖에 있습니다.",
      "The gateway {0} is outside the subnet of {1}."},
-    {TextId::FindingServerAtOwnIp, "Server IP Address {0}은(는) 게이트웨이 자신의 IP 주소입니다.",
-     "The server IP address {0} is the gateway's own IP address."},
+    {TextId::FindingServerAtOwnIp, "Server IP Address {0}은(는) 이 장치 자신의 IP 주소입니다.",
+     "The server IP address {0} is the unit's own IP address."},
     {TextId::WriteAnyway, "그래도 쓰시겠습니까?", "Write anyway?"},
+    {TextId::PermissionHint,
+     "이 계정에는 통신 포트를 쓸 권한이 없습니다. 계정을 dialout 그룹에 추가하고 "
+     "(sudo usermod -aG dialout $USER) 다시 로그인하십시오.",
+     "This account may not use serial ports. Add it to the dialout group "
+     "(sudo usermod -aG dialout $USER) and log in again."},
+    {TextId::WindowHelpDescription,
+     "RS485 to MODBUS-RTU TCP/IP Client Gateway의 설정을 시리얼 포트로 읽고 씁니다.",
+     "Reads and writes the configuration of an RS485 to MODBUS-RTU TCP/IP client gateway over a "
+     "serial port."},
+    {TextId::WindowHelpPort,
+     "포트 목록에서 PATH를 선택합니다. 목록에 없으면 추가합니다 (가상 터미널, /dev/serial/by-id "
+     "링크). 여러 번 줄 수 있습니다: 처음 것이 선택되고 나머지는 목록에 더해집니다.",
+     "Select PATH in the port list, adding it when it is not there (a pseudo-terminal, a "
+     "/dev/serial/by-id link). May be given more than once: the first is selected, the others are "
+     "offered."},
+    {TextId::WindowHelpLang,
+     "시스템 언어와 관계없이 창을 LANG으로 보여 줍니다: ko (한국어) 또는 en (영어).",
+     "Show the window in LANG, ko (Korean) or en (English), whatever the system's language."},
+    {TextId::LangRefused, "--lang에는 ko 또는 en을 주십시오 ('{0}'은(는) 쓸 수 없습니다)",
+     "--lang takes ko or en, not '{0}'"},
+    {TextId::PortsNotFollowed, "포트 목록이 장치의 연결과 분리를 따라가지 않습니다: {0}",
+     "the port list will not follow the hardware: {0}"},
 }};
 // clang-format on
 
@@ -73,7 +95,7 @@ constexpr bool InIdOrder() {
   return true;
 }
 static_assert(InIdOrder(), "catalog rows follow TextId");
-static_assert(static_cast<std::size_t>(TextId::WriteAnyway) + 1 == kCatalog.size(),
+static_assert(static_cast<std::size_t>(TextId::PortsNotFollowed) + 1 == kCatalog.size(),
               "every TextId has a row");
 
 char Lower(char c) {

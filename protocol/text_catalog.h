@@ -63,6 +63,13 @@ enum class TextId {
   FindingGatewayOutside,
   FindingServerAtOwnIp,
   WriteAnyway,
+  // The desktop program's own: its help, its refusals, and the way to a port's permission.
+  PermissionHint,
+  WindowHelpDescription,
+  WindowHelpPort,
+  WindowHelpLang,
+  LangRefused,
+  PortsNotFollowed,
 };
 
 struct CatalogEntry {

@@ -31,11 +31,6 @@ QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Shown with a refused permission: the way to get it on this system.
-constexpr std::string_view kPermissionHint =
-    "이 계정에는 통신 포트를 쓸 권한이 없습니다. 계정을 dialout 그룹에 추가하고 "
-    "(sudo usermod -aG dialout $USER) 다시 로그인하십시오.";
-
 // Whether a key typed into a MAC edit reaches it: hexadecimal digits and Backspace do, and the
 // keys that type nothing (arrows, Tab, Escape and the like, which move the focus or end the
 // window). Every other character is dropped, control characters and non-ASCII ones included.
@@ -137,7 +132,8 @@ ConfigDialog::ConfigDialog(ProfileStore& store, std::vector<std::string> portNam
   AddAboutItemToSystemMenu(*this, aboutAction_->text());
 
   setWindowIcon(AppIcon());
-  rules_.SetPermissionHint(std::string(kPermissionHint));
+  // Shown with a refused permission: the way to get it on this system.
+  rules_.SetPermissionHint(std::string(velkorin::Text(TextId::PermissionHint, language)));
   rules_.SetConsolePorts(ConsolePortNames());
   rules_.FillControls();
   FindItem(*this, kWriteButton)->setFocus(Qt::OtherFocusReason);

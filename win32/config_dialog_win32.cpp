@@ -536,13 +536,22 @@ void Win32ConfigDialog::SetBusy(bool busy) {
   }
 }
 
+// The language asked of the system for a box's own buttons; Windows honours it where that
+// language's resources are installed, and otherwise shows its own.
+WORD Win32ConfigDialog::BoxLanguage() const {
+  return MAKELANGID(rules_.TextLanguage() == Language::Korean ? LANG_KOREAN : LANG_ENGLISH,
+                    SUBLANG_DEFAULT);
+}
+
 bool Win32ConfigDialog::AskYesNo(std::string_view text) {
   const std::wstring body = Widen(text);
-  // No is the default, so Enter does not write; Escape and the close box answer No.
+  // No is the default, so Enter does not write. A Yes/No box has neither a close box nor an
+  // answer to Escape: only its two buttons answer.
   const UINT flags = MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING;
   if (BoxFunction())
     return BoxFunction()(window_, body, applicationName_, flags) == IDYES;
-  return MessageBoxW(window_, body.c_str(), applicationName_.c_str(), flags) == IDYES;
+  return MessageBoxExW(window_, body.c_str(), applicationName_.c_str(), flags, BoxLanguage()) ==
+         IDYES;
 }
 
 void Win32ConfigDialog::ShowMessageBox(std::string_view text, MessageIcon icon,
@@ -556,7 +565,7 @@ void Win32ConfigDialog::ShowMessageBox(std::string_view text, MessageIcon icon,
     BoxFunction()(window_, body, applicationName_, flags);
     return;
   }
-  MessageBoxW(window_, body.c_str(), applicationName_.c_str(), flags);
+  MessageBoxExW(window_, body.c_str(), applicationName_.c_str(), flags, BoxLanguage());
 }
 
 }  // namespace velkorin

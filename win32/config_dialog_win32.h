@@ -88,6 +88,7 @@ class Win32ConfigDialog final : public WindowView {
   void OnExchangeDone();
   void Close();
   void ShowAbout();
+  WORD BoxLanguage() const;
   bool IsOwnWindow(HWND window) const;
   HWND Item(int id) const { return GetDlgItem(window_, id); }
   void StartFollowingPorts();

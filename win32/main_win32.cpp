@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "ports/port_details.h"
 #include "ports/port_list.h"
+#include "protocol/text_catalog.h"
 #include "serial/serial_link.h"
 #include "settings/profile_store.h"
 #include "win32/config_dialog_win32.h"
@@ -41,9 +42,13 @@ std::optional<velkorin::Language> ChosenLanguage() {
     } else {
       continue;
     }
+    const velkorin::Language system = *language;
     language = velkorin::ParseLanguage(velkorin::Narrow(value));
     if (!language) {
-      MessageBoxW(nullptr, (L"--lang takes ko or en, not '" + value + L"'").c_str(), L"velkorin",
+      const std::string text = velkorin::FormatText(
+          velkorin::Text(velkorin::TextId::LangRefused, system), {velkorin::Narrow(value)});
+      MessageBoxW(nullptr, velkorin::Widen(text).c_str(),
+                  velkorin::Widen(velkorin::CurrentApplicationName(nullptr)).c_str(),
                   MB_OK | MB_ICONERROR);
       break;
     }

@@ -44,7 +44,8 @@ class WindowView {
   // dismissed. `detail` is what the system said about a failure, empty when there is nothing.
   virtual void ShowMessageBox(std::string_view text, MessageIcon icon, std::string_view detail) = 0;
   // A question box titled with the application name, with Yes and No, No the default: true only
-  // when Yes was chosen (No, Escape and the close box all answer no).
+  // when Yes was chosen (No answers no, and so do Escape and the close box where the box has
+  // them).
   virtual bool AskYesNo(std::string_view text) = 0;
 };
 

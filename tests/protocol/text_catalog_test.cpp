@@ -11,12 +11,31 @@
 namespace velkorin {
 namespace {
 
+// Whether `text` (UTF-8) holds a Hangul syllable or letter.
+bool HasHangul(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    char32_t code = length == 1 ? byte : byte & (0x7F >> length);
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if ((code >= 0xAC00 && code <= 0xD7A3) || (code >= 0x1100 && code <= 0x11FF) ||
+        (code >= 0x3130 && code <= 0x318F))
+      return true;
+    i += length;
+  }
+  return false;
+}
+
 TEST(TextCatalog, EveryIdHasBothLanguagesAndKoreanIsUnique) {
+  ASSERT_TRUE(HasHangul(Text(TextId::ReadDone, Language::Korean)));  // the check itself sees it
   std::set<std::string_view> korean;
   for (const CatalogEntry& e : TextCatalog()) {
     SCOPED_TRACE(static_cast<int>(e.id));
     EXPECT_FALSE(e.korean.empty());
     EXPECT_FALSE(e.english.empty());
+    // An English cell left as a copy of the Korean one shows up here.
+    EXPECT_FALSE(HasHangul(e.english)) << e.english;
     EXPECT_EQ(Text(e.id, Language::Korean), e.korean);
     EXPECT_EQ(Text(e.id, Language::English), e.english);
     // Translate finds a text by its Korean, so two ids may not share one.

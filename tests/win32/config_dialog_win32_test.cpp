@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -335,17 +336,34 @@ INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM) {
   return message == WM_INITDIALOG ? TRUE : FALSE;
 }
 
+// Whether the font `window` draws in has Hangul.
+bool FontHasHangul(HWND window) {
+  HDC dc = GetDC(window);
+  const HGDIOBJ previous =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+  WORD glyph = 0;
+  GetGlyphIndicesW(dc, L"\uAC00", 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS);
+  SelectObject(dc, previous);
+  ReleaseDC(window, dc);
+  return glyph != 0xFFFF;
+}
+
 // No text of either language is cut off, in the window or in the About box.
 //
 // The Korean texts are the ones the template was drawn for, in its own font; the test machine has
 // a stand-in for that font whose glyphs are a pixel or two wider at 200 %, so Korean is held to
-// the scale the template was drawn at, and English to every scale.
+// the scale the template was drawn at, and English to every scale. A machine without a Korean font
+// shows the English window in whatever font stands in, and no Korean at all.
 TEST_F(Win32DialogTest, TextsFitTheirControls) {
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
+  // Run for another screen, the test first makes sure it got it.
+  if (const char* expected = std::getenv("VELKORIN_EXPECT_DPI")) {
+    ASSERT_EQ(dpi, std::atoi(expected));
+  }
   std::vector<Language> languages{Language::English};
-  if (dpi == USER_DEFAULT_SCREEN_DPI)
+  if (dpi == USER_DEFAULT_SCREEN_DPI && FontHasHangul(Open({"COM1"}, {}, Language::Korean)))
     languages.push_back(Language::Korean);
   for (const Language language : languages) {
     SCOPED_TRACE((language == Language::Korean ? "Korean at " : "English at ") +

@@ -276,7 +276,7 @@ TEST(SecondLook, AddressesThatCannotWorkAreAskedAboutBeforeTheWrite) {
        "Write anyway?"},
       {"network ip and server at own ip", 0xC0A80000, 0xFFFFFF00, 0, 0xC0A80000,
        "The IP address 192.168.0.0 is the network address of the subnet 192.168.0.0/24.\n"
-       "The server IP address 192.168.0.0 is the gateway's own IP address.\n\nWrite anyway?"},
+       "The server IP address 192.168.0.0 is the unit's own IP address.\n\nWrite anyway?"},
       {"non-contiguous mask", 0xC0A80064, 0xFFFF00FF, 0, 0xC0A800C8,
        "The subnet mask 255.255.0.255 is not contiguous.\n\nWrite anyway?"},
   };
