@@ -62,16 +62,16 @@ std::string ParityName(std::uint8_t parity) {
 
 const std::array<FieldInfo, 10>& Fields() {
   static const std::array<FieldInfo, 10> kFields{{
-      {Field::Ip, "ip", "ipAddress", "Gateway IP address A.B.C.D"},
-      {Field::Subnet, "subnet", "subnetMask", "Subnet mask A.B.C.D"},
-      {Field::Gateway, "gateway", "gatewayAddress", "Default gateway A.B.C.D"},
-      {Field::ServerIp, "server-ip", "serverIpAddress", "MODBUS TCP server address A.B.C.D"},
-      {Field::ServerPort, "server-port", "serverPort", "MODBUS TCP server port, 1-65535"},
-      {Field::UnitId, "unit-id", "mbtAduId", "MODBUS TCP unit identifier, 1-255"},
-      {Field::Baud, "baud", "baudRate", "RS485 speed: 9600, 19200, 38400, 57600 or 115200"},
-      {Field::TimeoutMs, "timeout-ms", "timeoutMs", "Response timeout, 100-1000 in steps of 100"},
-      {Field::Station, "station", "rs485Id", "RS485 station number, 1-255"},
-      {Field::Parity, "parity", "parity", "none, even or odd"},
+      {Field::Ip, "ip", "ipAddress", TextId::CliIpOption},
+      {Field::Subnet, "subnet", "subnetMask", TextId::CliSubnetOption},
+      {Field::Gateway, "gateway", "gatewayAddress", TextId::CliGatewayOption},
+      {Field::ServerIp, "server-ip", "serverIpAddress", TextId::CliServerIpOption},
+      {Field::ServerPort, "server-port", "serverPort", TextId::CliServerPortOption},
+      {Field::UnitId, "unit-id", "mbtAduId", TextId::CliUnitIdOption},
+      {Field::Baud, "baud", "baudRate", TextId::CliBaudOption},
+      {Field::TimeoutMs, "timeout-ms", "timeoutMs", TextId::CliTimeoutOption},
+      {Field::Station, "station", "rs485Id", TextId::CliStationOption},
+      {Field::Parity, "parity", "parity", TextId::CliParityOption},
   }};
   return kFields;
 }

@@ -48,7 +48,7 @@ struct FieldInfo {
   Field field;
   const char* flag;  // without the leading "--"
   const char* key;
-  const char* help;
+  TextId help;
 };
 const std::array<FieldInfo, 10>& Fields();
 const FieldInfo& InfoOf(Field field);

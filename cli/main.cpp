@@ -39,11 +39,106 @@ namespace {
 
 using OJson = nlohmann::ordered_json;
 
-// The language of the texts a person reads: --lang, else the system's. JSON keys, exit codes and
-// the program's own English diagnostics stay as they are.
+// The language of the texts a person reads: --lang, else the system's. JSON keys and values,
+// exit codes, names and flags stay as they are.
 Language& TextLanguage() {
   static Language language = Language::Korean;
   return language;
+}
+
+std::string T(TextId id) {
+  return std::string(Text(id, TextLanguage()));
+}
+
+// The language asked for before anything is parsed: the help is built in it. "--lang X" or
+// "--lang=X", before or after the command; a value that names no language leaves the system's,
+// and the parse refuses it.
+Language LanguageOfArguments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    std::optional<std::string_view> value;
+    if (word == "--lang" && i + 1 < argc)
+      value = argv[i + 1];
+    else if (word.substr(0, 7) == "--lang=")
+      value = word.substr(7);
+    if (value)
+      return ParseLanguage(*value).value_or(SystemLanguage());
+  }
+  return SystemLanguage();
+}
+
+// CLI11's help with its columns kept where a terminal shows them: CLI11 pads by bytes, and a
+// Hangul syllable is three bytes that take two columns.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option(const CLI::Option* opt, bool isPositional) const override {
+    const std::string name = "  " + make_option_name(opt, isPositional) + make_option_opts(opt);
+    const std::string description = make_option_desc(opt);
+    std::string out = name;
+    const std::size_t width = Columns(name);
+    if (!description.empty() && width >= column_width_)
+      out += "\n" + std::string(column_width_, ' ');
+    else if (width < column_width_)
+      out += std::string(column_width_ - width, ' ');
+    for (const char c : description) {
+      out += c;
+      if (c == '\n')
+        out += std::string(column_width_, ' ');
+    }
+    return out + "\n";
+  }
+
+ private:
+  static std::size_t Columns(std::string_view text) {
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if ((byte & 0xC0) == 0x80)
+        continue;  // a continuation byte
+      // U+A000 to U+DFFF (lead bytes 0xEA to 0xED) holds the Hangul syllables: two columns.
+      columns += byte >= 0xEA && byte <= 0xED ? 2 : 1;
+    }
+    return columns;
+  }
+};
+
+// CLI11's own words in the help, in the chosen language. A type name may carry a validator's
+// description ("INT:INT in [1 - 64]"); its words are translated where they stand.
+void TranslateHelpWords(CLI::App& app) {
+  auto& formatter = *app.get_formatter();
+  formatter.label("Usage", T(TextId::HelpUsage));
+  formatter.label("OPTIONS", T(TextId::HelpOptionsWord));
+  formatter.label("SUBCOMMAND", T(TextId::HelpCommandWord));
+  formatter.label("REQUIRED", T(TextId::HelpRequired));
+  const auto translate = [](std::string typeName) {
+    const std::pair<std::string_view, TextId> words[] = {{"TEXT", TextId::HelpText},
+                                                         {"INT", TextId::HelpNumber}};
+    for (const auto& [word, id] : words) {
+      for (auto at = typeName.find(word); at != std::string::npos;
+           at = typeName.find(word, at + 1)) {
+        const std::string text = T(id);
+        typeName.replace(at, word.size(), text);
+        at += text.size() - 1;
+      }
+    }
+    // A range's description: "INT in [1 - 64]".
+    if (const auto at = typeName.find(" in ["); at != std::string::npos)
+      typeName.replace(at + 1, 2, T(TextId::HelpRangeIn));
+    return typeName;
+  };
+  std::vector<CLI::App*> apps{&app};
+  for (CLI::App* command : app.get_subcommands({})) {
+    apps.push_back(command);
+    // A command took its help flag before the options' group name was known.
+    command->get_help_ptr()->group(T(TextId::HelpOptions));
+  }
+  for (const CLI::App* a : apps) {
+    for (const CLI::Option* option : a->get_options()) {
+      const std::string typeName = option->get_type_name();
+      if (!typeName.empty())
+        formatter.label(typeName, translate(typeName));
+    }
+  }
 }
 
 // Prints the exchange's message as the window would show it; values are printed at the end.
@@ -955,7 +1050,7 @@ void AddValueFlags(CLI::App* command, WriteValues& values) {
         ->add_option_function<std::string>(
             std::string("--") + f.flag,
             [&values, field = f.field](const std::string& text) { values.SetText(field, text); },
-            f.help)
+            T(f.help))
         ->check(FieldValidator(f.field));
   }
 }
@@ -964,85 +1059,73 @@ int Main(int argc, char** argv) {
   PrepareConsole();
   SetStopReport("velkorin-cli: interrupted\n", kExitInterrupted);
   InstallInterruptHandling();
-  CLI::App app{
-      "Reads and writes the configuration of an RS485 to MODBUS-RTU TCP/IP client gateway, and "
-      "sets up many of them from profiles and plans.",
-      "velkorin-cli"};
-  app.set_version_flag("-V,--version", std::string("velkorin-cli ") + VELKORIN_VERSION);
+  TextLanguage() = LanguageOfArguments(argc, argv);
+  CLI::App app{T(TextId::CliAbout), "velkorin-cli"};
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.option_defaults()->group(T(TextId::HelpOptions));
+  app.group(T(TextId::HelpCommands));  // the commands take it from the program
+  app.set_help_flag("-h,--help", T(TextId::CliHelpFlag));
+  app.set_version_flag("-V,--version", std::string("velkorin-cli ") + VELKORIN_VERSION,
+                       T(TextId::CliVersionFlag));
   app.require_subcommand(1, 1);
   bool verbose = false;
-  app.add_flag("-v,--verbose", verbose,
-               "Print every frame sent and received, with a timestamp, on stderr");
+  app.add_flag("-v,--verbose", verbose, T(TextId::CliVerboseFlag));
   std::string lang;
-  app.add_option("--lang", lang,
-                 "Texts in LANG, ko (Korean) or en (English); default: the system's language")
-      ->check(CLI::IsMember({"ko", "en"}));
+  app.add_option("--lang", lang, T(TextId::CliLangOption))->check(CLI::IsMember({"ko", "en"}));
   app.fallthrough();
 
   std::string port;
   bool json = false;
-  const char* portHelp = "Port name from the port list, or an absolute device path";
-  auto* read = app.add_subcommand("read", "Read the gateway's configuration");
+  const std::string portHelp = T(TextId::CliPortOption);
+  auto* read = app.add_subcommand("read", T(TextId::CliReadCommand));
   read->add_option("--port", port, portHelp)->required();
-  read->add_flag("--json", json, "Print one JSON object");
+  read->add_flag("--json", json, T(TextId::CliJsonObjectFlag));
 
   WriteRequest writeRequest;
   std::string fromPath;
-  auto* write = app.add_subcommand(
-      "write", "Write values to the gateway; values not given keep what the gateway has");
+  auto* write = app.add_subcommand("write", T(TextId::CliWriteCommand));
   write->add_option("--port", port, portHelp)->required();
-  write->add_flag("--json", json, "Print one JSON object");
-  write->add_option("--from", fromPath, "A profile: the JSON object that read --json prints");
+  write->add_flag("--json", json, T(TextId::CliJsonObjectFlag));
+  write->add_option("--from", fromPath, T(TextId::CliFromOption));
   std::string expectMac;
-  write
-      ->add_option("--expect-mac", expectMac,
-                   "Refuse to write unless the gateway has this MAC (alone: the profile's mac)")
-      ->expected(0, 1);
-  write->add_flag("--force", writeRequest.force,
-                  "Write even when the gateway already holds every value");
+  write->add_option("--expect-mac", expectMac, T(TextId::CliExpectMacOption))->expected(0, 1);
+  write->add_flag("--force", writeRequest.force, T(TextId::CliForceFlag));
   WriteValues flagValues;
   AddValueFlags(write, flagValues);
 
-  auto* diff = app.add_subcommand(
-      "diff", "Print what a write would change; exit 0 when nothing, 1 when something");
+  auto* diff = app.add_subcommand("diff", T(TextId::CliDiffCommand));
   diff->add_option("--port", port, portHelp)->required();
-  diff->add_option("--from", fromPath, "A profile: the JSON object that read --json prints");
-  diff->add_flag("--json", json, "Print one JSON object");
+  diff->add_option("--from", fromPath, T(TextId::CliFromOption));
+  diff->add_flag("--json", json, T(TextId::CliJsonObjectFlag));
   AddValueFlags(diff, flagValues);
 
   ApplyRequest applyRequest;
-  auto* apply = app.add_subcommand("apply", "Set up every unit of a plan (CSV or JSON)");
-  apply->add_option("--plan", applyRequest.planPath, "The plan file")->required();
-  apply->add_option("--jobs", applyRequest.jobs, "Ports worked at the same time")
+  auto* apply = app.add_subcommand("apply", T(TextId::CliApplyCommand));
+  apply->add_option("--plan", applyRequest.planPath, T(TextId::CliPlanOption))->required();
+  apply->add_option("--jobs", applyRequest.jobs, T(TextId::CliJobsOption))
       ->check(CLI::Range(1, 64));
-  apply->add_option("--report", applyRequest.reportPath,
-                    "Also write the row results here (JSON lines)");
-  apply->add_flag("--json", json, "Print JSON lines");
-  apply->add_flag("--force", applyRequest.force, "Write even rows the gateway already holds");
-  apply->add_flag("--allow-odd-addresses", applyRequest.allowOdd,
-                  "Warn about addresses that cannot work on a network instead of refusing them");
+  apply->add_option("--report", applyRequest.reportPath, T(TextId::CliReportOption));
+  apply->add_flag("--json", json, T(TextId::CliJsonLinesFlag));
+  apply->add_flag("--force", applyRequest.force, T(TextId::CliForceRowsFlag));
+  apply->add_flag("--allow-odd-addresses", applyRequest.allowOdd, T(TextId::CliAllowOddFlag));
 
   StationRequest stationRequest;
-  auto* station = app.add_subcommand(
-      "station", "Set up units plugged in one after another on one port, until Ctrl+C");
+  auto* station = app.add_subcommand("station", T(TextId::CliStationCommand));
   station->add_option("--port", stationRequest.port, portHelp)->required();
-  station->add_option("--plan", stationRequest.planPath, "The plan file")->required();
-  station->add_option("--log", stationRequest.logPath, "The station's record (JSON lines)")
-      ->required();
-  station->add_option("--poll-ms", stationRequest.pollMs, "Time between looks at the port")
+  station->add_option("--plan", stationRequest.planPath, T(TextId::CliPlanOption))->required();
+  station->add_option("--log", stationRequest.logPath, T(TextId::CliLogOption))->required();
+  station->add_option("--poll-ms", stationRequest.pollMs, T(TextId::CliPollMsOption))
       ->check(CLI::Range(10, 60000));
-  station->add_flag("--allow-odd-addresses", stationRequest.allowOdd,
-                    "Warn about addresses that cannot work on a network instead of refusing them");
+  station->add_flag("--allow-odd-addresses", stationRequest.allowOdd, T(TextId::CliAllowOddFlag));
 
-  auto* ports = app.add_subcommand(
-      "ports", "List the serial ports of this machine (-v: USB ids, serial number, by-id link)");
-  ports->add_flag("--json", json, "Print one JSON array");
+  auto* ports = app.add_subcommand("ports", T(TextId::CliPortsCommand));
+  ports->add_flag("--json", json, T(TextId::CliJsonArrayFlag));
 
   std::vector<std::string> scanPorts;
-  auto* scan = app.add_subcommand(
-      "scan", "Ask each free port that is not the console for a gateway's MAC (one \":O\")");
-  scan->add_option("--port", scanPorts, "Probe this port (repeatable); default: the listed ports");
-  scan->add_flag("--json", json, "Print one JSON array");
+  auto* scan = app.add_subcommand("scan", T(TextId::CliScanCommand));
+  scan->add_option("--port", scanPorts, T(TextId::CliScanPortOption));
+  scan->add_flag("--json", json, T(TextId::CliJsonArrayFlag));
+  TranslateHelpWords(app);
 
   // CLI11 would only say that a command is missing; name the word it did not know.
   for (int i = 1; i < argc; ++i) {
@@ -1098,7 +1181,6 @@ int Main(int argc, char** argv) {
     app.exit(e);
     return kExitUsage;
   }
-  TextLanguage() = lang.empty() ? SystemLanguage() : *ParseLanguage(lang);
 
   Tracing tracing;
   tracing.frames = verbose;

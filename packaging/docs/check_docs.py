@@ -119,12 +119,13 @@ def main(argv):
                "%s --version: %r, want %s" % (paths[flag], out.strip(), version))
 
     cli = paths["--cli"]
-    _, top = run(cli, "--help")
+    # programs.json holds the English help; without --lang the help follows the system.
+    _, top = run(cli, "--lang", "en", "--help")
     commands = cli_commands(top)
     expect(commands, "velkorin-cli --help lists no commands")
     shown = {"": help_options(top)}
     for command in commands:
-        _, text = run(cli, command, "--help")
+        _, text = run(cli, "--lang", "en", command, "--help")
         shown[command] = help_options(text)
         expect(shown[command], "velkorin-cli %s --help shows no options" % command)
 

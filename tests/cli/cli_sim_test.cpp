@@ -324,5 +324,73 @@ TEST(CliAgainstSim, VersionAndHelp) {
   }
 }
 
+// The Hangul syllables of a UTF-8 text; `columns` gets the columns it takes, two for each of them.
+int HangulColumns(std::string_view text, std::size_t& columns) {
+  int syllables = 0;
+  columns = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) == 0x80)
+      continue;
+    if ((byte & 0xF0) == 0xE0 && i + 2 < text.size()) {
+      const unsigned code = (byte & 0x0Fu) << 12 |
+                            (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
+                            (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+      if (code >= 0xAC00 && code <= 0xD7A3) {
+        ++syllables;
+        columns += 2;
+        continue;
+      }
+    }
+    ++columns;
+  }
+  return syllables;
+}
+
+// Every line of every help in the language asked for: English has no Hangul anywhere, and in
+// Korean every line has some (each description, each command, CLI11's own words) and the
+// descriptions start in one column, as they do in English.
+TEST(CliHelp, EveryLineSpeaksTheChosenLanguage) {
+  for (const char* command : {"", "read", "write", "diff", "apply", "station", "ports", "scan"}) {
+    for (const char* lang : {"en", "ko"}) {
+      std::vector<std::string> args{"--lang", lang};
+      if (*command != 0)
+        args.push_back(command);
+      args.push_back("--help");
+      const Outcome help = RunCli(args);
+      SCOPED_TRACE(std::string(lang) + " " + command);
+      ASSERT_EQ(help.exit, 0) << help.err;
+      std::istringstream lines(help.out);
+      std::string line;
+      int optionLines = 0;
+      while (std::getline(lines, line)) {
+        if (line.empty())
+          continue;
+        std::size_t columns = 0;
+        const int hangul = HangulColumns(line, columns);
+        if (std::string(lang) == "en") {
+          EXPECT_EQ(hangul, 0) << line;
+          continue;
+        }
+        EXPECT_GT(hangul, 0) << line;
+        // "  --port 문자열 필수          포트 목록의..." : the description at column 30.
+        if (line.rfind("  -", 0) == 0) {
+          ++optionLines;
+          const auto gap = line.find("  ", 2);
+          if (gap == std::string::npos)
+            continue;  // a long option name: its description is on the next line
+          const auto start = line.find_first_not_of(' ', gap);
+          std::size_t before = 0;
+          HangulColumns(line.substr(0, start), before);
+          EXPECT_EQ(before, 30u) << line;
+        }
+      }
+      if (std::string(lang) == "ko") {
+        EXPECT_GT(optionLines, 0);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velkorin
