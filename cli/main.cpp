@@ -54,21 +54,11 @@ std::string Say(TextId id, std::initializer_list<std::string_view> args) {
   return FormatText(Text(id, TextLanguage()), args);
 }
 
-// The language asked for before anything is parsed: the help is built in it. "--lang X" or
-// "--lang=X", before or after the command; a value that names no language leaves the system's,
-// and the parse refuses it.
+// The language asked for, before or after the command; the help is built in it. A value that
+// names no language leaves the system's, and the parse refuses it.
 Language LanguageOfArguments(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    std::optional<std::string_view> value;
-    if (word == "--lang" && i + 1 < argc)
-      value = argv[i + 1];
-    else if (word.substr(0, 7) == "--lang=")
-      value = word.substr(7);
-    if (value)
-      return ParseLanguage(*value).value_or(SystemLanguage());
-  }
-  return SystemLanguage();
+  const auto asked = LangArgument(argc, argv);
+  return (asked ? ParseLanguage(*asked) : std::nullopt).value_or(SystemLanguage());
 }
 
 // CLI11's help with its columns kept where a terminal shows them: CLI11 pads by bytes, and a

@@ -223,7 +223,7 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::ExpectMac, "00-1A-2B-3C-4D-5E처럼 16진수 두 자리 여섯 쌍", "six hex pairs such as 00-1A-2B-3C-4D-5E"},
     {TextId::KeyEmpty, "{0}: 비어 있습니다", "{0}: empty"},
     {TextId::UnknownKey, "알 수 없는 키 \"{0}\"", "unknown key \"{0}\""},
-    {TextId::ExpectJsonObject, "JSON 객체가 아닙니다", "expected a JSON object"},
+    {TextId::ExpectJsonObject, "JSON 객체여야 합니다", "expected a JSON object"},
     {TextId::OutOfRange, "{0}: {1}은(는) 범위를 벗어났습니다", "{0}: {1} is out of range"},
     {TextId::NoPortKey, "\"port\"가 없습니다", "no \"port\""},
     {TextId::NotValidJson, "올바른 JSON이 아닙니다: {0}", "not valid JSON: {0}"},
@@ -243,6 +243,50 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::ConflictSameIp, "{0}행과 {1}행이 같은 IP 주소 {2}을(를) 줍니다", "rows {0} and {1} both give IP address {2}"},
     {TextId::ConflictSameMac, "{0}행과 {1}행이 둘 다 MAC {2}을(를) 요구합니다", "rows {0} and {1} both insist on MAC {2}"},
     {TextId::WaitingForReply, "{2}에서 :{1}의 응답을 최대 {0} ms 기다리는 중...", "waiting up to {0} ms for the reply to :{1} on {2}..."},
+
+    // velkorin-sim.
+    {TextId::SimUsage,
+     "사용법: velkorin-sim [--link PATH] [--state FILE] [--line-rate BAUD] [--turnaround MS]\n"
+     "                     [--fault LETTER:KIND[:ARG]]... [--lang ko|en]\n"
+     "        velkorin-sim --help | --version\n"
+     "  fault: silent badsum wrongletter truncate:N surplus:N lower garbage delay:MS\n"
+     "         split:N:MS hangup[:N] parity:HH   (LETTER는 O P Q Y Z S 중 하나)\n"
+     "  터미널의 경로를 먼저 출력하고, SIGINT나 SIGTERM을 받을 때까지 응답한 뒤 0으로 끝냅니다.\n"
+     "  hangup 뒤에는 신호를 받을 때까지 터미널을 닫아 둡니다 (--link는 가리키는 곳 없이 남습니다).\n",
+     "usage: velkorin-sim [--link PATH] [--state FILE] [--line-rate BAUD] [--turnaround MS]\n"
+     "                    [--fault LETTER:KIND[:ARG]]... [--lang ko|en]\n"
+     "       velkorin-sim --help | --version\n"
+     "  faults: silent badsum wrongletter truncate:N surplus:N lower garbage delay:MS\n"
+     "          split:N:MS hangup[:N] parity:HH   (LETTER one of O P Q Y Z S)\n"
+     "  Prints the terminal's path first, serves until SIGINT or SIGTERM, exits 0. After a\n"
+     "  hangup the terminal is closed for good (the --link dangles) until the signal.\n"},
+    {TextId::SimUnknownArgument, "알 수 없는 인수입니다", "unknown argument"},
+    {TextId::SimNeedsValue, "값이 필요합니다", "needs a value"},
+    {TextId::SimNeedsPath, "경로가 필요합니다", "needs a path"},
+    {TextId::SimLangExpected, "ko 또는 en이어야 합니다", "expected ko or en"},
+    {TextId::SimBadLineRate, "'{0}'은(는) 50에서 4000000 bit/s 사이의 통신 속도가 아닙니다", "'{0}' is not a line speed from 50 to 4000000 bit/s"},
+    {TextId::SimBadTurnaround, "'{0}'은(는) 0에서 600000 ms 사이의 시간이 아닙니다", "'{0}' is not a time from 0 to 600000 ms"},
+    {TextId::SimTerminalGone, "터미널이 사라졌습니다. 신호를 기다립니다", "the terminal went away; waiting for a signal"},
+    {TextId::SimStateNotWritten, "--state {0}: 쓸 수 없습니다: {1}", "--state {0}: could not be written: {1}"},
+    {TextId::SimHungUp, "터미널을 끊었습니다 ('{0}'의 fault). 신호를 기다립니다", "hung up the terminal (fault on '{0}'); waiting for a signal"},
+    {TextId::SimNotRegularFile, "일반 파일이 아닙니다", "is not a regular file"},
+    {TextId::SimCannotBeRead, "읽을 수 없는 파일입니다", "cannot be read"},
+    {TextId::SimNotSymlink, "이미 있고 심볼릭 링크가 아닙니다", "exists and is not a symbolic link"},
+    {TextId::FaultExpectedShape, "LETTER:KIND[:ARG] 형식이어야 합니다", "expected LETTER:KIND[:ARG]"},
+    {TextId::FaultBadLetter, "LETTER는 O, P, Q, Y, Z, S 중 하나여야 합니다", "the letter must be one of O, P, Q, Y, Z, S"},
+    {TextId::FaultUnknownKind, "알 수 없는 종류 '{0}' (silent, badsum, wrongletter, truncate:N, surplus:N, lower, garbage, delay:MS, split:N:MS, hangup[:N], parity:HH)", "unknown kind '{0}' (silent, badsum, wrongletter, truncate:N, surplus:N, lower, garbage, delay:MS, split:N:MS, hangup[:N], parity:HH)"},
+    {TextId::FaultNoArgument, "{0}에는 인수가 없어야 합니다", "expected {0} without an argument"},
+    {TextId::FaultCount, "{0}:N 형식이어야 합니다 (N은 0에서 4096)", "expected {0}:N with N from 0 to 4096"},
+    {TextId::FaultDelay, "delay:MS 형식이어야 합니다 (MS는 0에서 600000)", "expected delay:MS with MS from 0 to 600000"},
+    {TextId::FaultSplit, "split:N:MS 형식이어야 합니다 (N은 0에서 4096, MS는 0에서 600000)", "expected split:N:MS with N from 0 to 4096 and MS from 0 to 600000"},
+    {TextId::FaultHangup, "hangup 또는 hangup:N 형식이어야 합니다 (N은 0에서 4096)", "expected hangup or hangup:N with N from 0 to 4096"},
+    {TextId::FaultParityLetter, "parity는 시리얼 블록(Q 또는 Z)에만 쓸 수 있습니다", "parity applies to the serial block only (Q or Z)"},
+    {TextId::FaultParity, "parity:HH 형식이어야 합니다 (HH는 16진수 두 자리)", "expected parity:HH with two hex digits"},
+    {TextId::StateNotJson, "올바른 JSON 파일이 아닙니다", "not valid JSON"},
+    {TextId::StateNotObject, "JSON 객체가 아닙니다", "not a JSON object"},
+    {TextId::StateBadMac, "mac: \"00-1A-2B-3C-4D-5E\" 같은 문자열이어야 합니다", "mac: expected a text like \"00-1A-2B-3C-4D-5E\""},
+    {TextId::StateBadAddress, "{0}: \"192.168.0.100\" 같은 점 표기 주소여야 합니다", "{0}: expected a dotted address like \"192.168.0.100\""},
+    {TextId::StateBadNumber, "{0}: 0에서 {1} 사이의 정수여야 합니다", "{0}: expected a whole number from 0 to {1}"},
 };
 // clang-format on
 
@@ -253,7 +297,7 @@ constexpr bool InIdOrder() {
   return true;
 }
 static_assert(InIdOrder(), "catalog rows follow TextId");
-static_assert(static_cast<std::size_t>(TextId::WaitingForReply) + 1 == std::size(kCatalog),
+static_assert(static_cast<std::size_t>(TextId::StateBadNumber) + 1 == std::size(kCatalog),
               "every TextId has a row");
 
 char Lower(char c) {
@@ -317,6 +361,17 @@ std::optional<Language> ParseLanguage(std::string_view name) {
     return Language::Korean;
   if (name == "en")
     return Language::English;
+  return std::nullopt;
+}
+
+std::optional<std::string_view> LangArgument(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--lang")
+      return i + 1 < argc ? std::optional<std::string_view>(argv[i + 1]) : std::nullopt;
+    if (word.substr(0, 7) == "--lang=")
+      return word.substr(7);
+  }
   return std::nullopt;
 }
 

@@ -224,6 +224,35 @@ enum class TextId {
   ConflictSameIp,
   ConflictSameMac,
   WaitingForReply,
+  // velkorin-sim's usage and messages.
+  SimUsage,
+  SimUnknownArgument,
+  SimNeedsValue,
+  SimNeedsPath,
+  SimLangExpected,
+  SimBadLineRate,
+  SimBadTurnaround,
+  SimTerminalGone,
+  SimStateNotWritten,
+  SimHungUp,
+  SimNotRegularFile,
+  SimCannotBeRead,
+  SimNotSymlink,
+  FaultExpectedShape,
+  FaultBadLetter,
+  FaultUnknownKind,
+  FaultNoArgument,
+  FaultCount,
+  FaultDelay,
+  FaultSplit,
+  FaultHangup,
+  FaultParityLetter,
+  FaultParity,
+  StateNotJson,
+  StateNotObject,
+  StateBadMac,
+  StateBadAddress,
+  StateBadNumber,
 };
 
 struct CatalogEntry {
@@ -256,6 +285,10 @@ Language LanguageFromWindowsUiLanguage(unsigned short langId);
 
 // "ko" or "en", the values of --lang; nullopt for anything else.
 std::optional<Language> ParseLanguage(std::string_view name);
+
+// The value of the first "--lang X" or "--lang=X" among a program's arguments, before anything is
+// parsed (the help and the refusals are worded in it); nullopt when there is none.
+std::optional<std::string_view> LangArgument(int argc, const char* const* argv);
 
 // `pattern` with each {0} to {9} replaced by that argument; a placeholder past the arguments is
 // left as it is.

@@ -157,7 +157,7 @@ def main(argv):
         expect(not extra, "%s completion: commands --help does not list: %s"
                % (shell, ", ".join(sorted(extra))))
 
-    _, sim = run(paths["--sim"], "--help")
+    _, sim = run(paths["--sim"], "--lang", "en", "--help")
     sim_options = sorted(set(OPTION.findall(sim)))
     expect(sim_options, "velkorin-sim --help shows no options")
     check_man(docdir, "velkorin-sim", sim_options, "velkorin-sim --help")
