@@ -62,16 +62,16 @@ std::string ParityName(std::uint8_t parity) {
 
 const std::array<FieldInfo, 10>& Fields() {
   static const std::array<FieldInfo, 10> kFields{{
-      {Field::Ip, "ip", "ipAddress", "Gateway IP address A.B.C.D"},
-      {Field::Subnet, "subnet", "subnetMask", "Subnet mask A.B.C.D"},
-      {Field::Gateway, "gateway", "gatewayAddress", "Default gateway A.B.C.D"},
-      {Field::ServerIp, "server-ip", "serverIpAddress", "MODBUS TCP server address A.B.C.D"},
-      {Field::ServerPort, "server-port", "serverPort", "MODBUS TCP server port, 1-65535"},
-      {Field::UnitId, "unit-id", "mbtAduId", "MODBUS TCP unit identifier, 1-255"},
-      {Field::Baud, "baud", "baudRate", "RS485 speed: 9600, 19200, 38400, 57600 or 115200"},
-      {Field::TimeoutMs, "timeout-ms", "timeoutMs", "Response timeout, 100-1000 in steps of 100"},
-      {Field::Station, "station", "rs485Id", "RS485 station number, 1-255"},
-      {Field::Parity, "parity", "parity", "none, even or odd"},
+      {Field::Ip, "ip", "ipAddress", TextId::CliIpOption},
+      {Field::Subnet, "subnet", "subnetMask", TextId::CliSubnetOption},
+      {Field::Gateway, "gateway", "gatewayAddress", TextId::CliGatewayOption},
+      {Field::ServerIp, "server-ip", "serverIpAddress", TextId::CliServerIpOption},
+      {Field::ServerPort, "server-port", "serverPort", TextId::CliServerPortOption},
+      {Field::UnitId, "unit-id", "mbtAduId", TextId::CliUnitIdOption},
+      {Field::Baud, "baud", "baudRate", TextId::CliBaudOption},
+      {Field::TimeoutMs, "timeout-ms", "timeoutMs", TextId::CliTimeoutOption},
+      {Field::Station, "station", "rs485Id", TextId::CliStationOption},
+      {Field::Parity, "parity", "parity", TextId::CliParityOption},
   }};
   return kFields;
 }
@@ -80,10 +80,10 @@ const FieldInfo& InfoOf(Field field) {
   return Fields()[static_cast<std::size_t>(field)];
 }
 
-std::string NameOf(Field field, Naming naming) {
+std::string NameOf(Field field, Naming naming, Language language) {
   const FieldInfo& info = InfoOf(field);
   return naming == Naming::Flag ? std::string("--") + info.flag
-                                : std::string("key \"") + info.key + "\"";
+                                : FormatText(Text(TextId::KeyName, language), {info.key});
 }
 
 std::optional<long long> ParseWholeNumber(std::string_view text) {
@@ -170,15 +170,17 @@ namespace {
 
 constexpr std::array<long long, 5> kBaudRates{9600, 19200, 38400, 57600, 115200};
 
-std::string OutOfRange(Field field, Naming naming, std::string_view allowed) {
-  return "invalid value for " + NameOf(field, naming) + ": expected " + std::string(allowed);
+std::string OutOfRange(Field field, Naming naming, Language language, std::string_view allowed) {
+  return FormatText(Text(TextId::InvalidValue, language),
+                    {NameOf(field, naming, language), allowed});
 }
 
 }  // namespace
 
 std::optional<std::string> ApplyWriteValues(const WriteValues& v, GatewaySettings& settings,
-                                            Naming naming) {
+                                            Naming naming, Language language) {
   GatewaySettings s = settings;
+  const auto expected = [language](TextId id) { return Text(id, language); };
   struct Address {
     Field field;
     const std::optional<std::string>& text;
@@ -193,33 +195,33 @@ std::optional<std::string> ApplyWriteValues(const WriteValues& v, GatewaySetting
       continue;
     const auto value = ParseDottedQuad(*a.text);
     if (!value)
-      return OutOfRange(a.field, naming, "a dotted quad A.B.C.D of numbers 0-255");
+      return OutOfRange(a.field, naming, language, expected(TextId::ExpectDottedQuad));
     a.value = *value;
   }
   if (v.serverPort) {
     if (*v.serverPort < 1 || *v.serverPort > 65535)
-      return OutOfRange(Field::ServerPort, naming, "1-65535");
+      return OutOfRange(Field::ServerPort, naming, language, "1-65535");
     s.serverPort = static_cast<std::uint16_t>(*v.serverPort);
   }
   if (v.unitId) {
     if (*v.unitId < 1 || *v.unitId > 255)
-      return OutOfRange(Field::UnitId, naming, "1-255");
+      return OutOfRange(Field::UnitId, naming, language, "1-255");
     s.mbtAduId = static_cast<std::uint8_t>(*v.unitId);
   }
   if (v.station) {
     if (*v.station < 1 || *v.station > 255)
-      return OutOfRange(Field::Station, naming, "1-255");
+      return OutOfRange(Field::Station, naming, language, "1-255");
     s.rs485Id = static_cast<std::uint8_t>(*v.station);
   }
   if (v.baud) {
     if (std::find(kBaudRates.begin(), kBaudRates.end(), *v.baud) == kBaudRates.end()) {
-      return OutOfRange(Field::Baud, naming, "9600, 19200, 38400, 57600 or 115200");
+      return OutOfRange(Field::Baud, naming, language, expected(TextId::ExpectBaudRate));
     }
     s.baudRate = static_cast<std::uint32_t>(*v.baud);
   }
   if (v.timeoutMs) {
     if (*v.timeoutMs < 100 || *v.timeoutMs > 1000 || *v.timeoutMs % 100 != 0) {
-      return OutOfRange(Field::TimeoutMs, naming, "100-1000 in steps of 100");
+      return OutOfRange(Field::TimeoutMs, naming, language, expected(TextId::ExpectTimeout));
     }
     s.timeoutMs = static_cast<std::uint16_t>(*v.timeoutMs);
   }
@@ -227,7 +229,7 @@ std::optional<std::string> ApplyWriteValues(const WriteValues& v, GatewaySetting
     const std::array<std::string_view, 3> names{"none", "even", "odd"};
     const auto it = std::find(names.begin(), names.end(), *v.parity);
     if (it == names.end())
-      return OutOfRange(Field::Parity, naming, "none, even or odd");
+      return OutOfRange(Field::Parity, naming, language, expected(TextId::ExpectParity));
     s.parity = static_cast<std::uint8_t>(it - names.begin());
   }
   settings = s;

@@ -48,13 +48,13 @@ struct FieldInfo {
   Field field;
   const char* flag;  // without the leading "--"
   const char* key;
-  const char* help;
+  TextId help;
 };
 const std::array<FieldInfo, 10>& Fields();
 const FieldInfo& InfoOf(Field field);
 // How a refusal names a value: by its flag ("--server-port") or its key ("serverPort").
 enum class Naming { Flag, Key };
-std::string NameOf(Field field, Naming naming);
+std::string NameOf(Field field, Naming naming, Language language = Language::English);
 
 // A whole decimal number of at most nine digits, nothing else ("12abc", "", "+5" are not).
 std::optional<long long> ParseWholeNumber(std::string_view text);
@@ -81,9 +81,11 @@ struct WriteValues {
 };
 
 // Tests every given value against what the window offers and, when all pass, stores them into
-// `settings`. On a refusal returns the message naming the option and leaves `settings` alone.
+// `settings`. On a refusal returns the message (in `language`) naming the option and leaves
+// `settings` alone.
 std::optional<std::string> ApplyWriteValues(const WriteValues& values, GatewaySettings& settings,
-                                            Naming naming = Naming::Flag);
+                                            Naming naming = Naming::Flag,
+                                            Language language = Language::English);
 
 // The value of one field as the JSON output writes it: an address as a dotted quad, parity by
 // name, a number in decimal.

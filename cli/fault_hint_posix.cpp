@@ -2,15 +2,14 @@
 
 namespace velkorin::cli {
 
-std::string_view FaultHint(LinkFault fault) {
+std::string_view FaultHint(LinkFault fault, Language language) {
   switch (fault) {
     case LinkFault::PermissionDenied:
-      return "add your user to the 'dialout' group (sudo usermod -aG dialout \"$USER\") and log in "
-             "again";
+      return Text(TextId::HintDialout, language);
     case LinkFault::NotFound:
-      return "'velkorin-cli ports' lists the serial ports of this machine";
+      return Text(TextId::HintPortsCommand, language);
     case LinkFault::Busy:
-      return "close the other program that uses the port and try again";
+      return Text(TextId::HintCloseOther, language);
     default:
       return {};
   }

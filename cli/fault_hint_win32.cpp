@@ -2,14 +2,14 @@
 
 namespace velkorin::cli {
 
-std::string_view FaultHint(LinkFault fault) {
+std::string_view FaultHint(LinkFault fault, Language language) {
   switch (fault) {
     // Windows refuses a port that another program holds with "access denied".
     case LinkFault::PermissionDenied:
     case LinkFault::Busy:
-      return "close the other program that uses the port and try again";
+      return Text(TextId::HintCloseOther, language);
     case LinkFault::NotFound:
-      return "'velkorin-cli ports' lists the serial ports of this machine";
+      return Text(TextId::HintPortsCommand, language);
     default:
       return {};
   }

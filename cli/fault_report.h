@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "protocol/exchange.h"
+#include "protocol/text_catalog.h"
 
 namespace velkorin::cli {
 
@@ -12,6 +13,6 @@ int ExitCodeFor(ExchangeOutcome outcome, LinkFault fault);
 
 // What a person can do about a fault on this system, or nothing. Each system has its own file:
 // a Linux hint on Windows only misleads.
-std::string_view FaultHint(LinkFault fault);
+std::string_view FaultHint(LinkFault fault, Language language = Language::English);
 
 }  // namespace velkorin::cli

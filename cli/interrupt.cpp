@@ -21,9 +21,7 @@ std::mutex reportWriters;
 std::atomic<int> interrupts{0};
 std::atomic<int> writesInFlight{0};
 
-constexpr char kLettingFinish[] =
-    "velkorin-cli: interrupted; letting the write in progress finish (press Ctrl+C again to stop "
-    "at once)\n";
+StopReport lettingFinish;
 
 }  // namespace
 
@@ -48,10 +46,15 @@ void SetStopReport(std::string_view text, int exitCode) {
   currentReport.store(1 - currentReport.load());
 }
 
+void SetLettingFinishText(std::string_view text) {
+  lettingFinish.length = static_cast<unsigned>(std::min(text.size(), sizeof lettingFinish.text));
+  std::memcpy(lettingFinish.text, text.data(), lettingFinish.length);
+}
+
 void OnInterrupt() {
   const int count = ++interrupts;
   if (writesInFlight.load() > 0 && count == 1) {
-    WriteStderrRaw(kLettingFinish, sizeof kLettingFinish - 1);
+    WriteStderrRaw(lettingFinish.text, lettingFinish.length);
     return;
   }
   const StopReport& report = reports[currentReport.load()];

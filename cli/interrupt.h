@@ -20,6 +20,10 @@ void LeaveWrite();
 // by the commands as their work goes on, so the report says what the gateway had taken.
 void SetStopReport(std::string_view text, int exitCode);
 
+// What the first interrupt during a write says (it stops nothing); set before the handler can
+// run, in the language of the program's other texts.
+void SetLettingFinishText(std::string_view text);
+
 // Called by the platform's handler; only async-signal-safe work inside.
 void OnInterrupt();
 // The platform's raw write to stderr, safe inside a handler.

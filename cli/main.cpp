@@ -39,11 +39,100 @@ namespace {
 
 using OJson = nlohmann::ordered_json;
 
-// The language of the texts a person reads: --lang, else the system's. JSON keys, exit codes and
-// the program's own English diagnostics stay as they are.
+// The language of the texts a person reads: --lang, else the system's. JSON keys and values,
+// exit codes, names and flags stay as they are.
 Language& TextLanguage() {
   static Language language = Language::Korean;
   return language;
+}
+
+std::string T(TextId id) {
+  return std::string(Text(id, TextLanguage()));
+}
+
+std::string Say(TextId id, std::initializer_list<std::string_view> args) {
+  return FormatText(Text(id, TextLanguage()), args);
+}
+
+// The language asked for, before or after the command; the help is built in it. A value that
+// names no language leaves the system's, and the parse refuses it.
+Language LanguageOfArguments(int argc, char** argv) {
+  const auto asked = LangArgument(argc, argv);
+  return (asked ? ParseLanguage(*asked) : std::nullopt).value_or(SystemLanguage());
+}
+
+// CLI11's help with its columns kept where a terminal shows them: CLI11 pads by bytes, and a
+// Hangul syllable is three bytes that take two columns.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option(const CLI::Option* opt, bool isPositional) const override {
+    const std::string name = "  " + make_option_name(opt, isPositional) + make_option_opts(opt);
+    const std::string description = make_option_desc(opt);
+    std::string out = name;
+    const std::size_t width = Columns(name);
+    if (!description.empty() && width >= column_width_)
+      out += "\n" + std::string(column_width_, ' ');
+    else if (width < column_width_)
+      out += std::string(column_width_ - width, ' ');
+    for (const char c : description) {
+      out += c;
+      if (c == '\n')
+        out += std::string(column_width_, ' ');
+    }
+    return out + "\n";
+  }
+
+ private:
+  static std::size_t Columns(std::string_view text) {
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if ((byte & 0xC0) == 0x80)
+        continue;  // a continuation byte
+      // U+A000 to U+DFFF (lead bytes 0xEA to 0xED) holds the Hangul syllables: two columns.
+      columns += byte >= 0xEA && byte <= 0xED ? 2 : 1;
+    }
+    return columns;
+  }
+};
+
+// CLI11's own words in the help, in the chosen language. A type name may carry a validator's
+// description ("INT:INT in [1 - 64]"); its words are translated where they stand.
+void TranslateHelpWords(CLI::App& app) {
+  auto& formatter = *app.get_formatter();
+  formatter.label("Usage", T(TextId::HelpUsage));
+  formatter.label("OPTIONS", T(TextId::HelpOptionsWord));
+  formatter.label("SUBCOMMAND", T(TextId::HelpCommandWord));
+  formatter.label("REQUIRED", T(TextId::HelpRequired));
+  const auto translate = [](std::string typeName) {
+    const std::pair<std::string_view, TextId> words[] = {{"TEXT", TextId::HelpText},
+                                                         {"INT", TextId::HelpNumber}};
+    for (const auto& [word, id] : words) {
+      for (auto at = typeName.find(word); at != std::string::npos;
+           at = typeName.find(word, at + 1)) {
+        const std::string text = T(id);
+        typeName.replace(at, word.size(), text);
+        at += text.size() - 1;
+      }
+    }
+    // A range's description: "INT in [1 - 64]".
+    if (const auto at = typeName.find(" in ["); at != std::string::npos)
+      typeName.replace(at + 1, 2, T(TextId::HelpRangeIn));
+    return typeName;
+  };
+  std::vector<CLI::App*> apps{&app};
+  for (CLI::App* command : app.get_subcommands({})) {
+    apps.push_back(command);
+    // A command took its help flag before the options' group name was known.
+    command->get_help_ptr()->group(T(TextId::HelpOptions));
+  }
+  for (const CLI::App* a : apps) {
+    for (const CLI::Option* option : a->get_options()) {
+      const std::string typeName = option->get_type_name();
+      if (!typeName.empty())
+        formatter.label(typeName, translate(typeName));
+    }
+  }
 }
 
 // Prints the exchange's message as the window would show it; values are printed at the end.
@@ -96,28 +185,29 @@ std::string Detail(const ExchangeResult& r, const std::string& port) {
   const std::string reply = Printable(r.reply);
   switch (r.outcome) {
     case ExchangeOutcome::OpenFailed:
-      d = "could not open port \"" + port + "\"";
+      d = Say(TextId::DetailOpenFailed, {port});
       break;
     case ExchangeOutcome::SendFailed:
-      d = command + ": the command could not be sent";
+      d = Say(TextId::DetailNotSent, {command});
       break;
     case ExchangeOutcome::ReceiveFailed:
-      d = command + (reply.empty() ? ": no reply within the time limit"
-                                   : ": incomplete or malformed reply \"" + reply + "\"");
+      d = reply.empty() ? Say(TextId::DetailNoReply, {command})
+                        : Say(TextId::DetailMalformedReply, {command, reply});
       break;
     case ExchangeOutcome::BadData:
-      d = command + ": checksum mismatch in reply \"" + reply + "\"";
+      d = Say(TextId::DetailBadChecksum, {command, reply});
       break;
     case ExchangeOutcome::Done:
       break;
   }
   if (r.linkError.code != 0 || !r.linkError.text.empty()) {
-    d += " (" + r.linkError.text;
-    if (r.linkError.code != 0)
-      d += ", error " + std::to_string(r.linkError.code);
-    d += ")";
+    d += " (" +
+         (r.linkError.code != 0
+              ? Say(TextId::DetailSystemError, {r.linkError.text, std::to_string(r.linkError.code)})
+              : r.linkError.text) +
+         ")";
   }
-  if (const std::string_view hint = FaultHint(r.linkError.fault); !hint.empty())
+  if (const std::string_view hint = FaultHint(r.linkError.fault, TextLanguage()); !hint.empty())
     d += "; " + std::string(hint);
   return d;
 }
@@ -126,12 +216,12 @@ std::string JoinCommands(const std::string& accepted) {
   std::string text;
   for (const std::string& c : AcceptedCommands(accepted))
     text += (text.empty() ? "" : ", ") + c;
-  return text.empty() ? "nothing" : text;
+  return text.empty() ? T(TextId::NoCommands) : text;
 }
 
 OJson FailureJson(const ExchangeResult& r, const std::string& port, int code) {
   OJson j = {{"error", code},
-             {"message", std::string(FailureMessage(r.outcome))},
+             {"message", std::string(Translate(FailureMessage(r.outcome), TextLanguage()))},
              {"command", nullptr},
              {"detail", Detail(r, port)}};
   if (r.command != 0)
@@ -141,7 +231,7 @@ OJson FailureJson(const ExchangeResult& r, const std::string& port, int code) {
 
 int ReportFailure(const ExchangeResult& r, const std::string& port, bool json) {
   const int code = ExitCodeFor(r.outcome, r.linkError.fault);
-  std::cerr << "detail: " << Detail(r, port) << '\n';
+  std::cerr << Say(TextId::DetailLine, {Detail(r, port)}) << '\n';
   if (json)
     std::cout << Dump(FailureJson(r, port, code)) << '\n';
   return code;
@@ -168,7 +258,7 @@ int UsageError(const std::string& message, bool json) {
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = path + ": cannot be read";
+    error = Say(TextId::CannotBeRead, {path});
     return false;
   }
   std::stringstream buffer;
@@ -186,7 +276,7 @@ std::mutex stderrLock;
 
 int RunRead(const std::string& port, bool json, const Tracing& tracing) {
   SerialLink serial;
-  TracingLink link(serial, std::cerr, stderrLock, tracing.frames, tracing.waits);
+  TracingLink link(serial, std::cerr, stderrLock, tracing.frames, tracing.waits, TextLanguage());
   ConsoleView view;
   GatewaySettings settings;
   const ExchangeResult r = RunReadExchange(link, port, settings, view);
@@ -198,7 +288,8 @@ int RunRead(const std::string& port, bool json, const Tracing& tracing) {
 
 void WarnFindings(const std::vector<AddressFinding>& findings) {
   for (const AddressFinding& f : findings)
-    std::cerr << "velkorin-cli: warning: " << DescribeFinding(f) << '\n';
+    std::cerr << "velkorin-cli: " << Say(TextId::WarningLine, {DescribeFinding(f, TextLanguage())})
+              << '\n';
 }
 
 // Keeps the stop report of a single write current.
@@ -222,11 +313,12 @@ class SingleWriteHooks : public UnitHooks {
 
  private:
   void Publish() {
-    SetStopReport("velkorin-cli: stopped during the write; the gateway had accepted " +
-                      JoinCommands(accepted_) +
-                      (accepted_.empty() ? " yet, but the command in flight may have landed\n"
-                                         : "; the new values may be live\n"),
-                  kExitPartlyWritten);
+    SetStopReport(
+        "velkorin-cli: " +
+            (accepted_.empty() ? T(TextId::StopDuringWriteNothing)
+                               : Say(TextId::StopDuringWrite, {JoinCommands(accepted_)})) +
+            "\n",
+        kExitPartlyWritten);
   }
   std::string accepted_;
 };
@@ -242,9 +334,9 @@ struct WriteRequest {
 
 int RunWriteOrDiff(const WriteRequest& request, const Tracing& tracing) {
   const bool json = request.json;
-  SetStopReport("velkorin-cli: interrupted before anything was written\n", kExitInterrupted);
+  SetStopReport("velkorin-cli: " + T(TextId::StopBeforeWrite) + "\n", kExitInterrupted);
   SerialLink serial;
-  TracingLink link(serial, std::cerr, stderrLock, tracing.frames, tracing.waits);
+  TracingLink link(serial, std::cerr, stderrLock, tracing.frames, tracing.waits, TextLanguage());
   ConsoleView view;
   SingleWriteHooks hooks;
   UnitOptions options;
@@ -274,7 +366,7 @@ int RunWriteOrDiff(const WriteRequest& request, const Tracing& tracing) {
                        {"mac", FormatMac(current)}, {"same", changes.empty()}, {"changes", list}})
                 << '\n';
     } else if (changes.empty()) {
-      std::cout << "same: the gateway " << FormatMac(current) << " holds every value\n";
+      std::cout << Say(TextId::DiffSame, {FormatMac(current)}) << '\n';
     } else {
       for (const FieldChange& c : changes)
         std::cout << InfoOf(c.field).key << ": " << c.from << " -> " << c.to << '\n';
@@ -287,28 +379,30 @@ int RunWriteOrDiff(const WriteRequest& request, const Tracing& tracing) {
     WarnFindings(CheckAddresses(report.wanted));
   const int code = ExitCodeOf(report);
   if (InterruptCount() > 0 && !report.accepted.empty())
-    std::cerr << "velkorin-cli: interrupted; the write in progress was finished first\n";
+    std::cerr << "velkorin-cli: " << T(TextId::InterruptedWriteFinished) << '\n';
   switch (report.status) {
     case UnitStatus::Failed:
       return ReportFailure(report.failure, request.port, json);
     case UnitStatus::OtherUnit:
-      std::cerr << "velkorin-cli: the gateway on " << request.port << " is "
-                << FormatMac(report.before) << ", not " << *request.expectMac
-                << "; nothing was written\n";
+      std::cerr << "velkorin-cli: "
+                << Say(TextId::OtherUnitAnswered,
+                       {request.port, FormatMac(report.before), *request.expectMac})
+                << '\n';
       if (json) {
         std::cout << Dump(OJson{{"error", code},
-                                {"message", "another unit answered"},
+                                {"message", T(TextId::OtherUnitMessage)},
                                 {"command", nullptr},
                                 {"mac", FormatMac(report.before)}})
                   << '\n';
       }
       return code;
     case UnitStatus::PartlyWritten: {
-      std::cerr << "detail: " << Detail(report.failure, request.port) << '\n';
-      std::cerr << "velkorin-cli: the write stopped after the gateway accepted "
-                << JoinCommands(report.accepted)
-                << (report.accepted.empty() ? "; the command in flight may have landed\n"
-                                            : "; the new values may be live\n");
+      std::cerr << Say(TextId::DetailLine, {Detail(report.failure, request.port)}) << '\n';
+      std::cerr << "velkorin-cli: "
+                << (report.accepted.empty()
+                        ? T(TextId::PartlyWrittenNothing)
+                        : Say(TextId::PartlyWritten, {JoinCommands(report.accepted)}))
+                << '\n';
       if (json) {
         OJson j = FailureJson(report.failure, request.port, code);
         j["accepted"] = AcceptedCommands(report.accepted);
@@ -318,15 +412,14 @@ int RunWriteOrDiff(const WriteRequest& request, const Tracing& tracing) {
       return code;
     }
     case UnitStatus::Unchanged:
-      std::cerr << "velkorin-cli: the gateway already holds every value; nothing was written "
-                   "(--force writes anyway)\n";
+      std::cerr << "velkorin-cli: " << T(TextId::AlreadyHoldsEveryValue) << '\n';
       PrintSettings(report.before, json);
       return code;
     case UnitStatus::Done:
     case UnitStatus::Mismatch:
       PrintSettings(report.after, json);
       if (report.status == UnitStatus::Mismatch)
-        std::cerr << "velkorin-cli: the gateway echoed values that differ from those sent\n";
+        std::cerr << "velkorin-cli: " << T(TextId::EchoDiffers) << '\n';
       return code;
   }
   return code;
@@ -335,7 +428,7 @@ int RunWriteOrDiff(const WriteRequest& request, const Tracing& tracing) {
 int RunPorts(bool json, bool verbose) {
   const PortNameList list = BuildPortNameList(DetectOsFamily());
   if (!list.failure.empty())
-    std::cerr << "velkorin-cli: port discovery: " << list.failure << '\n';
+    std::cerr << "velkorin-cli: " << Say(TextId::PortDiscoveryFailed, {list.failure}) << '\n';
   std::vector<PortDetails> details;
   for (std::size_t i = 0; i < list.names.size(); ++i)
     details.push_back(
@@ -365,14 +458,14 @@ int RunPorts(bool json, bool verbose) {
     if (!list.ports[i].friendlyName.empty())
       std::cout << '\t' << list.ports[i].friendlyName;
     if (details[i].isConsole)
-      std::cout << "\t(console)";
+      std::cout << '\t' << T(TextId::PortConsole);
     std::cout << '\n';
     if (!verbose)
       continue;
     if (!details[i].usbVendorId.empty()) {
       std::cout << "  usb " << details[i].usbVendorId << ':' << details[i].usbProductId;
       if (!details[i].serialNumber.empty())
-        std::cout << " serial " << details[i].serialNumber;
+        std::cout << ' ' << Say(TextId::PortSerialNumber, {details[i].serialNumber});
       std::cout << '\n';
     }
     if (!details[i].byIdLink.empty())
@@ -399,6 +492,23 @@ std::string_view ProbeStatusName(ProbeStatus status) {
   return "no answer";
 }
 
+// The same, as a person reads it.
+std::string ProbeStatusText(ProbeStatus status) {
+  switch (status) {
+    case ProbeStatus::Gateway:
+      return T(TextId::ScanGateway);
+    case ProbeStatus::NoAnswer:
+      return T(TextId::ScanNoAnswer);
+    case ProbeStatus::OtherReply:
+      return T(TextId::ScanNotGateway);
+    case ProbeStatus::OpenFailed:
+      return T(TextId::ScanNotOpened);
+    case ProbeStatus::SendFailed:
+      return T(TextId::ScanSendFailed);
+  }
+  return T(TextId::ScanNoAnswer);
+}
+
 // One ":O" on each port that may be asked: the ones named, else the listed ones that are not the
 // console. 0 when a gateway answered somewhere, 1 when none did.
 int RunScan(const std::vector<std::string>& named, bool json) {
@@ -407,7 +517,7 @@ int RunScan(const std::vector<std::string>& named, bool json) {
   if (named.empty()) {
     const PortNameList list = BuildPortNameList(DetectOsFamily());
     if (!list.failure.empty())
-      std::cerr << "velkorin-cli: port discovery: " << list.failure << '\n';
+      std::cerr << "velkorin-cli: " << Say(TextId::PortDiscoveryFailed, {list.failure}) << '\n';
     for (std::size_t i = 0; i < list.names.size(); ++i) {
       const std::string& portName =
           list.ports[i].portName.empty() ? list.names[i] : list.ports[i].portName;
@@ -438,7 +548,7 @@ int RunScan(const std::vector<std::string>& named, bool json) {
     return found ? kExitDone : 1;
   }
   for (const ProbeResult& r : results) {
-    std::cout << r.portName << '\t' << ProbeStatusName(r.status);
+    std::cout << r.portName << '\t' << ProbeStatusText(r.status);
     if (r.status == ProbeStatus::Gateway)
       std::cout << '\t' << FormatMac(r.settings);
     else if (r.status == ProbeStatus::OpenFailed && !r.linkError.text.empty())
@@ -446,7 +556,7 @@ int RunScan(const std::vector<std::string>& named, bool json) {
     std::cout << '\n';
   }
   for (const std::string& name : consoles)
-    std::cout << name << "\tconsole, not probed\n";
+    std::cout << name << '\t' << T(TextId::ScanConsole) << '\n';
   return found ? kExitDone : 1;
 }
 
@@ -468,6 +578,26 @@ std::string ResultName(UnitStatus status) {
       return "mismatch";
   }
   return "failed";
+}
+
+// A result as a person reads it; the JSON and the station's log keep the names above.
+std::string ResultText(const std::string& result) {
+  const std::pair<std::string_view, TextId> names[] = {
+      {"done", TextId::ResultDone},
+      {"unchanged", TextId::ResultUnchanged},
+      {"other-unit", TextId::ResultOtherUnit},
+      {"failed", TextId::ResultFailed},
+      {"partly-written", TextId::ResultPartlyWritten},
+      {"mismatch", TextId::ResultMismatch},
+      {"skipped", TextId::ResultSkipped},
+      {"interrupted", TextId::ResultInterrupted},
+      {"no-row", TextId::ResultNoRow},
+  };
+  for (const auto& [name, id] : names) {
+    if (name == result)
+      return T(id);
+  }
+  return result;
 }
 
 OJson ProfileValuesJson(const WriteValues& values) {
@@ -503,7 +633,7 @@ OJson UnitJson(const UnitReport& report, const std::string& port) {
     j["unconfirmed"] = std::string(":") + report.failure.command;
   if (report.status == UnitStatus::Failed || report.status == UnitStatus::PartlyWritten) {
     j["error"] = ExitCodeOf(report);
-    j["message"] = std::string(FailureMessage(report.failure.outcome));
+    j["message"] = std::string(Translate(FailureMessage(report.failure.outcome), TextLanguage()));
     j["detail"] = Detail(report.failure, port);
   }
   if (report.status == UnitStatus::Mismatch) {
@@ -516,7 +646,7 @@ OJson UnitJson(const UnitReport& report, const std::string& port) {
 }
 
 std::string UnitText(const UnitReport& report, const std::string& port) {
-  std::string text = ResultName(report.status);
+  std::string text = ResultText(ResultName(report.status));
   if (report.haveBefore)
     text += " " + FormatMac(report.before);
   const bool wrote = report.status == UnitStatus::Done || report.status == UnitStatus::Mismatch ||
@@ -530,11 +660,11 @@ std::string UnitText(const UnitReport& report, const std::string& port) {
   if (report.status == UnitStatus::Failed || report.status == UnitStatus::PartlyWritten)
     text += ": " + Detail(report.failure, port);
   if (report.status == UnitStatus::PartlyWritten)
-    text += "; the gateway accepted " + JoinCommands(report.accepted);
+    text += "; " + Say(TextId::UnitAccepted, {JoinCommands(report.accepted)});
   if (report.status == UnitStatus::Mismatch) {
-    text += ": read back";
+    text += ": " + T(TextId::UnitReadBack);
     for (const FieldChange& c : report.mismatches)
-      text += " " + std::string(InfoOf(c.field).key) + "=" + c.to + " (wanted " + c.from + ")";
+      text += " " + Say(TextId::UnitWanted, {InfoOf(c.field).key, c.to, c.from});
   }
   return text;
 }
@@ -547,28 +677,28 @@ bool LoadPlan(const std::string& path, bool allowOdd, bool requirePort,
     std::cerr << "velkorin-cli: " << error << '\n';
     return false;
   }
-  auto parsed = PlanFromText(text, error, requirePort);
+  auto parsed = PlanFromText(text, error, requirePort, TextLanguage());
   if (!parsed) {
-    std::cerr << "velkorin-cli: " << path << ": " << error << "; nothing was opened\n";
+    std::cerr << "velkorin-cli: " << Say(TextId::PlanNothingOpened, {path, error}) << '\n';
     return false;
   }
   plan = std::move(*parsed);
   bool refused = false;
-  for (const std::string& conflict : FindPlanConflicts(plan)) {
+  for (const std::string& conflict : FindPlanConflicts(plan, TextLanguage())) {
     std::cerr << "velkorin-cli: " << path << ": " << conflict << '\n';
     refused = true;
   }
   for (const Profile& p : plan) {
     for (const AddressFinding& f : CheckProfileAddresses(p.values)) {
-      std::cerr << "velkorin-cli: " << path << ": row " << p.line << ": "
-                << (allowOdd ? "warning: " : "") << DescribeFinding(f) << '\n';
+      std::cerr << "velkorin-cli: "
+                << Say(allowOdd ? TextId::PlanRowWarning : TextId::PlanRowFinding,
+                       {path, std::to_string(p.line), DescribeFinding(f, TextLanguage())})
+                << '\n';
       refused = refused || !allowOdd;
     }
   }
   if (refused) {
-    std::cerr << "velkorin-cli: " << path
-              << ": the plan is refused; nothing was opened (--allow-odd-addresses lets odd "
-                 "addresses through)\n";
+    std::cerr << "velkorin-cli: " << Say(TextId::PlanRefused, {path}) << '\n';
   }
   return !refused;
 }
@@ -589,15 +719,12 @@ class PlanStopReport {
 
  private:
   void Publish() {
-    std::string text = "velkorin-cli: stopped at once";
-    if (inFlight_.empty()) {
-      text += "; no row was being written\n";
-    } else {
-      text += "; these rows were being written and may be partly changed:";
-      for (const auto& [row, port] : inFlight_)
-        text += " row " + std::to_string(row) + " (" + port + ")";
-      text += "\n";
-    }
+    std::string rows;
+    for (const auto& [row, port] : inFlight_)
+      rows += " " + Say(TextId::RowOnPort, {std::to_string(row), port});
+    const std::string text =
+        "velkorin-cli: " +
+        (inFlight_.empty() ? T(TextId::StopNoRow) : Say(TextId::StopRows, {rows})) + "\n";
     SetStopReport(text, inFlight_.empty() ? kExitInterrupted : kExitPartlyWritten);
   }
   std::mutex mutex_;
@@ -644,11 +771,11 @@ int RunApply(const ApplyRequest& request, const Tracing& tracing) {
   if (!request.reportPath.empty()) {
     reportFile.open(request.reportPath, std::ios::trunc);
     if (!reportFile) {
-      std::cerr << "velkorin-cli: " << request.reportPath << ": cannot be written\n";
+      std::cerr << "velkorin-cli: " << Say(TextId::CannotBeWritten, {request.reportPath}) << '\n';
       return kExitUsage;
     }
   }
-  SetStopReport("velkorin-cli: interrupted; no row was being written\n", kExitInterrupted);
+  SetStopReport("velkorin-cli: " + T(TextId::InterruptedNoRow) + "\n", kExitInterrupted);
 
   // One worker per port; a port's rows in plan order.
   std::vector<std::string> ports;
@@ -673,7 +800,7 @@ int RunApply(const ApplyRequest& request, const Tracing& tracing) {
         UnitReport report;
         if (InterruptCount() == 0) {
           SerialLink serial;
-          TracingLink link(serial, std::cerr, stderrLock, tracing.frames, false);
+          TracingLink link(serial, std::cerr, stderrLock, tracing.frames, false, TextLanguage());
           RowHooks hooks(stop, row->line, port);
           UnitOptions options;
           options.force = request.force;
@@ -694,8 +821,10 @@ int RunApply(const ApplyRequest& request, const Tracing& tracing) {
         if (request.json) {
           std::cout << Dump(j) << '\n' << std::flush;
         } else {
-          std::cout << "row " << row->line << " " << port << ": "
-                    << (skipped ? "skipped (interrupted)" : UnitText(report, port)) << '\n'
+          std::cout << Say(TextId::RowLine,
+                           {std::to_string(row->line), port,
+                            skipped ? T(TextId::RowSkipped) : UnitText(report, port)})
+                    << '\n'
                     << std::flush;
         }
         if (reportFile.is_open())
@@ -722,10 +851,12 @@ int RunApply(const ApplyRequest& request, const Tracing& tracing) {
       summary[result] = count;
     std::cout << Dump(OJson{{"summary", summary}}) << '\n';
   } else {
-    std::cout << "apply: " << plan.size() << " rows";
-    for (const auto& [result, count] : counts)
-      std::cout << ", " << count << " " << result;
-    std::cout << '\n';
+    std::string tally;
+    for (const auto& [result, count] : counts) {
+      tally += (tally.empty() ? "" : ", ") +
+               Say(TextId::ApplyCount, {std::to_string(count), ResultText(result)});
+    }
+    std::cout << Say(TextId::ApplySummary, {std::to_string(plan.size()), tally}) << '\n';
   }
   if (failed > 0)
     return kExitRowsFailed;
@@ -793,8 +924,10 @@ int RunStation(const StationRequest& request, const Tracing& tracing) {
   }
   StationMemory memory = ReadStationLog(text);
   if (memory.unreadable > 0) {
-    std::cerr << "velkorin-cli: " << request.logPath << ": " << memory.unreadable
-              << " line(s) are not entries and were passed over\n";
+    std::cerr << "velkorin-cli: "
+              << Say(TextId::LogLinesPassedOver,
+                     {request.logPath, std::to_string(memory.unreadable)})
+              << '\n';
   }
   // A row number names a line of the plan. If the plan was edited since the log began, the line
   // that a unit was given may now hold another row, which the next unit would be given too.
@@ -802,24 +935,26 @@ int RunStation(const StationRequest& request, const Tracing& tracing) {
     const auto row =
         std::find_if(plan.begin(), plan.end(), [&](const Profile& p) { return p.line == line; });
     if (row == plan.end() || CanonicalValues(Dump(ProfileValuesJson(row->values))) != values) {
-      std::cerr << "velkorin-cli: " << request.planPath << ": row " << line
-                << " is not what the log says it gave; the plan changed since " << request.logPath
-                << " was begun (restore the plan, or start a new log)\n";
+      std::cerr << "velkorin-cli: "
+                << Say(TextId::PlanChangedSinceLog,
+                       {request.planPath, std::to_string(line), request.logPath})
+                << '\n';
       return kExitUsage;
     }
   }
   StationLogFile log;
   if (!log.Open(request.logPath, text)) {
-    std::cerr << "velkorin-cli: " << request.logPath << ": cannot be written\n";
+    std::cerr << "velkorin-cli: " << Say(TextId::CannotBeWritten, {request.logPath}) << '\n';
     return kExitUsage;
   }
   const bool bell = IsTerminal(stdout);
-  SetStopReport("velkorin-cli: station stopped\n", kExitDone);
-  std::cout << "station: waiting for a gateway on " << request.port << " (" << plan.size()
-            << " plan rows, " << memory.givenRows.size() << " already given)" << std::endl;
+  SetStopReport("velkorin-cli: " + T(TextId::StationStopped) + "\n", kExitDone);
+  std::cout << Say(TextId::StationWaiting, {request.port, std::to_string(plan.size()),
+                                            std::to_string(memory.givenRows.size())})
+            << std::endl;
 
   SerialLink serial;
-  TracingLink link(serial, std::cerr, stderrLock, tracing.frames, false);
+  TracingLink link(serial, std::cerr, stderrLock, tracing.frames, false, TextLanguage());
   SilentView view;
   const auto macStep = ReadExchangeSteps().first(1);
   auto probe = [&]() -> std::optional<std::string> {
@@ -857,23 +992,23 @@ int RunStation(const StationRequest& request, const Tracing& tracing) {
     std::string line;
     if (row == nullptr) {
       entry.result = "no-row";
-      entry.detail = memory.rowOfMac.count(*mac) ? "its row is no longer in the plan"
-                                                 : "no plan row is left for this unit";
+      entry.detail =
+          memory.rowOfMac.count(*mac) ? T(TextId::RowNoLongerInPlan) : T(TextId::NoRowLeftForUnit);
       log.Append(entry);
-      line = *mac + ": no plan row left; unplug it";
+      line = Say(TextId::NoRowLeftUnplug, {*mac});
     } else {
       entry.row = row->line;
       entry.values = Dump(ProfileValuesJson(row->values));
       const bool recheck = memory.rowOfMac.count(*mac) > 0;
       // The row is the MAC's from here on, even if the station dies mid-write.
       EnterWrite();
-      SetStopReport("velkorin-cli: stopped at once while setting up " + *mac + " (row " +
-                        std::to_string(row->line) + "); the log records it as started\n",
+      SetStopReport("velkorin-cli: " +
+                        Say(TextId::StopWhileSettingUp, {*mac, std::to_string(row->line)}) + "\n",
                     kExitPartlyWritten);
       entry.result = "started";
       if (!log.Append(entry)) {
         LeaveWrite();
-        std::cerr << "velkorin-cli: " << request.logPath << ": cannot be written\n";
+        std::cerr << "velkorin-cli: " << Say(TextId::CannotBeWritten, {request.logPath}) << '\n';
         return kExitUsage;
       }
       memory.rowOfMac[*mac] = row->line;
@@ -900,18 +1035,20 @@ int RunStation(const StationRequest& request, const Tracing& tracing) {
       // The row stays given even if this line is lost: its "started" line is on disk.
       entry.detail =
           report.status == UnitStatus::Failed || report.status == UnitStatus::PartlyWritten
-              ? Detail(report.failure, request.port) + "; accepted " + JoinCommands(report.accepted)
+              ? Say(TextId::DetailAccepted,
+                    {Detail(report.failure, request.port), JoinCommands(report.accepted)})
               : "";
       if (!log.Append(entry))
-        std::cerr << "velkorin-cli: " << request.logPath << ": the result could not be written\n";
+        std::cerr << "velkorin-cli: " << Say(TextId::ResultNotWritten, {request.logPath}) << '\n';
       if (entry.result == "done" || entry.result == "unchanged")
         memory.doneMacs.insert(*mac);
       else
         memory.doneMacs.erase(*mac);
       LeaveWrite();
-      SetStopReport("velkorin-cli: station stopped\n", kExitDone);
-      line = *mac + ": row " + std::to_string(row->line) + " " + entry.result +
-             (recheck ? " (checked again)" : "") + " " + entry.values;
+      SetStopReport("velkorin-cli: " + T(TextId::StationStopped) + "\n", kExitDone);
+      line = Say(TextId::StationUnitLine,
+                 {*mac, std::to_string(row->line), ResultText(entry.result)}) +
+             (recheck ? " " + T(TextId::CheckedAgain) : "") + " " + entry.values;
       if (!entry.detail.empty())
         line += ": " + entry.detail;
     }
@@ -924,11 +1061,17 @@ int RunStation(const StationRequest& request, const Tracing& tracing) {
       pause();
     }
   }
-  std::cout << "station: stopped; " << memory.doneMacs.size() << " unit(s) done" << std::endl;
+  std::cout << Say(TextId::StationDone, {std::to_string(memory.doneMacs.size())}) << std::endl;
   return kExitDone;
 }
 
 // ---- the command line ---------------------------------------------------------------------
+
+// The first refusal of a value flag, worded whole; CLI11 only learns that there was one.
+std::string& FlagRefusal() {
+  static std::string refusal;
+  return refusal;
+}
 
 // A value flag: the text is checked by the same rules as a profile's, so a refusal reads the
 // same from either ("invalid value for --server-port: expected 1-65535").
@@ -936,14 +1079,19 @@ CLI::Validator FieldValidator(Field field) {
   return CLI::Validator(
       [field](std::string& text) -> std::string {
         WriteValues values;
-        if (!values.SetText(field, text))
-          return "expected a whole decimal number";
+        std::optional<std::string> refusal;
         GatewaySettings probe;
-        if (auto refusal = ApplyWriteValues(values, probe)) {
-          const auto colon = refusal->find(": ");
-          return refusal->substr(colon + 2);
+        if (!values.SetText(field, text)) {
+          refusal = Say(TextId::InvalidValue, {NameOf(field, Naming::Flag, TextLanguage()),
+                                               T(TextId::ExpectWholeDecimal)});
+        } else {
+          refusal = ApplyWriteValues(values, probe, Naming::Flag, TextLanguage());
         }
-        return {};
+        if (!refusal)
+          return {};
+        if (FlagRefusal().empty())
+          FlagRefusal() = *refusal;
+        return *refusal;
       },
       "", "");
 }
@@ -955,94 +1103,83 @@ void AddValueFlags(CLI::App* command, WriteValues& values) {
         ->add_option_function<std::string>(
             std::string("--") + f.flag,
             [&values, field = f.field](const std::string& text) { values.SetText(field, text); },
-            f.help)
+            T(f.help))
         ->check(FieldValidator(f.field));
   }
 }
 
 int Main(int argc, char** argv) {
   PrepareConsole();
-  SetStopReport("velkorin-cli: interrupted\n", kExitInterrupted);
+  TextLanguage() = LanguageOfArguments(argc, argv);
+  SetStopReport("velkorin-cli: " + T(TextId::Interrupted) + "\n", kExitInterrupted);
+  SetLettingFinishText("velkorin-cli: " + T(TextId::LettingWriteFinish) + "\n");
   InstallInterruptHandling();
-  CLI::App app{
-      "Reads and writes the configuration of an RS485 to MODBUS-RTU TCP/IP client gateway, and "
-      "sets up many of them from profiles and plans.",
-      "velkorin-cli"};
-  app.set_version_flag("-V,--version", std::string("velkorin-cli ") + VELKORIN_VERSION);
+  CLI::App app{T(TextId::CliAbout), "velkorin-cli"};
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.option_defaults()->group(T(TextId::HelpOptions));
+  app.group(T(TextId::HelpCommands));  // the commands take it from the program
+  app.set_help_flag("-h,--help", T(TextId::CliHelpFlag));
+  app.set_version_flag("-V,--version", std::string("velkorin-cli ") + VELKORIN_VERSION,
+                       T(TextId::CliVersionFlag));
   app.require_subcommand(1, 1);
   bool verbose = false;
-  app.add_flag("-v,--verbose", verbose,
-               "Print every frame sent and received, with a timestamp, on stderr");
+  app.add_flag("-v,--verbose", verbose, T(TextId::CliVerboseFlag));
   std::string lang;
-  app.add_option("--lang", lang,
-                 "Texts in LANG, ko (Korean) or en (English); default: the system's language")
-      ->check(CLI::IsMember({"ko", "en"}));
+  app.add_option("--lang", lang, T(TextId::CliLangOption))->check(CLI::IsMember({"ko", "en"}));
   app.fallthrough();
 
   std::string port;
   bool json = false;
-  const char* portHelp = "Port name from the port list, or an absolute device path";
-  auto* read = app.add_subcommand("read", "Read the gateway's configuration");
+  const std::string portHelp = T(TextId::CliPortOption);
+  auto* read = app.add_subcommand("read", T(TextId::CliReadCommand));
   read->add_option("--port", port, portHelp)->required();
-  read->add_flag("--json", json, "Print one JSON object");
+  read->add_flag("--json", json, T(TextId::CliJsonObjectFlag));
 
   WriteRequest writeRequest;
   std::string fromPath;
-  auto* write = app.add_subcommand(
-      "write", "Write values to the gateway; values not given keep what the gateway has");
+  auto* write = app.add_subcommand("write", T(TextId::CliWriteCommand));
   write->add_option("--port", port, portHelp)->required();
-  write->add_flag("--json", json, "Print one JSON object");
-  write->add_option("--from", fromPath, "A profile: the JSON object that read --json prints");
+  write->add_flag("--json", json, T(TextId::CliJsonObjectFlag));
+  write->add_option("--from", fromPath, T(TextId::CliFromOption));
   std::string expectMac;
-  write
-      ->add_option("--expect-mac", expectMac,
-                   "Refuse to write unless the gateway has this MAC (alone: the profile's mac)")
-      ->expected(0, 1);
-  write->add_flag("--force", writeRequest.force,
-                  "Write even when the gateway already holds every value");
+  write->add_option("--expect-mac", expectMac, T(TextId::CliExpectMacOption))->expected(0, 1);
+  write->add_flag("--force", writeRequest.force, T(TextId::CliForceFlag));
   WriteValues flagValues;
   AddValueFlags(write, flagValues);
 
-  auto* diff = app.add_subcommand(
-      "diff", "Print what a write would change; exit 0 when nothing, 1 when something");
+  auto* diff = app.add_subcommand("diff", T(TextId::CliDiffCommand));
   diff->add_option("--port", port, portHelp)->required();
-  diff->add_option("--from", fromPath, "A profile: the JSON object that read --json prints");
-  diff->add_flag("--json", json, "Print one JSON object");
+  diff->add_option("--from", fromPath, T(TextId::CliFromOption));
+  diff->add_flag("--json", json, T(TextId::CliJsonObjectFlag));
   AddValueFlags(diff, flagValues);
 
   ApplyRequest applyRequest;
-  auto* apply = app.add_subcommand("apply", "Set up every unit of a plan (CSV or JSON)");
-  apply->add_option("--plan", applyRequest.planPath, "The plan file")->required();
-  apply->add_option("--jobs", applyRequest.jobs, "Ports worked at the same time")
+  auto* apply = app.add_subcommand("apply", T(TextId::CliApplyCommand));
+  apply->add_option("--plan", applyRequest.planPath, T(TextId::CliPlanOption))->required();
+  apply->add_option("--jobs", applyRequest.jobs, T(TextId::CliJobsOption))
       ->check(CLI::Range(1, 64));
-  apply->add_option("--report", applyRequest.reportPath,
-                    "Also write the row results here (JSON lines)");
-  apply->add_flag("--json", json, "Print JSON lines");
-  apply->add_flag("--force", applyRequest.force, "Write even rows the gateway already holds");
-  apply->add_flag("--allow-odd-addresses", applyRequest.allowOdd,
-                  "Warn about addresses that cannot work on a network instead of refusing them");
+  apply->add_option("--report", applyRequest.reportPath, T(TextId::CliReportOption));
+  apply->add_flag("--json", json, T(TextId::CliJsonLinesFlag));
+  apply->add_flag("--force", applyRequest.force, T(TextId::CliForceRowsFlag));
+  apply->add_flag("--allow-odd-addresses", applyRequest.allowOdd, T(TextId::CliAllowOddFlag));
 
   StationRequest stationRequest;
-  auto* station = app.add_subcommand(
-      "station", "Set up units plugged in one after another on one port, until Ctrl+C");
+  auto* station = app.add_subcommand("station", T(TextId::CliStationCommand));
   station->add_option("--port", stationRequest.port, portHelp)->required();
-  station->add_option("--plan", stationRequest.planPath, "The plan file")->required();
-  station->add_option("--log", stationRequest.logPath, "The station's record (JSON lines)")
-      ->required();
-  station->add_option("--poll-ms", stationRequest.pollMs, "Time between looks at the port")
+  station->add_option("--plan", stationRequest.planPath, T(TextId::CliPlanOption))->required();
+  station->add_option("--log", stationRequest.logPath, T(TextId::CliLogOption))->required();
+  station->add_option("--poll-ms", stationRequest.pollMs, T(TextId::CliPollMsOption))
       ->check(CLI::Range(10, 60000));
-  station->add_flag("--allow-odd-addresses", stationRequest.allowOdd,
-                    "Warn about addresses that cannot work on a network instead of refusing them");
+  station->add_flag("--allow-odd-addresses", stationRequest.allowOdd, T(TextId::CliAllowOddFlag));
 
-  auto* ports = app.add_subcommand(
-      "ports", "List the serial ports of this machine (-v: USB ids, serial number, by-id link)");
-  ports->add_flag("--json", json, "Print one JSON array");
+  auto* ports = app.add_subcommand("ports", T(TextId::CliPortsCommand));
+  ports->add_flag("--json", json, T(TextId::CliJsonArrayFlag));
 
   std::vector<std::string> scanPorts;
-  auto* scan = app.add_subcommand(
-      "scan", "Ask each free port that is not the console for a gateway's MAC (one \":O\")");
-  scan->add_option("--port", scanPorts, "Probe this port (repeatable); default: the listed ports");
-  scan->add_flag("--json", json, "Print one JSON array");
+  auto* scan = app.add_subcommand("scan", T(TextId::CliScanCommand));
+  scan->add_option("--port", scanPorts, T(TextId::CliScanPortOption));
+  scan->add_flag("--json", json, T(TextId::CliJsonArrayFlag));
+  TranslateHelpWords(app);
 
   // CLI11 would only say that a command is missing; name the word it did not know.
   for (int i = 1; i < argc; ++i) {
@@ -1057,9 +1194,7 @@ int Main(int argc, char** argv) {
     for (const CLI::App* command : app.get_subcommands({}))
       known = known || command->get_name() == word;
     if (!known) {
-      return UsageError("unknown command \"" + word +
-                            "\" (commands: read, write, diff, apply, station, ports, scan)",
-                        false);
+      return UsageError(Say(TextId::UnknownCommand, {word}), false);
     }
     // And an option the command does not have, which CLI11 reports only after a missing
     // required one ("--prot" would read as "--port is required").
@@ -1071,7 +1206,7 @@ int Main(int argc, char** argv) {
       option = option.substr(0, option.find('='));
       if (command->get_option_no_throw(option) == nullptr &&
           app.get_option_no_throw(option) == nullptr && option != "-h" && option != "--help") {
-        return UsageError("unknown option \"" + option + "\" for " + word, false);
+        return UsageError(Say(TextId::UnknownOption, {option, word}), false);
       }
     }
     break;
@@ -1088,17 +1223,15 @@ int Main(int argc, char** argv) {
   } catch (const CLI::ValidationError& e) {
     const bool wantsJson = std::any_of(argv + 1, argv + argc,
                                        [](const char* a) { return std::string(a) == "--json"; });
-    const std::string what = e.what();
     // The value flags' refusals read as they always have; other options keep CLI11's words.
-    if (what.find("expected ") != std::string::npos)
-      return UsageError("invalid value for " + what, wantsJson);
+    if (!FlagRefusal().empty())
+      return UsageError(FlagRefusal(), wantsJson);
     app.exit(e);
     return kExitUsage;
   } catch (const CLI::ParseError& e) {
     app.exit(e);
     return kExitUsage;
   }
-  TextLanguage() = lang.empty() ? SystemLanguage() : *ParseLanguage(lang);
 
   Tracing tracing;
   tracing.frames = verbose;
@@ -1126,9 +1259,9 @@ int Main(int argc, char** argv) {
     std::string text, error;
     if (!ReadWholeFile(fromPath, text, error))
       return UsageError(error, json);
-    auto profile = ProfileFromJson(text, error);
+    auto profile = ProfileFromJson(text, error, TextLanguage());
     if (!profile)
-      return UsageError(fromPath + ": " + error + "; nothing was sent", json);
+      return UsageError(Say(TextId::NothingSent, {fromPath, error}), json);
     values = profile->values;
     // The profile's MAC only binds when asked to: a profile is often read from one unit to be
     // written to others.
@@ -1136,21 +1269,20 @@ int Main(int argc, char** argv) {
       expectMac = *profile->mac;
   } else if (*diff) {
     if (flagValues.Empty())
-      return UsageError("diff: give --from FILE or values to compare", json);
+      return UsageError(T(TextId::DiffNeedsValues), json);
   }
   values.Overlay(flagValues);
   if (write->parsed() && write->get_option("--expect-mac")->count() > 0 && expectMac.empty()) {
-    return UsageError("--expect-mac: give a MAC, or a profile with \"mac\" in --from", json);
+    return UsageError(T(TextId::ExpectMacNeedsMac), json);
   }
   if (!expectMac.empty()) {
     const auto mac = NormaliseMac(expectMac);
     if (!mac)
-      return UsageError(
-          "invalid value for --expect-mac: expected six hex pairs such as 00-1A-2B-3C-4D-5E", json);
+      return UsageError(Say(TextId::InvalidValue, {"--expect-mac", T(TextId::ExpectMac)}), json);
     writeRequest.expectMac = *mac;
   }
   if (values.Empty())
-    return UsageError("write: give at least one value to change", json);
+    return UsageError(T(TextId::WriteNeedsValues), json);
   writeRequest.values = values;
   return RunWriteOrDiff(writeRequest, tracing);
 }

@@ -26,11 +26,15 @@ bool IsTextField(Field field) {
 // field takes only a JSON number and a text field only a string, so a quoted "502" is as wrong
 // in a profile as it would be in what `read --json` prints.
 bool TakeValue(Profile& p, std::string_view key, const std::string& text, bool allowPort,
-               std::string& error) {
+               std::string& error, Language language) {
+  const auto say = [language](TextId id, std::initializer_list<std::string_view> args) {
+    return FormatText(Text(id, language), args);
+  };
+  const auto keyName = [&](std::string_view name) { return say(TextId::KeyName, {name}); };
   if (key == "mac") {
     const auto mac = NormaliseMac(text);
     if (!mac) {
-      error = "key \"mac\": expected six hex pairs such as 00-1A-2B-3C-4D-5E";
+      error = say(TextId::Expected, {keyName("mac"), Text(TextId::ExpectMac, language)});
       return false;
     }
     p.mac = *mac;
@@ -38,7 +42,7 @@ bool TakeValue(Profile& p, std::string_view key, const std::string& text, bool a
   }
   if (key == "port" && allowPort) {
     if (text.empty()) {
-      error = "key \"port\": empty";
+      error = say(TextId::KeyEmpty, {keyName("port")});
       return false;
     }
     p.port = text;
@@ -46,21 +50,25 @@ bool TakeValue(Profile& p, std::string_view key, const std::string& text, bool a
   }
   const FieldInfo* f = FieldByKey(key);
   if (f == nullptr) {
-    error = "unknown key \"" + std::string(key) + "\"";
+    error = say(TextId::UnknownKey, {key});
     return false;
   }
   if (!p.values.SetText(f->field, text)) {
     error =
-        "invalid value for key \"" + std::string(f->key) + "\": expected a whole decimal number";
+        say(TextId::InvalidValue, {keyName(f->key), Text(TextId::ExpectWholeDecimal, language)});
     return false;
   }
   return true;
 }
 
 std::optional<Profile> ProfileFromObject(const Json& object, bool allowPort, bool requirePort,
-                                         std::string& error) {
+                                         std::string& error, Language language) {
+  const auto say = [language](TextId id, std::initializer_list<std::string_view> args) {
+    return FormatText(Text(id, language), args);
+  };
+  const auto keyName = [&](std::string_view name) { return say(TextId::KeyName, {name}); };
   if (!object.is_object()) {
-    error = "expected a JSON object";
+    error = Text(TextId::ExpectJsonObject, language);
     return std::nullopt;
   }
   Profile p;
@@ -69,38 +77,38 @@ std::optional<Profile> ProfileFromObject(const Json& object, bool allowPort, boo
     std::string text;
     if (f != nullptr && !IsTextField(f->field)) {
       if (!value.is_number_unsigned()) {
-        error = "key \"" + key + "\": expected a whole number";
+        error = say(TextId::Expected, {keyName(key), Text(TextId::ExpectWholeNumber, language)});
         return std::nullopt;
       }
       const auto number = value.get<std::uint64_t>();
       if (number > 999999999) {
-        error = "key \"" + key + "\": " + std::to_string(number) + " is out of range";
+        error = say(TextId::OutOfRange, {keyName(key), std::to_string(number)});
         return std::nullopt;
       }
       text = std::to_string(number);
     } else {
       if (!value.is_string()) {
-        error = "key \"" + key + "\": expected a string";
+        error = say(TextId::Expected, {keyName(key), Text(TextId::ExpectString, language)});
         return std::nullopt;
       }
       text = value.get<std::string>();
     }
-    if (!TakeValue(p, key, text, allowPort, error))
+    if (!TakeValue(p, key, text, allowPort, error, language))
       return std::nullopt;
   }
   GatewaySettings probe;
-  if (auto refusal = ApplyWriteValues(p.values, probe, Naming::Key)) {
+  if (auto refusal = ApplyWriteValues(p.values, probe, Naming::Key, language)) {
     error = *refusal;
     return std::nullopt;
   }
   if (requirePort && !p.port) {
-    error = "no \"port\"";
+    error = Text(TextId::NoPortKey, language);
     return std::nullopt;
   }
   return p;
 }
 
-std::optional<Json> ParseJson(std::string_view text, std::string& error) {
+std::optional<Json> ParseJson(std::string_view text, std::string& error, Language language) {
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::parse_error& e) {
@@ -108,7 +116,7 @@ std::optional<Json> ParseJson(std::string_view text, std::string& error) {
     std::string what = e.what();
     if (const auto at = what.find("] "); at != std::string::npos)
       what.erase(0, at + 2);
-    error = "not valid JSON: " + what;
+    error = FormatText(Text(TextId::NotValidJson, language), {what});
     return std::nullopt;
   }
 }
@@ -148,7 +156,10 @@ std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line) {
 }
 
 std::optional<std::vector<Profile>> PlanFromCsv(std::string_view text, std::string& error,
-                                                bool requirePort) {
+                                                bool requirePort, Language language) {
+  const auto say = [language](TextId id, std::initializer_list<std::string_view> args) {
+    return FormatText(Text(id, language), args);
+  };
   std::vector<std::string> header;
   std::vector<Profile> plan;
   int lineNumber = 0;
@@ -161,10 +172,11 @@ std::optional<std::vector<Profile>> PlanFromCsv(std::string_view text, std::stri
       line.remove_suffix(1);
     if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#')
       continue;
-    const std::string where = "line " + std::to_string(lineNumber) + ": ";
+    const std::string number = std::to_string(lineNumber);
+    const auto at = [&](std::string_view what) { return say(TextId::AtLine, {number, what}); };
     auto cells = SplitCsvLine(line);
     if (!cells) {
-      error = where + "a quote is not closed";
+      error = at(Text(TextId::QuoteNotClosed, language));
       return std::nullopt;
     }
     if (header.empty()) {
@@ -173,26 +185,26 @@ std::optional<std::vector<Profile>> PlanFromCsv(std::string_view text, std::stri
       for (std::size_t i = 0; i < header.size(); ++i) {
         const std::string& key = header[i];
         if (key != "port" && key != "mac" && FieldByKey(key) == nullptr) {
-          error = where + "unknown column \"" + key + "\"";
+          error = at(say(TextId::UnknownColumn, {key}));
           return std::nullopt;
         }
         for (std::size_t j = 0; j < i; ++j) {
           if (header[j] == key) {
-            error = where + "column \"" + key + "\" appears twice";
+            error = at(say(TextId::ColumnTwice, {key}));
             return std::nullopt;
           }
         }
         hasPort = hasPort || key == "port";
       }
       if (!hasPort && requirePort) {
-        error = where + "the header has no \"port\" column";
+        error = at(Text(TextId::NoPortColumn, language));
         return std::nullopt;
       }
       continue;
     }
     if (cells->size() != header.size()) {
-      error = where + std::to_string(cells->size()) + " cells where the header has " +
-              std::to_string(header.size());
+      error = at(
+          say(TextId::CellCount, {std::to_string(cells->size()), std::to_string(header.size())}));
       return std::nullopt;
     }
     Profile p;
@@ -200,20 +212,20 @@ std::optional<std::vector<Profile>> PlanFromCsv(std::string_view text, std::stri
     for (std::size_t i = 0; i < header.size(); ++i) {
       if ((*cells)[i].empty() && header[i] != "port")
         continue;
-      if (!TakeValue(p, header[i], (*cells)[i], true, error)) {
-        error = where + error;
+      if (!TakeValue(p, header[i], (*cells)[i], true, error, language)) {
+        error = at(error);
         return std::nullopt;
       }
     }
     GatewaySettings probe;
-    if (auto refusal = ApplyWriteValues(p.values, probe, Naming::Key)) {
-      error = where + *refusal;
+    if (auto refusal = ApplyWriteValues(p.values, probe, Naming::Key, language)) {
+      error = at(*refusal);
       return std::nullopt;
     }
     plan.push_back(std::move(p));
   }
   if (header.empty()) {
-    error = "the plan is empty";
+    error = Text(TextId::PlanEmpty, language);
     return std::nullopt;
   }
   return plan;
@@ -232,57 +244,58 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
 
 }  // namespace
 
-std::optional<Profile> ProfileFromJson(std::string_view text, std::string& error) {
+std::optional<Profile> ProfileFromJson(std::string_view text, std::string& error,
+                                       Language language) {
   text = WithoutByteOrderMark(text);
-  const auto json = ParseJson(text, error);
+  const auto json = ParseJson(text, error, language);
   if (!json)
     return std::nullopt;
-  return ProfileFromObject(*json, false, false, error);
+  return ProfileFromObject(*json, false, false, error, language);
 }
 
 std::optional<std::vector<Profile>> PlanFromText(std::string_view text, std::string& error,
-                                                 bool requirePort) {
+                                                 bool requirePort, Language language) {
   text = WithoutByteOrderMark(text);
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos || text[first] != '[')
-    return PlanFromCsv(text, error, requirePort);
-  const auto json = ParseJson(text, error);
+    return PlanFromCsv(text, error, requirePort, language);
+  const auto json = ParseJson(text, error, language);
   if (!json)
     return std::nullopt;
   std::vector<Profile> plan;
   int entry = 0;
   for (const Json& object : *json) {
     ++entry;
-    auto p = ProfileFromObject(object, true, requirePort, error);
+    auto p = ProfileFromObject(object, true, requirePort, error, language);
     if (!p) {
-      error = "entry " + std::to_string(entry) + ": " + error;
+      error = FormatText(Text(TextId::AtEntry, language), {std::to_string(entry), error});
       return std::nullopt;
     }
     p->line = entry;
     plan.push_back(std::move(*p));
   }
   if (plan.empty()) {
-    error = "the plan is empty";
+    error = Text(TextId::PlanEmpty, language);
     return std::nullopt;
   }
   return plan;
 }
 
-std::string DescribeFinding(const AddressFinding& f) {
+std::string DescribeFinding(const AddressFinding& f, Language language) {
+  const auto say = [&](TextId id) {
+    return FormatText(Text(id, language), {Quad(f.address), Quad(f.mask)});
+  };
   switch (f.kind) {
     case AddressFindingKind::NonContiguousMask:
-      return "the subnet mask " + Quad(f.mask) + " is not contiguous";
+      return FormatText(Text(TextId::CliFindingNonContiguousMask, language), {Quad(f.mask)});
     case AddressFindingKind::IpIsNetworkAddress:
-      return "the IP address " + Quad(f.address) + " is the network address of its subnet " +
-             Quad(f.mask);
+      return say(TextId::CliFindingIpIsNetwork);
     case AddressFindingKind::IpIsBroadcastAddress:
-      return "the IP address " + Quad(f.address) + " is the broadcast address of its subnet " +
-             Quad(f.mask);
+      return say(TextId::CliFindingIpIsBroadcast);
     case AddressFindingKind::GatewayOutsideSubnet:
-      return "the gateway " + Quad(f.address) + " is outside the IP address's subnet " +
-             Quad(f.mask);
+      return say(TextId::CliFindingGatewayOutside);
     case AddressFindingKind::ServerAtOwnIp:
-      return "the server IP address " + Quad(f.address) + " is the unit's own IP address";
+      return say(TextId::CliFindingServerAtOwnIp);
   }
   return {};
 }
@@ -315,7 +328,7 @@ std::vector<AddressFinding> CheckProfileAddresses(const WriteValues& v) {
   return kept;
 }
 
-std::vector<std::string> FindPlanConflicts(const std::vector<Profile>& plan) {
+std::vector<std::string> FindPlanConflicts(const std::vector<Profile>& plan, Language language) {
   std::vector<std::string> conflicts;
   std::map<std::string, int> ips, macs;
   for (const Profile& p : plan) {
@@ -323,14 +336,15 @@ std::vector<std::string> FindPlanConflicts(const std::vector<Profile>& plan) {
       // Compare the addresses, not the texts: "010.0.0.1" and "10.0.0.1" are one address.
       const std::string ip = FormatDottedQuad(ParseDottedQuad(*p.values.ip).value_or(0));
       if (const auto [it, fresh] = ips.emplace(ip, p.line); !fresh) {
-        conflicts.push_back("rows " + std::to_string(it->second) + " and " +
-                            std::to_string(p.line) + " both give IP address " + ip);
+        conflicts.push_back(FormatText(Text(TextId::ConflictSameIp, language),
+                                       {std::to_string(it->second), std::to_string(p.line), ip}));
       }
     }
     if (p.mac) {
       if (const auto [it, fresh] = macs.emplace(*p.mac, p.line); !fresh) {
-        conflicts.push_back("rows " + std::to_string(it->second) + " and " +
-                            std::to_string(p.line) + " both insist on MAC " + *p.mac);
+        conflicts.push_back(
+            FormatText(Text(TextId::ConflictSameMac, language),
+                       {std::to_string(it->second), std::to_string(p.line), *p.mac}));
       }
     }
   }

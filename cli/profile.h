@@ -21,24 +21,28 @@ struct Profile {
 // One JSON object with the keys of `read --json`. A key that is not one of them, a value of the
 // wrong type or out of range is refused with a message naming the key. `allowPort`: a plan row
 // may (and must) carry "port".
-std::optional<Profile> ProfileFromJson(std::string_view text, std::string& error);
+// `error` is worded in `language`.
+std::optional<Profile> ProfileFromJson(std::string_view text, std::string& error,
+                                       Language language = Language::English);
 
 // A plan: CSV (a header of keys, "port" required and "mac" optional; empty cells are not given)
 // or a JSON array of profile objects with "port". The format is told by the first character
 // that is not blank. The whole plan is refused at its first bad line or entry, named in `error`.
 // `requirePort`: the station takes every unit on its own port, so its plans may leave it out.
 std::optional<std::vector<Profile>> PlanFromText(std::string_view text, std::string& error,
-                                                 bool requirePort = true);
+                                                 bool requirePort = true,
+                                                 Language language = Language::English);
 
 // A finding of the address checks, worded for a person ("the IP address 10.0.0.0 is the network
 // address of its subnet 255.255.255.0").
-std::string DescribeFinding(const AddressFinding& finding);
+std::string DescribeFinding(const AddressFinding& finding, Language language = Language::English);
 
 // The address findings for the values a profile gives; a check that needs a value the profile
 // does not give is left out.
 std::vector<AddressFinding> CheckProfileAddresses(const WriteValues& values);
 
 // Plan-wide refusals: two rows with one IP address or one MAC. Each message names both rows.
-std::vector<std::string> FindPlanConflicts(const std::vector<Profile>& plan);
+std::vector<std::string> FindPlanConflicts(const std::vector<Profile>& plan,
+                                           Language language = Language::English);
 
 }  // namespace velkorin::cli

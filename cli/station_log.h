@@ -30,7 +30,7 @@ struct StationMemory {
   // The values each given row had when it was given, as canonical JSON text (keys sorted), so a
   // restart can tell that the plan under a row number has changed.
   std::map<int, std::string> valuesOfRow;
-  int unreadable = 0;              // lines that are not entries (a torn last line, say)
+  int unreadable = 0;  // lines that are not entries (a torn last line, say)
 };
 
 StationMemory ReadStationLog(std::string_view text);

@@ -66,8 +66,9 @@ bool TracingLink::Write(const std::uint8_t* data, std::int32_t length, std::uint
 bool TracingLink::Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t firstByteLimitMs) {
   std::string waiting;
   if (waits_) {
-    waiting = "waiting up to " + std::to_string(firstByteLimitMs) + " ms for the reply to :" +
-              std::string(lastCommand_ != 0 ? 1 : 0, lastCommand_) + " on " + port_ + "...";
+    waiting = FormatText(Text(TextId::WaitingForReply, language_),
+                         {std::to_string(firstByteLimitMs),
+                          std::string(lastCommand_ != 0 ? 1 : 0, lastCommand_), port_});
     const std::lock_guard lock(lock_);
     out_ << waiting << std::flush;
   }

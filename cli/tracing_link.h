@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "protocol/link.h"
+#include "protocol/text_catalog.h"
 
 namespace velkorin::cli {
 
@@ -14,12 +15,18 @@ std::string EscapeBytes(std::string_view bytes);
 
 // Passes every call to `inner`, and tells `out` what goes over the wire: with `frames`, each
 // frame sent and received with a timestamp; with `waits`, a line that says what a long wait is
-// for, rubbed out when it ends (for a terminal only). Several links may share one stream and one
-// mutex.
+// for, rubbed out when it ends (for a terminal only), in `language`. Several links may share one
+// stream and one mutex.
 class TracingLink : public Link {
  public:
-  TracingLink(Link& inner, std::ostream& out, std::mutex& outLock, bool frames, bool waits)
-      : inner_(inner), out_(out), lock_(outLock), frames_(frames), waits_(waits) {}
+  TracingLink(Link& inner, std::ostream& out, std::mutex& outLock, bool frames, bool waits,
+              Language language = Language::English)
+      : inner_(inner),
+        out_(out),
+        lock_(outLock),
+        frames_(frames),
+        waits_(waits),
+        language_(language) {}
 
   bool Open(const std::string& portName, std::uint32_t speed) override;
   bool Write(const std::uint8_t* data, std::int32_t length, std::uint32_t drainLimitMs) override;
@@ -34,6 +41,7 @@ class TracingLink : public Link {
   std::ostream& out_;
   std::mutex& lock_;
   bool frames_, waits_;
+  Language language_;
   std::string port_;
   char lastCommand_ = 0;
 };

@@ -8,7 +8,7 @@ namespace velkorin {
 namespace {
 
 // clang-format off
-constexpr std::array<CatalogEntry, 50> kCatalog{{
+constexpr CatalogEntry kCatalog[] = {
     {TextId::OpenFailed, kMsgOpenFailed, "Could not open the serial port."},
     {TextId::SendFailed, kMsgSendFailed, "Could not send data through the serial port."},
     {TextId::ReceiveFailed, kMsgReceiveFailed, "Could not receive data from the serial port."},
@@ -85,17 +85,241 @@ constexpr std::array<CatalogEntry, 50> kCatalog{{
      "--lang takes ko or en, not '{0}'"},
     {TextId::PortsNotFollowed, "포트 목록이 장치의 연결과 분리를 따라가지 않습니다: {0}",
      "the port list will not follow the hardware: {0}"},
-}};
+
+    // velkorin-cli's help.
+    {TextId::CliAbout,
+     "RS485 to MODBUS-RTU TCP/IP Client Gateway의 설정 정보를 읽고 쓰며, 프로파일과 계획 파일로 여러 대를 설정합니다.",
+     "Reads and writes the configuration of an RS485 to MODBUS-RTU TCP/IP client gateway, and sets up many of them from profiles and plans."},
+    {TextId::CliHelpFlag, "이 도움말을 출력하고 끝냅니다", "Print this help message and exit"},
+    {TextId::CliVersionFlag, "프로그램 버전을 출력하고 끝냅니다", "Display program version information and exit"},
+    {TextId::CliVerboseFlag, "주고받은 프레임을 모두 시각과 함께 stderr에 출력합니다",
+     "Print every frame sent and received, with a timestamp, on stderr"},
+    {TextId::CliLangOption, "표시 언어: ko(한국어) 또는 en(영어); 기본값은 시스템 언어",
+     "Texts in LANG, ko (Korean) or en (English); default: the system's language"},
+    {TextId::CliReadCommand, "게이트웨이의 설정 정보를 읽습니다", "Read the gateway's configuration"},
+    {TextId::CliWriteCommand, "게이트웨이에 값을 씁니다; 주지 않은 값은 게이트웨이의 값을 그대로 둡니다",
+     "Write values to the gateway; values not given keep what the gateway has"},
+    {TextId::CliDiffCommand, "쓰기로 바뀔 값을 출력합니다; 바뀔 값이 없으면 0, 있으면 1로 끝냅니다",
+     "Print what a write would change; exit 0 when nothing, 1 when something"},
+    {TextId::CliApplyCommand, "계획 파일(CSV 또는 JSON)의 모든 장치를 설정합니다",
+     "Set up every unit of a plan (CSV or JSON)"},
+    {TextId::CliStationCommand, "한 포트에 차례로 연결되는 장치를 Ctrl+C를 누를 때까지 설정합니다",
+     "Set up units plugged in one after another on one port, until Ctrl+C"},
+    {TextId::CliPortsCommand, "이 컴퓨터의 시리얼 포트 목록을 출력합니다 (-v: USB ID, 시리얼 번호, by-id 링크)",
+     "List the serial ports of this machine (-v: USB ids, serial number, by-id link)"},
+    {TextId::CliScanCommand, "콘솔이 아닌 비어 있는 포트마다 게이트웨이의 MAC을 묻습니다 (\":O\" 한 번)",
+     "Ask each free port that is not the console for a gateway's MAC (one \":O\")"},
+    {TextId::CliPortOption, "포트 목록의 포트 이름 또는 장치의 절대 경로",
+     "Port name from the port list, or an absolute device path"},
+    {TextId::CliJsonObjectFlag, "JSON 객체 하나로 출력합니다", "Print one JSON object"},
+    {TextId::CliJsonLinesFlag, "JSON lines 형식으로 출력합니다", "Print JSON lines"},
+    {TextId::CliJsonArrayFlag, "JSON 배열 하나로 출력합니다", "Print one JSON array"},
+    {TextId::CliFromOption, "프로파일: read --json이 출력하는 JSON 객체",
+     "A profile: the JSON object that read --json prints"},
+    {TextId::CliExpectMacOption, "게이트웨이의 MAC이 이 값이 아니면 쓰지 않습니다 (값 없이 쓰면 프로파일의 mac)",
+     "Refuse to write unless the gateway has this MAC (alone: the profile's mac)"},
+    {TextId::CliForceFlag, "게이트웨이가 이미 모든 값을 가지고 있어도 씁니다",
+     "Write even when the gateway already holds every value"},
+    {TextId::CliForceRowsFlag, "게이트웨이가 이미 가진 행도 씁니다", "Write even rows the gateway already holds"},
+    {TextId::CliPlanOption, "계획 파일", "The plan file"},
+    {TextId::CliJobsOption, "동시에 작업할 포트 수", "Ports worked at the same time"},
+    {TextId::CliReportOption, "행별 결과를 이 파일에도 씁니다 (JSON lines)",
+     "Also write the row results here (JSON lines)"},
+    {TextId::CliAllowOddFlag, "네트워크에서 동작할 수 없는 주소를 거부하지 않고 경고만 합니다",
+     "Warn about addresses that cannot work on a network instead of refusing them"},
+    {TextId::CliLogOption, "스테이션의 기록 파일 (JSON lines)", "The station's record (JSON lines)"},
+    {TextId::CliPollMsOption, "포트를 확인하는 간격", "Time between looks at the port"},
+    {TextId::CliScanPortOption, "이 포트를 확인합니다 (여러 번 지정 가능); 기본값: 목록의 포트",
+     "Probe this port (repeatable); default: the listed ports"},
+    {TextId::CliIpOption, "게이트웨이의 IP 주소 A.B.C.D", "Gateway IP address A.B.C.D"},
+    {TextId::CliSubnetOption, "서브넷 마스크 A.B.C.D", "Subnet mask A.B.C.D"},
+    {TextId::CliGatewayOption, "기본 게이트웨이 A.B.C.D", "Default gateway A.B.C.D"},
+    {TextId::CliServerIpOption, "MODBUS TCP 서버 주소 A.B.C.D", "MODBUS TCP server address A.B.C.D"},
+    {TextId::CliServerPortOption, "MODBUS TCP 서버 포트, 1-65535", "MODBUS TCP server port, 1-65535"},
+    {TextId::CliUnitIdOption, "MODBUS TCP 국번, 1-255", "MODBUS TCP unit identifier, 1-255"},
+    {TextId::CliBaudOption, "RS485 통신 속도: 9600, 19200, 38400, 57600 또는 115200",
+     "RS485 speed: 9600, 19200, 38400, 57600 or 115200"},
+    {TextId::CliTimeoutOption, "응답 타임아웃, 100-1000 (100 단위)", "Response timeout, 100-1000 in steps of 100"},
+    {TextId::CliStationOption, "RS485 국번, 1-255", "RS485 station number, 1-255"},
+    {TextId::CliParityOption, "패러티: none, even 또는 odd", "none, even or odd"},
+    {TextId::HelpUsage, "사용법", "Usage"},
+    {TextId::HelpOptions, "옵션", "Options"},
+    {TextId::HelpCommands, "명령", "Subcommands"},
+    {TextId::HelpCommandWord, "<명령>", "SUBCOMMAND"},
+    {TextId::HelpOptionsWord, "옵션...", "OPTIONS"},
+    {TextId::HelpRequired, "필수", "REQUIRED"},
+    {TextId::HelpText, "문자열", "TEXT"},
+    {TextId::HelpNumber, "정수", "INT"},
+    {TextId::HelpRangeIn, "범위", "in"},
+
+    // velkorin-cli's messages.
+    {TextId::DetailOpenFailed, "포트 \"{0}\"을(를) 열 수 없습니다", "could not open port \"{0}\""},
+    {TextId::DetailNotSent, "{0}: 명령을 보낼 수 없습니다", "{0}: the command could not be sent"},
+    {TextId::DetailNoReply, "{0}: 제한 시간 안에 응답이 없습니다", "{0}: no reply within the time limit"},
+    {TextId::DetailMalformedReply, "{0}: 응답 \"{1}\"이(가) 불완전하거나 형식이 잘못되었습니다", "{0}: incomplete or malformed reply \"{1}\""},
+    {TextId::DetailBadChecksum, "{0}: 응답 \"{1}\"의 체크섬이 맞지 않습니다", "{0}: checksum mismatch in reply \"{1}\""},
+    {TextId::DetailSystemError, "{0}, 오류 {1}", "{0}, error {1}"},
+    {TextId::DetailLine, "상세: {0}", "detail: {0}"},
+    {TextId::HintDialout, "사용자를 'dialout' 그룹에 넣고 (sudo usermod -aG dialout \"$USER\") 다시 로그인하십시오", "add your user to the 'dialout' group (sudo usermod -aG dialout \"$USER\") and log in again"},
+    {TextId::HintPortsCommand, "'velkorin-cli ports'로 이 컴퓨터의 시리얼 포트를 볼 수 있습니다", "'velkorin-cli ports' lists the serial ports of this machine"},
+    {TextId::HintCloseOther, "포트를 쓰고 있는 다른 프로그램을 닫고 다시 시도하십시오", "close the other program that uses the port and try again"},
+    {TextId::NoCommands, "없음", "nothing"},
+    {TextId::WarningLine, "경고: {0}", "warning: {0}"},
+    {TextId::CannotBeRead, "{0}: 읽을 수 없습니다", "{0}: cannot be read"},
+    {TextId::CannotBeWritten, "{0}: 쓸 수 없습니다", "{0}: cannot be written"},
+    {TextId::StopBeforeWrite, "아무것도 쓰기 전에 중단되었습니다", "interrupted before anything was written"},
+    {TextId::StopDuringWriteNothing, "쓰는 도중에 멈췄습니다. 게이트웨이가 아직 받아들인 명령은 없지만, 보내던 명령은 적용되었을 수 있습니다", "stopped during the write; the gateway had accepted nothing yet, but the command in flight may have landed"},
+    {TextId::StopDuringWrite, "쓰는 도중에 멈췄습니다. 게이트웨이가 받아들인 명령: {0}. 새 값이 적용되었을 수 있습니다", "stopped during the write; the gateway had accepted {0}; the new values may be live"},
+    {TextId::InterruptedWriteFinished, "중단되었습니다. 진행 중이던 쓰기는 먼저 마쳤습니다", "interrupted; the write in progress was finished first"},
+    {TextId::LettingWriteFinish, "중단되었습니다. 진행 중인 쓰기를 마치는 중입니다 (즉시 멈추려면 Ctrl+C를 한 번 더 누르십시오)", "interrupted; letting the write in progress finish (press Ctrl+C again to stop at once)"},
+    {TextId::Interrupted, "중단되었습니다", "interrupted"},
+    {TextId::OtherUnitAnswered, "{0}의 게이트웨이는 {2}이(가) 아니라 {1}입니다. 아무것도 쓰지 않았습니다", "the gateway on {0} is {1}, not {2}; nothing was written"},
+    {TextId::OtherUnitMessage, "다른 장치가 응답했습니다", "another unit answered"},
+    {TextId::PartlyWrittenNothing, "쓰기가 멈췄습니다. 게이트웨이가 받아들인 명령은 없지만, 보내던 명령은 적용되었을 수 있습니다", "the write stopped after the gateway accepted nothing; the command in flight may have landed"},
+    {TextId::PartlyWritten, "쓰기가 멈췄습니다. 게이트웨이가 받아들인 명령: {0}. 새 값이 적용되었을 수 있습니다", "the write stopped after the gateway accepted {0}; the new values may be live"},
+    {TextId::AlreadyHoldsEveryValue, "게이트웨이에 이미 모든 값이 있어 아무것도 쓰지 않았습니다 (--force를 주면 그래도 씁니다)", "the gateway already holds every value; nothing was written (--force writes anyway)"},
+    {TextId::EchoDiffers, "게이트웨이가 보낸 값과 다른 값을 돌려보냈습니다", "the gateway echoed values that differ from those sent"},
+    {TextId::DiffSame, "같음: 게이트웨이 {0}에 모든 값이 이미 있습니다", "same: the gateway {0} holds every value"},
+    {TextId::PortDiscoveryFailed, "포트 검색: {0}", "port discovery: {0}"},
+    {TextId::PortConsole, "(콘솔)", "(console)"},
+    {TextId::PortSerialNumber, "시리얼 번호 {0}", "serial {0}"},
+    {TextId::ScanGateway, "게이트웨이", "gateway"},
+    {TextId::ScanNoAnswer, "응답 없음", "no answer"},
+    {TextId::ScanNotGateway, "게이트웨이 아님", "not a gateway"},
+    {TextId::ScanNotOpened, "열 수 없음", "not opened"},
+    {TextId::ScanSendFailed, "보내기 실패", "send failed"},
+    {TextId::ScanConsole, "콘솔, 확인하지 않음", "console, not probed"},
+    {TextId::ResultDone, "완료", "done"},
+    {TextId::ResultUnchanged, "변경 없음", "unchanged"},
+    {TextId::ResultOtherUnit, "다른 장치", "other-unit"},
+    {TextId::ResultFailed, "실패", "failed"},
+    {TextId::ResultPartlyWritten, "일부만 씀", "partly-written"},
+    {TextId::ResultMismatch, "불일치", "mismatch"},
+    {TextId::ResultSkipped, "건너뜀", "skipped"},
+    {TextId::ResultInterrupted, "중단됨", "interrupted"},
+    {TextId::ResultNoRow, "행 없음", "no-row"},
+    {TextId::UnitAccepted, "게이트웨이가 받아들인 명령: {0}", "the gateway accepted {0}"},
+    {TextId::UnitReadBack, "다시 읽은 값", "read back"},
+    {TextId::UnitWanted, "{0}={1} (원한 값 {2})", "{0}={1} (wanted {2})"},
+    {TextId::PlanNothingOpened, "{0}: {1}; 아무것도 열지 않았습니다", "{0}: {1}; nothing was opened"},
+    {TextId::PlanRowFinding, "{0}: {1}행: {2}", "{0}: row {1}: {2}"},
+    {TextId::PlanRowWarning, "{0}: {1}행: 경고: {2}", "{0}: row {1}: warning: {2}"},
+    {TextId::PlanRefused, "{0}: 계획을 받아들이지 않았습니다. 아무것도 열지 않았습니다 (--allow-odd-addresses를 주면 이상한 주소도 통과시킵니다)", "{0}: the plan is refused; nothing was opened (--allow-odd-addresses lets odd addresses through)"},
+    {TextId::StopNoRow, "즉시 멈췄습니다. 쓰던 행은 없습니다", "stopped at once; no row was being written"},
+    {TextId::StopRows, "즉시 멈췄습니다. 다음 행을 쓰던 중이었으므로 일부만 바뀌었을 수 있습니다:{0}", "stopped at once; these rows were being written and may be partly changed:{0}"},
+    {TextId::RowOnPort, "{0}행 ({1})", "row {0} ({1})"},
+    {TextId::InterruptedNoRow, "중단되었습니다. 쓰던 행은 없습니다", "interrupted; no row was being written"},
+    {TextId::RowLine, "{0}행 {1}: {2}", "row {0} {1}: {2}"},
+    {TextId::RowSkipped, "건너뜀 (중단됨)", "skipped (interrupted)"},
+    {TextId::ApplySummary, "apply: 전체 {0}행, {1}", "apply: {0} rows, {1}"},
+    {TextId::ApplyCount, "{1} {0}", "{0} {1}"},
+    {TextId::LogLinesPassedOver, "{0}: 항목이 아닌 {1}줄은 건너뛰었습니다", "{0}: {1} line(s) are not entries and were passed over"},
+    {TextId::PlanChangedSinceLog, "{0}: {1}행이 기록에 남은 값과 다릅니다. {2}을(를) 시작한 뒤 계획이 바뀌었습니다 (계획을 되돌리거나 새 기록을 시작하십시오)", "{0}: row {1} is not what the log says it gave; the plan changed since {2} was begun (restore the plan, or start a new log)"},
+    {TextId::StationStopped, "스테이션을 멈췄습니다", "station stopped"},
+    {TextId::StationWaiting, "station: {0}에서 게이트웨이를 기다립니다 (계획 {1}행, 이미 준 행 {2}개)", "station: waiting for a gateway on {0} ({1} plan rows, {2} already given)"},
+    {TextId::RowNoLongerInPlan, "이 장치의 행이 더 이상 계획에 없습니다", "its row is no longer in the plan"},
+    {TextId::NoRowLeftForUnit, "이 장치에 줄 계획 행이 남아 있지 않습니다", "no plan row is left for this unit"},
+    {TextId::NoRowLeftUnplug, "{0}: 남은 계획 행이 없습니다. 장치를 빼십시오", "{0}: no plan row left; unplug it"},
+    {TextId::StopWhileSettingUp, "{0}({1}행)을(를) 설정하던 중 즉시 멈췄습니다. 기록에는 시작한 것으로 남습니다", "stopped at once while setting up {0} (row {1}); the log records it as started"},
+    {TextId::DetailAccepted, "{0}; 받아들인 명령: {1}", "{0}; accepted {1}"},
+    {TextId::ResultNotWritten, "{0}: 결과를 쓸 수 없습니다", "{0}: the result could not be written"},
+    {TextId::StationUnitLine, "{0}: {1}행 {2}", "{0}: row {1} {2}"},
+    {TextId::CheckedAgain, "(다시 확인함)", "(checked again)"},
+    {TextId::StationDone, "station: 멈췄습니다. 완료한 장치 {0}대", "station: stopped; {0} unit(s) done"},
+    {TextId::UnknownCommand, "알 수 없는 명령 \"{0}\" (명령: read, write, diff, apply, station, ports, scan)", "unknown command \"{0}\" (commands: read, write, diff, apply, station, ports, scan)"},
+    {TextId::UnknownOption, "{1}에 없는 옵션 \"{0}\"", "unknown option \"{0}\" for {1}"},
+    {TextId::DiffNeedsValues, "diff: --from FILE 또는 비교할 값을 주십시오", "diff: give --from FILE or values to compare"},
+    {TextId::ExpectMacNeedsMac, "--expect-mac: MAC을 주거나, \"mac\"이 있는 프로파일을 --from으로 주십시오", "--expect-mac: give a MAC, or a profile with \"mac\" in --from"},
+    {TextId::NothingSent, "{0}: {1}; 아무것도 보내지 않았습니다", "{0}: {1}; nothing was sent"},
+    {TextId::WriteNeedsValues, "write: 바꿀 값을 하나 이상 주십시오", "write: give at least one value to change"},
+    {TextId::InvalidValue, "{0}의 값이 잘못되었습니다. 가능한 값: {1}", "invalid value for {0}: expected {1}"},
+    {TextId::Expected, "{0}: 가능한 값: {1}", "{0}: expected {1}"},
+    {TextId::KeyName, "키 \"{0}\"", "key \"{0}\""},
+    {TextId::ExpectWholeDecimal, "10진수 정수", "a whole decimal number"},
+    {TextId::ExpectWholeNumber, "정수 값", "a whole number"},
+    {TextId::ExpectString, "문자열 값", "a string"},
+    {TextId::ExpectDottedQuad, "0-255의 숫자 넷을 점으로 이은 A.B.C.D", "a dotted quad A.B.C.D of numbers 0-255"},
+    {TextId::ExpectBaudRate, "9600, 19200, 38400, 57600, 115200 중 하나", "9600, 19200, 38400, 57600 or 115200"},
+    {TextId::ExpectTimeout, "100-1000 (100 단위)", "100-1000 in steps of 100"},
+    {TextId::ExpectParity, "none, even, odd 중 하나", "none, even or odd"},
+    {TextId::ExpectMac, "00-1A-2B-3C-4D-5E처럼 16진수 두 자리 여섯 쌍", "six hex pairs such as 00-1A-2B-3C-4D-5E"},
+    {TextId::KeyEmpty, "{0}: 비어 있습니다", "{0}: empty"},
+    {TextId::UnknownKey, "알 수 없는 키 \"{0}\"", "unknown key \"{0}\""},
+    {TextId::ExpectJsonObject, "JSON 객체여야 합니다", "expected a JSON object"},
+    {TextId::OutOfRange, "{0}: {1}은(는) 범위를 벗어났습니다", "{0}: {1} is out of range"},
+    {TextId::NoPortKey, "\"port\"가 없습니다", "no \"port\""},
+    {TextId::NotValidJson, "올바른 JSON이 아닙니다: {0}", "not valid JSON: {0}"},
+    {TextId::AtLine, "{0}번째 줄: {1}", "line {0}: {1}"},
+    {TextId::AtEntry, "{0}번째 항목: {1}", "entry {0}: {1}"},
+    {TextId::QuoteNotClosed, "따옴표가 닫히지 않았습니다", "a quote is not closed"},
+    {TextId::UnknownColumn, "알 수 없는 열 \"{0}\"", "unknown column \"{0}\""},
+    {TextId::ColumnTwice, "열 \"{0}\"이(가) 두 번 나옵니다", "column \"{0}\" appears twice"},
+    {TextId::NoPortColumn, "머리글에 \"port\" 열이 없습니다", "the header has no \"port\" column"},
+    {TextId::CellCount, "머리글은 {1}칸인데 {0}칸입니다", "{0} cells where the header has {1}"},
+    {TextId::PlanEmpty, "계획이 비어 있습니다", "the plan is empty"},
+    {TextId::CliFindingNonContiguousMask, "서브넷 마스크 {0}이(가) 연속된 마스크가 아닙니다", "the subnet mask {0} is not contiguous"},
+    {TextId::CliFindingIpIsNetwork, "IP 주소 {0}이(가) 자기 서브넷 {1}의 네트워크 주소입니다", "the IP address {0} is the network address of its subnet {1}"},
+    {TextId::CliFindingIpIsBroadcast, "IP 주소 {0}이(가) 자기 서브넷 {1}의 브로드캐스트 주소입니다", "the IP address {0} is the broadcast address of its subnet {1}"},
+    {TextId::CliFindingGatewayOutside, "게이트웨이 {0}이(가) IP 주소의 서브넷 {1} 밖에 있습니다", "the gateway {0} is outside the IP address's subnet {1}"},
+    {TextId::CliFindingServerAtOwnIp, "서버 IP 주소 {0}이(가) 장치 자신의 IP 주소입니다", "the server IP address {0} is the unit's own IP address"},
+    {TextId::ConflictSameIp, "{0}행과 {1}행이 같은 IP 주소 {2}을(를) 줍니다", "rows {0} and {1} both give IP address {2}"},
+    {TextId::ConflictSameMac, "{0}행과 {1}행이 둘 다 MAC {2}을(를) 요구합니다", "rows {0} and {1} both insist on MAC {2}"},
+    {TextId::WaitingForReply, "{2}에서 :{1}의 응답을 최대 {0} ms 기다리는 중...", "waiting up to {0} ms for the reply to :{1} on {2}..."},
+
+    // velkorin-sim.
+    {TextId::SimUsage,
+     "사용법: velkorin-sim [--link PATH] [--state FILE] [--line-rate BAUD] [--turnaround MS]\n"
+     "                     [--fault LETTER:KIND[:ARG]]... [--lang ko|en]\n"
+     "        velkorin-sim --help | --version\n"
+     "  fault: silent badsum wrongletter truncate:N surplus:N lower garbage delay:MS\n"
+     "         split:N:MS hangup[:N] parity:HH   (LETTER는 O P Q Y Z S 중 하나)\n"
+     "  터미널의 경로를 먼저 출력하고, SIGINT나 SIGTERM을 받을 때까지 응답한 뒤 0으로 끝냅니다.\n"
+     "  hangup 뒤에는 신호를 받을 때까지 터미널을 닫아 둡니다 (--link는 가리키는 곳 없이 남습니다).\n",
+     "usage: velkorin-sim [--link PATH] [--state FILE] [--line-rate BAUD] [--turnaround MS]\n"
+     "                    [--fault LETTER:KIND[:ARG]]... [--lang ko|en]\n"
+     "       velkorin-sim --help | --version\n"
+     "  faults: silent badsum wrongletter truncate:N surplus:N lower garbage delay:MS\n"
+     "          split:N:MS hangup[:N] parity:HH   (LETTER one of O P Q Y Z S)\n"
+     "  Prints the terminal's path first, serves until SIGINT or SIGTERM, exits 0. After a\n"
+     "  hangup the terminal is closed for good (the --link dangles) until the signal.\n"},
+    {TextId::SimUnknownArgument, "알 수 없는 인수입니다", "unknown argument"},
+    {TextId::SimNeedsValue, "값이 필요합니다", "needs a value"},
+    {TextId::SimNeedsPath, "경로가 필요합니다", "needs a path"},
+    {TextId::SimLangExpected, "ko 또는 en이어야 합니다", "expected ko or en"},
+    {TextId::SimBadLineRate, "'{0}'은(는) 50에서 4000000 bit/s 사이의 통신 속도가 아닙니다", "'{0}' is not a line speed from 50 to 4000000 bit/s"},
+    {TextId::SimBadTurnaround, "'{0}'은(는) 0에서 600000 ms 사이의 시간이 아닙니다", "'{0}' is not a time from 0 to 600000 ms"},
+    {TextId::SimTerminalGone, "터미널이 사라졌습니다. 신호를 기다립니다", "the terminal went away; waiting for a signal"},
+    {TextId::SimStateNotWritten, "--state {0}: 쓸 수 없습니다: {1}", "--state {0}: could not be written: {1}"},
+    {TextId::SimHungUp, "터미널을 끊었습니다 ('{0}'의 fault). 신호를 기다립니다", "hung up the terminal (fault on '{0}'); waiting for a signal"},
+    {TextId::SimNotRegularFile, "일반 파일이 아닙니다", "is not a regular file"},
+    {TextId::SimCannotBeRead, "읽을 수 없는 파일입니다", "cannot be read"},
+    {TextId::SimNotSymlink, "이미 있고 심볼릭 링크가 아닙니다", "exists and is not a symbolic link"},
+    {TextId::FaultExpectedShape, "LETTER:KIND[:ARG] 형식이어야 합니다", "expected LETTER:KIND[:ARG]"},
+    {TextId::FaultBadLetter, "LETTER는 O, P, Q, Y, Z, S 중 하나여야 합니다", "the letter must be one of O, P, Q, Y, Z, S"},
+    {TextId::FaultUnknownKind, "알 수 없는 종류 '{0}' (silent, badsum, wrongletter, truncate:N, surplus:N, lower, garbage, delay:MS, split:N:MS, hangup[:N], parity:HH)", "unknown kind '{0}' (silent, badsum, wrongletter, truncate:N, surplus:N, lower, garbage, delay:MS, split:N:MS, hangup[:N], parity:HH)"},
+    {TextId::FaultNoArgument, "{0}에는 인수가 없어야 합니다", "expected {0} without an argument"},
+    {TextId::FaultCount, "{0}:N 형식이어야 합니다 (N은 0에서 4096)", "expected {0}:N with N from 0 to 4096"},
+    {TextId::FaultDelay, "delay:MS 형식이어야 합니다 (MS는 0에서 600000)", "expected delay:MS with MS from 0 to 600000"},
+    {TextId::FaultSplit, "split:N:MS 형식이어야 합니다 (N은 0에서 4096, MS는 0에서 600000)", "expected split:N:MS with N from 0 to 4096 and MS from 0 to 600000"},
+    {TextId::FaultHangup, "hangup 또는 hangup:N 형식이어야 합니다 (N은 0에서 4096)", "expected hangup or hangup:N with N from 0 to 4096"},
+    {TextId::FaultParityLetter, "parity는 시리얼 블록(Q 또는 Z)에만 쓸 수 있습니다", "parity applies to the serial block only (Q or Z)"},
+    {TextId::FaultParity, "parity:HH 형식이어야 합니다 (HH는 16진수 두 자리)", "expected parity:HH with two hex digits"},
+    {TextId::StateNotJson, "올바른 JSON 파일이 아닙니다", "not valid JSON"},
+    {TextId::StateNotObject, "JSON 객체가 아닙니다", "not a JSON object"},
+    {TextId::StateBadMac, "mac: \"00-1A-2B-3C-4D-5E\" 같은 문자열이어야 합니다", "mac: expected a text like \"00-1A-2B-3C-4D-5E\""},
+    {TextId::StateBadAddress, "{0}: \"192.168.0.100\" 같은 점 표기 주소여야 합니다", "{0}: expected a dotted address like \"192.168.0.100\""},
+    {TextId::StateBadNumber, "{0}: 0에서 {1} 사이의 정수여야 합니다", "{0}: expected a whole number from 0 to {1}"},
+};
 // clang-format on
 
 constexpr bool InIdOrder() {
-  for (std::size_t i = 0; i < kCatalog.size(); ++i)
+  for (std::size_t i = 0; i < std::size(kCatalog); ++i)
     if (static_cast<std::size_t>(kCatalog[i].id) != i)
       return false;
   return true;
 }
 static_assert(InIdOrder(), "catalog rows follow TextId");
-static_assert(static_cast<std::size_t>(TextId::PortsNotFollowed) + 1 == kCatalog.size(),
+static_assert(static_cast<std::size_t>(TextId::StateBadNumber) + 1 == std::size(kCatalog),
               "every TextId has a row");
 
 char Lower(char c) {
@@ -159,6 +383,17 @@ std::optional<Language> ParseLanguage(std::string_view name) {
     return Language::Korean;
   if (name == "en")
     return Language::English;
+  return std::nullopt;
+}
+
+std::optional<std::string_view> LangArgument(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--lang")
+      return i + 1 < argc ? std::optional<std::string_view>(argv[i + 1]) : std::nullopt;
+    if (word.substr(0, 7) == "--lang=")
+      return word.substr(7);
+  }
   return std::nullopt;
 }
 

@@ -99,14 +99,18 @@ GatewaySettings DefaultSimSettings() {
   return s;
 }
 
-std::optional<PlannedFault> ParseFault(std::string_view text, std::string& error) {
+std::optional<PlannedFault> ParseFault(std::string_view text, std::string& error,
+                                       Language language) {
+  const auto say = [language](TextId id, std::initializer_list<std::string_view> args = {}) {
+    return FormatText(Text(id, language), args);
+  };
   const std::vector<std::string_view> parts = SplitColons(text);
   if (parts.size() < 2) {
-    error = "expected LETTER:KIND[:ARG]";
+    error = say(TextId::FaultExpectedShape);
     return std::nullopt;
   }
   if (parts[0].size() != 1 || kLetters.find(parts[0][0]) == std::string_view::npos) {
-    error = "the letter must be one of O, P, Q, Y, Z, S";
+    error = say(TextId::FaultBadLetter);
     return std::nullopt;
   }
   PlannedFault planned;
@@ -114,16 +118,14 @@ std::optional<PlannedFault> ParseFault(std::string_view text, std::string& error
   const auto known = std::find_if(std::begin(kKinds), std::end(kKinds),
                                   [&](const KindName& k) { return k.name == parts[1]; });
   if (known == std::end(kKinds)) {
-    error = "unknown kind '" + std::string(parts[1]) +
-            "' (silent, badsum, wrongletter, truncate:N, surplus:N, lower, garbage, delay:MS, "
-            "split:N:MS, hangup[:N], parity:HH)";
+    error = say(TextId::FaultUnknownKind, {parts[1]});
     return std::nullopt;
   }
   Fault& f = planned.fault;
   f.kind = known->kind;
   const std::size_t args = parts.size() - 2;
-  auto wrongArgs = [&](const char* form) {
-    error = std::string("expected ") + form;
+  auto wrongArgs = [&](TextId form) {
+    error = say(form, {parts[1]});
     return std::nullopt;
   };
   switch (f.kind) {
@@ -133,38 +135,38 @@ std::optional<PlannedFault> ParseFault(std::string_view text, std::string& error
     case FaultKind::Lower:
     case FaultKind::Garbage:
       if (args != 0)
-        return wrongArgs((std::string(parts[1]) + " without an argument").c_str());
+        return wrongArgs(TextId::FaultNoArgument);
       break;
     case FaultKind::Truncate:
     case FaultKind::Surplus:
       if (args != 1 || !ParseNumber(parts[2], kMaxCount, f.count)) {
-        return wrongArgs((std::string(parts[1]) + ":N with N from 0 to 4096").c_str());
+        return wrongArgs(TextId::FaultCount);
       }
       break;
     case FaultKind::Delay:
       if (args != 1 || !ParseNumber(parts[2], kMaxMs, f.ms)) {
-        return wrongArgs("delay:MS with MS from 0 to 600000");
+        return wrongArgs(TextId::FaultDelay);
       }
       break;
     case FaultKind::Split:
       if (args != 2 || !ParseNumber(parts[2], kMaxCount, f.count) ||
           !ParseNumber(parts[3], kMaxMs, f.ms)) {
-        return wrongArgs("split:N:MS with N from 0 to 4096 and MS from 0 to 600000");
+        return wrongArgs(TextId::FaultSplit);
       }
       break;
     case FaultKind::Hangup:
       if (args > 1 || (args == 1 && !ParseNumber(parts[2], kMaxCount, f.count))) {
-        return wrongArgs("hangup or hangup:N with N from 0 to 4096");
+        return wrongArgs(TextId::FaultHangup);
       }
       break;
     case FaultKind::Parity:
       if (planned.letter != 'Q' && planned.letter != 'Z') {
-        error = "parity applies to the serial block only (Q or Z)";
+        error = say(TextId::FaultParityLetter);
         return std::nullopt;
       }
       if (args != 1 || parts[2].size() != 2 || !IsHexDigit(parts[2][0]) ||
           !IsHexDigit(parts[2][1])) {
-        return wrongArgs("parity:HH with two hex digits");
+        return wrongArgs(TextId::FaultParity);
       }
       f.count = ParseHexField(parts[2]);
       break;

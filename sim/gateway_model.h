@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protocol/gateway_settings.h"
+#include "protocol/text_catalog.h"
 
 namespace velkorin {
 
@@ -38,8 +39,9 @@ struct PlannedFault {
 };
 
 // Parses "LETTER:KIND[:ARG]" as given on the command line, e.g. "Q:split:5:100". On failure the
-// result is empty and `error` says what is wrong.
-std::optional<PlannedFault> ParseFault(std::string_view text, std::string& error);
+// result is empty and `error` says what is wrong, in `language`.
+std::optional<PlannedFault> ParseFault(std::string_view text, std::string& error,
+                                       Language language = Language::English);
 
 // A run of reply bytes and the pause before it, in milliseconds.
 struct ReplyChunk {

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
+#include "protocol/text_catalog.h"
 #include "sim/gateway_model.h"
 #include "sim/sim_state.h"
 
@@ -35,14 +37,14 @@ namespace velkorin {
 namespace {
 
 constexpr const char* kProgram = "velkorin-sim";
-constexpr const char* kUsage =
-    "usage: velkorin-sim [--link PATH] [--state FILE] [--line-rate BAUD] [--turnaround MS]\n"
-    "                    [--fault LETTER:KIND[:ARG]]...\n"
-    "       velkorin-sim --help | --version\n"
-    "  faults: silent badsum wrongletter truncate:N surplus:N lower garbage delay:MS\n"
-    "          split:N:MS hangup[:N] parity:HH   (LETTER one of O P Q Y Z S)\n"
-    "  Prints the terminal's path first, serves until SIGINT or SIGTERM, exits 0. After a\n"
-    "  hangup the terminal is closed for good (the --link dangles) until the signal.\n";
+
+// The language of what a person reads: --lang, else the system's. The terminal's path, the first
+// line that scripts read, is the same in every language.
+Language textLanguage = Language::Korean;
+
+std::string T(TextId id, std::initializer_list<std::string_view> args = {}) {
+  return FormatText(Text(id, textLanguage), args);
+}
 
 struct Options {
   std::string link;
@@ -53,19 +55,20 @@ struct Options {
 };
 
 int BadArgument(const std::string& argument, const std::string& why) {
-  std::fprintf(stderr, "%s: %s: %s\n%s", kProgram, argument.c_str(), why.c_str(), kUsage);
+  std::fprintf(stderr, "%s: %s: %s\n%s", kProgram, argument.c_str(), why.c_str(),
+               T(TextId::SimUsage).c_str());
   return 2;
 }
 
-// A whole decimal number from `min` to `max`; `why` is the refusal's text after the quoted value.
-CLI::Validator UnsignedIn(std::uint32_t min, std::uint32_t max, std::string why) {
+// A whole decimal number from `min` to `max`; `why` is the refusal, {0} the value.
+CLI::Validator UnsignedIn(std::uint32_t min, std::uint32_t max, TextId why) {
   return CLI::Validator(
       [=](std::string& text) -> std::string {
         std::uint64_t value = 0;
         const char* end = text.data() + text.size();
         const auto [stop, error] = std::from_chars(text.data(), end, value);
         if (text.empty() || error != std::errc{} || stop != end || value < min || value > max)
-          return "'" + text + "' " + why;
+          return T(why, {text});
         return {};
       },
       "", "");
@@ -73,7 +76,8 @@ CLI::Validator UnsignedIn(std::uint32_t min, std::uint32_t max, std::string why)
 
 CLI::Validator NonEmptyPath() {
   return CLI::Validator(
-      [](std::string& text) -> std::string { return text.empty() ? "needs a path" : ""; }, "", "");
+      [](std::string& text) -> std::string { return text.empty() ? T(TextId::SimNeedsPath) : ""; },
+      "", "");
 }
 
 // 0 when the options are good, else the exit status (2 for bad arguments, 0 for --help and
@@ -87,38 +91,43 @@ int ParseOptions(int argc, char** argv, Options& options, bool& help, bool& vers
   app.add_option("--link", options.link)->check(NonEmptyPath());
   app.add_option("--state", options.state)->check(NonEmptyPath());
   app.add_option("--line-rate", options.lineRate)
-      ->check(UnsignedIn(50, 4000000, "is not a line speed from 50 to 4000000 bit/s"));
+      ->check(UnsignedIn(50, 4000000, TextId::SimBadLineRate));
   app.add_option("--turnaround", options.turnaroundMs)
-      ->check(UnsignedIn(0, 600000, "is not a time from 0 to 600000 ms"));
+      ->check(UnsignedIn(0, 600000, TextId::SimBadTurnaround));
+  app.add_option("--lang")->check(CLI::Validator(
+      [](std::string& text) -> std::string {
+        return ParseLanguage(text) ? "" : "'" + text + "': " + T(TextId::SimLangExpected);
+      },
+      "", ""));
   app.add_option_function<std::vector<std::string>>(
          "--fault",
          [&options](const std::vector<std::string>& texts) {
            for (const std::string& text : texts) {
              std::string why;
-             options.faults.push_back(*ParseFault(text, why));
+             options.faults.push_back(*ParseFault(text, why, textLanguage));
            }
          })
       ->allow_extra_args(false)
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
             std::string why;
-            return ParseFault(text, why) ? "" : "'" + text + "': " + why;
+            return ParseFault(text, why, textLanguage) ? "" : "'" + text + "': " + why;
           },
           "", ""));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ValidationError& e) {
     // "--line-rate: 'fast' is not a line speed ..."
-    std::fprintf(stderr, "%s: %s\n%s", kProgram, e.what(), kUsage);
+    std::fprintf(stderr, "%s: %s\n%s", kProgram, e.what(), T(TextId::SimUsage).c_str());
     return 2;
   } catch (const CLI::ExtrasError&) {
     const std::vector<std::string> extras = app.remaining();
-    return BadArgument(extras.empty() ? "?" : extras.front(), "unknown argument");
+    return BadArgument(extras.empty() ? "?" : extras.front(), T(TextId::SimUnknownArgument));
   } catch (const CLI::ArgumentMismatch& e) {
     const std::string what = e.what();
-    return BadArgument(what.substr(0, what.find(':')), "needs a value");
+    return BadArgument(what.substr(0, what.find(':')), T(TextId::SimNeedsValue));
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "%s: %s\n%s", kProgram, e.what(), kUsage);
+    std::fprintf(stderr, "%s: %s\n%s", kProgram, e.what(), T(TextId::SimUsage).c_str());
     return 2;
   }
   return 0;
@@ -293,7 +302,7 @@ class Host {
         // We hold the terminal side ourselves, so this means the terminal itself is gone:
         // carry on as after a hang-up instead of spinning on it.
         terminal_.Close();
-        std::fprintf(stderr, "%s: the terminal went away; waiting for a signal\n", kProgram);
+        std::fprintf(stderr, "%s: %s\n", kProgram, T(TextId::SimTerminalGone).c_str());
       }
     }
     return 0;
@@ -311,8 +320,9 @@ class Host {
         // acknowledged, so the writer learns of it.
         if (reply.saved && !options_.state.empty() &&
             !WriteState(options_.state, model_.Settings())) {
-          std::fprintf(stderr, "%s: --state %s: could not be written: %s\n", kProgram,
-                       options_.state.c_str(), std::strerror(errno));
+          std::fprintf(
+              stderr, "%s: %s\n", kProgram,
+              T(TextId::SimStateNotWritten, {options_.state, std::strerror(errno)}).c_str());
           continue;
         }
         Serve(reply, lineFreeNs_);
@@ -341,8 +351,8 @@ class Host {
     if (reply.hangUp) {
       terminal_.WaitUntilTaken(1000);
       terminal_.Close();
-      std::fprintf(stderr, "%s: hung up the terminal (fault on '%c'); waiting for a signal\n",
-                   kProgram, reply.command);
+      std::fprintf(stderr, "%s: %s\n", kProgram,
+                   T(TextId::SimHungUp, {std::string(1, reply.command)}).c_str());
     }
   }
 
@@ -360,17 +370,17 @@ bool LoadState(const std::string& path, GatewaySettings& settings, std::string& 
   }
   // Only a regular file is opened: opening a FIFO would wait for a writer forever.
   if (!S_ISREG(st.st_mode)) {
-    error = "is not a regular file";
+    error = T(TextId::SimNotRegularFile);
     return false;
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot be read";
+    error = T(TextId::SimCannotBeRead);
     return false;
   }
   std::stringstream text;
   text << in.rdbuf();
-  return SimStateFromJson(text.str(), settings, error);
+  return SimStateFromJson(text.str(), settings, error, textLanguage);
 }
 
 // The link is ours to replace when it is a symbolic link; anything else there is not.
@@ -378,7 +388,7 @@ bool MakeLink(const std::string& link, const std::string& target, std::string& e
   struct stat st {};
   if (lstat(link.c_str(), &st) == 0) {
     if (!S_ISLNK(st.st_mode)) {
-      error = "exists and is not a symbolic link";
+      error = T(TextId::SimNotSymlink);
       return false;
     }
     unlink(link.c_str());
@@ -398,13 +408,15 @@ void RemoveLink(const std::string& link, const std::string& target) {
 }
 
 int Main(int argc, char** argv) {
+  const auto asked = LangArgument(argc, argv);
+  textLanguage = (asked ? ParseLanguage(*asked) : std::nullopt).value_or(SystemLanguage());
   Options options;
   bool help = false;
   bool version = false;
   if (const int status = ParseOptions(argc, argv, options, help, version); status != 0)
     return status;
   if (help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(T(TextId::SimUsage).c_str(), stdout);
     return 0;
   }
   if (version) {

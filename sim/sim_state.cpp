@@ -88,20 +88,21 @@ std::string SimStateToJson(const GatewaySettings& s) {
   return j.dump(2) + "\n";
 }
 
-bool SimStateFromJson(std::string_view text, GatewaySettings& settings, std::string& error) {
+bool SimStateFromJson(std::string_view text, GatewaySettings& settings, std::string& error,
+                      Language language) {
   const json j = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded()) {
-    error = "not valid JSON";
+    error = Text(TextId::StateNotJson, language);
     return false;
   }
   if (!j.is_object()) {
-    error = "not a JSON object";
+    error = Text(TextId::StateNotObject, language);
     return false;
   }
   GatewaySettings s = settings;
   if (const auto it = j.find("mac"); it != j.end()) {
     if (!it->is_string() || !ParseMac(it->get<std::string>(), s.mac)) {
-      error = "mac: expected a text like \"00-1A-2B-3C-4D-5E\"";
+      error = Text(TextId::StateBadMac, language);
       return false;
     }
   }
@@ -116,7 +117,7 @@ bool SimStateFromJson(std::string_view text, GatewaySettings& settings, std::str
     if (it == j.end())
       continue;
     if (!it->is_string() || !ParseDottedQuad(it->get<std::string>(), *a.field)) {
-      error = std::string(a.key) + ": expected a dotted address like \"192.168.0.100\"";
+      error = FormatText(Text(TextId::StateBadAddress, language), {a.key});
       return false;
     }
   }
@@ -134,7 +135,7 @@ bool SimStateFromJson(std::string_view text, GatewaySettings& settings, std::str
     if (it == j.end())
       continue;
     if (!it->is_number_unsigned() || it->get<std::uint64_t>() > n.max) {
-      error = std::string(n.key) + ": expected a whole number from 0 to " + std::to_string(n.max);
+      error = FormatText(Text(TextId::StateBadNumber, language), {n.key, std::to_string(n.max)});
       return false;
     }
     n.value = static_cast<std::uint32_t>(it->get<std::uint64_t>());

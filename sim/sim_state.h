@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "protocol/gateway_settings.h"
+#include "protocol/text_catalog.h"
 
 namespace velkorin {
 
@@ -13,7 +14,8 @@ std::string SimStateToJson(const GatewaySettings& settings);
 
 // Reads a configuration written by SimStateToJson. A key that is missing keeps the value that
 // `settings` holds; a key of the wrong type or out of its field's range fails, leaving
-// `settings` untouched and saying why in `error`.
-bool SimStateFromJson(std::string_view text, GatewaySettings& settings, std::string& error);
+// `settings` untouched and saying why in `error`, in `language`.
+bool SimStateFromJson(std::string_view text, GatewaySettings& settings, std::string& error,
+                      Language language = Language::English);
 
 }  // namespace velkorin

@@ -119,12 +119,13 @@ def main(argv):
                "%s --version: %r, want %s" % (paths[flag], out.strip(), version))
 
     cli = paths["--cli"]
-    _, top = run(cli, "--help")
+    # programs.json holds the English help; without --lang the help follows the system.
+    _, top = run(cli, "--lang", "en", "--help")
     commands = cli_commands(top)
     expect(commands, "velkorin-cli --help lists no commands")
     shown = {"": help_options(top)}
     for command in commands:
-        _, text = run(cli, command, "--help")
+        _, text = run(cli, "--lang", "en", command, "--help")
         shown[command] = help_options(text)
         expect(shown[command], "velkorin-cli %s --help shows no options" % command)
 
@@ -156,13 +157,13 @@ def main(argv):
         expect(not extra, "%s completion: commands --help does not list: %s"
                % (shell, ", ".join(sorted(extra))))
 
-    _, sim = run(paths["--sim"], "--help")
+    _, sim = run(paths["--sim"], "--lang", "en", "--help")
     sim_options = sorted(set(OPTION.findall(sim)))
     expect(sim_options, "velkorin-sim --help shows no options")
     check_man(docdir, "velkorin-sim", sim_options, "velkorin-sim --help")
 
     if "--window" in paths:
-        _, window = run(paths["--window"], "--help")
+        _, window = run(paths["--window"], "--lang", "en", "--help")
         window_options = help_options(window)
         expect(window_options, "velkorin --help shows no options")
         check_man(docdir, "velkorin", window_options, "velkorin --help")

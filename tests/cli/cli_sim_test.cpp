@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "protocol/messages.h"
+#include "protocol/text_catalog.h"
 #include "tests/cli/cli_harness.h"
 #include "tests/support/scratch.h"
 
@@ -20,6 +21,11 @@ using testing::ChildProcess;
 using Json = nlohmann::json;
 
 using testing::TempDir;
+
+// The tests run with LANGUAGE=ko: the CLI's own texts are the catalog's Korean.
+std::string Korean(TextId id, std::initializer_list<std::string_view> args) {
+  return FormatText(Text(id, Language::Korean), args);
+}
 
 Json ReadJsonFile(const std::string& path) {
   std::ifstream in(path);
@@ -81,6 +87,54 @@ TEST(CliAgainstSim, ReadSpeaksEnglishWhenAskedOrWhenTheSystemIsEnglish) {
   EXPECT_TRUE(o.out.empty());
 }
 
+// The CLI's own words follow the language too: a usage error, and a plan's rows and summary. The
+// names, the results in the JSON and the exit codes stay as they are.
+TEST(CliAgainstSim, UsageErrorsAndApplySpeakTheChosenLanguage) {
+  TempDir dir;
+  Sim sim({"--state", dir / "gateway.json"});
+  ASSERT_FALSE(sim.port().empty());
+  struct Usage {
+    const char* lang;
+    std::vector<std::string> values;
+    std::string err;
+  };
+  const Usage usages[] = {
+      {"en", {}, "velkorin-cli: write: give at least one value to change\n"},
+      {"ko", {}, "velkorin-cli: write: 바꿀 값을 하나 이상 주십시오\n"},
+      {"en",
+       {"--server-port", "70000"},
+       "velkorin-cli: invalid value for --server-port: expected 1-65535\n"},
+      {"ko",
+       {"--timeout-ms", "150"},
+       "velkorin-cli: --timeout-ms의 값이 잘못되었습니다. 가능한 값: 100-1000 (100 단위)\n"},
+      {"en",
+       {"--unit-id", "x"},
+       "velkorin-cli: invalid value for --unit-id: expected a whole decimal number\n"},
+  };
+  for (const Usage& u : usages) {
+    std::vector<std::string> args{"--lang", u.lang, "write", "--port", sim.port()};
+    args.insert(args.end(), u.values.begin(), u.values.end());
+    const Outcome o = RunCli(args);
+    EXPECT_EQ(o.exit, 2);
+    EXPECT_EQ(o.err, u.err);
+    EXPECT_EQ(o.out, "");
+  }
+  EXPECT_FALSE(std::ifstream(dir / "gateway.json").good()) << "nothing was sent";
+
+  const std::string plan = dir / "plan.csv";
+  std::ofstream(plan) << "port,ipAddress\n" << sim.port() << ",10.0.0.7\n";
+  Outcome o = RunCli({"--lang", "en", "apply", "--plan", plan});
+  EXPECT_EQ(o.exit, 0) << o.err;
+  EXPECT_EQ(o.out, "row 2 " + sim.port() + ": done 00-1A-2B-3C-4D-5E (ipAddress)\n" +
+                       "apply: 1 rows, 1 done\n");
+  o = RunCli({"apply", "--plan", plan});
+  EXPECT_EQ(o.exit, 0) << o.err;
+  EXPECT_EQ(o.out, "2행 " + sim.port() + ": 변경 없음 00-1A-2B-3C-4D-5E\n" +
+                       "apply: 전체 1행, 변경 없음 1\n");
+  o = RunCli({"apply", "--plan", plan, "--json"});
+  EXPECT_EQ(Json::parse(o.out.substr(0, o.out.find('\n')))["result"], "unchanged") << o.out;
+}
+
 TEST(CliAgainstSim, WriteChangesOnlyTheGivenValuesAndTheGatewaySavesThem) {
   TempDir dir;
   Sim sim({"--state", dir / "gateway.json"});
@@ -125,7 +179,7 @@ TEST(CliAgainstSim, InvalidValuesAreRefusedBeforeAnythingIsOpened) {
       {{"--timeout-ms", "150"}, "--timeout-ms"},
       {{"--ip", "1.2.3"}, "--ip"},
       {{"--parity", "mark"}, "--parity"},
-      {{}, "at least one value"},
+      {{}, Text(TextId::WriteNeedsValues, Language::Korean).data()},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"write", "--port", sim.port()};
@@ -238,7 +292,7 @@ TEST(CliAgainstSim, FailuresGiveTheirMessageDetailAndExitCode) {
     EXPECT_EQ(j["error"], c.exit);
     EXPECT_EQ(j["message"], std::string(c.message));
     EXPECT_EQ(j["command"], c.command);
-    EXPECT_NE(o.err.find(std::string("detail: ") + c.command), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(Korean(TextId::DetailLine, {c.command})), std::string::npos) << o.err;
     if (c.exit == 8) {
       EXPECT_EQ(j["accepted"], c.accepted);
       EXPECT_EQ(j["unconfirmed"], c.command);
@@ -262,7 +316,9 @@ TEST(CliAgainstSim, APortThatCannotBeOpened) {
     const Outcome o = RunCli({"read", "--port", port, "--json"});
     EXPECT_EQ(o.exit, 3) << port;
     EXPECT_NE(o.err.find(kMsgOpenFailed), std::string::npos);
-    EXPECT_NE(o.err.find("detail: could not open port"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(Korean(TextId::DetailLine, {Korean(TextId::DetailOpenFailed, {port})})),
+              std::string::npos)
+        << o.err;
     const Json j = Json::parse(o.out, nullptr, false);
     EXPECT_EQ(j["error"], 3);
     EXPECT_TRUE(j["command"].is_null());
@@ -321,6 +377,74 @@ TEST(CliAgainstSim, VersionAndHelp) {
   EXPECT_EQ(help.exit, 0);
   for (const char* word : {"read", "write", "ports"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  }
+}
+
+// The Hangul syllables of a UTF-8 text; `columns` gets the columns it takes, two for each of them.
+int HangulColumns(std::string_view text, std::size_t& columns) {
+  int syllables = 0;
+  columns = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) == 0x80)
+      continue;
+    if ((byte & 0xF0) == 0xE0 && i + 2 < text.size()) {
+      const unsigned code = (byte & 0x0Fu) << 12 |
+                            (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
+                            (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+      if (code >= 0xAC00 && code <= 0xD7A3) {
+        ++syllables;
+        columns += 2;
+        continue;
+      }
+    }
+    ++columns;
+  }
+  return syllables;
+}
+
+// Every line of every help in the language asked for: English has no Hangul anywhere, and in
+// Korean every line has some (each description, each command, CLI11's own words) and the
+// descriptions start in one column, as they do in English.
+TEST(CliHelp, EveryLineSpeaksTheChosenLanguage) {
+  for (const char* command : {"", "read", "write", "diff", "apply", "station", "ports", "scan"}) {
+    for (const char* lang : {"en", "ko"}) {
+      std::vector<std::string> args{"--lang", lang};
+      if (*command != 0)
+        args.push_back(command);
+      args.push_back("--help");
+      const Outcome help = RunCli(args);
+      SCOPED_TRACE(std::string(lang) + " " + command);
+      ASSERT_EQ(help.exit, 0) << help.err;
+      std::istringstream lines(help.out);
+      std::string line;
+      int optionLines = 0;
+      while (std::getline(lines, line)) {
+        if (line.empty())
+          continue;
+        std::size_t columns = 0;
+        const int hangul = HangulColumns(line, columns);
+        if (std::string(lang) == "en") {
+          EXPECT_EQ(hangul, 0) << line;
+          continue;
+        }
+        EXPECT_GT(hangul, 0) << line;
+        // "  --port 문자열 필수          포트 목록의..." : the description at column 30.
+        if (line.rfind("  -", 0) == 0) {
+          ++optionLines;
+          const auto gap = line.find("  ", 2);
+          if (gap == std::string::npos)
+            continue;  // a long option name: its description is on the next line
+          const auto start = line.find_first_not_of(' ', gap);
+          std::size_t before = 0;
+          HangulColumns(line.substr(0, start), before);
+          EXPECT_EQ(before, 30u) << line;
+        }
+      }
+      if (std::string(lang) == "ko") {
+        EXPECT_GT(optionLines, 0);
+      }
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "protocol/messages.h"
 
@@ -104,6 +105,25 @@ TEST(LanguageChoice, WindowsUiLanguageAndOverride) {
   EXPECT_EQ(ParseLanguage("en"), Language::English);
   EXPECT_EQ(ParseLanguage("EN"), std::nullopt);
   EXPECT_EQ(ParseLanguage(""), std::nullopt);
+}
+
+// The language is needed before the command line is parsed: --lang is found wherever it stands.
+TEST(LanguageChoice, LangArgumentIsFoundBeforeParsing) {
+  using Args = std::vector<const char*>;
+  using O = std::optional<std::string_view>;
+  const std::pair<Args, O> cases[] = {
+      {{"cli", "--lang", "en", "read"}, "en"},
+      {{"cli", "read", "--port", "x", "--lang=ko"}, "ko"},
+      {{"cli", "--lang=", "read"}, ""},  // empty: the parse refuses it
+      {{"cli", "--lang=xx", "--lang", "en"}, "xx"},
+      {{"cli", "read", "--lang"}, std::nullopt},  // no value given
+      {{"cli", "--language", "en"}, std::nullopt},
+      {{"cli"}, std::nullopt},
+  };
+  for (const auto& [args, expected] : cases) {
+    SCOPED_TRACE(args.back());
+    EXPECT_EQ(LangArgument(static_cast<int>(args.size()), args.data()), expected);
+  }
 }
 
 }  // namespace

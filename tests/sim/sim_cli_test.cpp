@@ -84,6 +84,48 @@ TEST(SimCommandLine, BadArgumentsExitTwoNamingTheArgument) {
   EXPECT_EQ(ReadFile(dir / "regular"), "x");
 }
 
+// --lang chooses the language of the usage and of the refusals; the terminal's path, which
+// scripts read, is the same line in every language.
+TEST(SimCommandLine, SpeaksTheLanguageAskedFor) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    std::string out, errStart;
+  };
+  const Case cases[] = {
+      {{"--lang", "en", "--help"}, 0, "usage: velkorin-sim [--link PATH]", ""},
+      {{"--help", "--lang=ko"}, 0, "사용법: velkorin-sim [--link PATH]", ""},
+      {{"--lang", "en", "--line-rate", "fast"},
+       2,
+       "",
+       "velkorin-sim: --line-rate: 'fast' is not a line speed from 50 to 4000000 bit/s\nusage: "},
+      {{"--lang", "ko", "--fault", "Q:truncate"},
+       2,
+       "",
+       "velkorin-sim: --fault: 'Q:truncate': truncate:N 형식이어야 합니다 (N은 0에서 "
+       "4096)\n사용법: "},
+      {{"--lang", "xx"}, 2, "", "velkorin-sim: --lang: 'xx': "},
+      {{"--lang"}, 2, "", "velkorin-sim: --lang: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1 % c.args.size()]);
+    ChildProcess sim(VELKORIN_SIM_PATH, c.args, /*captureStderr=*/true);
+    ASSERT_TRUE(sim.Running());
+    EXPECT_EQ(sim.Stop(0), c.exit);
+    const std::string out = sim.Stdout(), err = sim.Stderr();
+    EXPECT_EQ(out.substr(0, c.out.size()), c.out);
+    if (c.out.empty()) {
+      EXPECT_EQ(out, "");
+    }
+    EXPECT_EQ(err.substr(0, c.errStart.size()), c.errStart);
+  }
+  for (const char* lang : {"ko", "en"}) {
+    ChildProcess sim(VELKORIN_SIM_PATH, {"--lang", lang});
+    EXPECT_EQ(sim.FirstLine().rfind("/dev/pts/", 0), 0u) << lang;
+    EXPECT_EQ(sim.Stop(SIGTERM), 0);
+  }
+}
+
 TEST(SimCommandLine, ServesUntilASignalThenExitsZeroAndRemovesItsLink) {
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(sig);
