@@ -38,33 +38,6 @@ void DescribeOptions(QCommandLineParser& options, const QCommandLineOption& port
   options.addOption(langOption);
 }
 
-// The language the person asks for with --lang (or --lang=), else the system's; nothing, with
-// `refused` set, for a value other than ko or en. Read before anything else, so that the help, the
-// refusals and a second copy all go by it.
-std::optional<velkorin::Language> ChosenLanguage(int argc, char* argv[], std::string& refused) {
-  velkorin::Language language = velkorin::SystemLanguage();
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--")
-      break;
-    std::string_view value;
-    if (arg == "--lang") {
-      value = i + 1 < argc ? std::string_view(argv[++i]) : std::string_view();
-    } else if (arg.rfind("--lang=", 0) == 0) {
-      value = arg.substr(7);
-    } else {
-      continue;
-    }
-    const auto chosen = velkorin::ParseLanguage(value);
-    if (!chosen) {
-      refused = value;
-      return std::nullopt;
-    }
-    language = *chosen;
-  }
-  return language;
-}
-
 bool AsksForHelpOrVersion(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -81,15 +54,18 @@ bool AsksForHelpOrVersion(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  std::string refused;
-  const std::optional<velkorin::Language> chosen = ChosenLanguage(argc, argv, refused);
-  const velkorin::Language language = chosen.value_or(velkorin::SystemLanguage());
-  if (!chosen) {
-    std::cerr << velkorin::CurrentApplicationName(argv[0]) << ": "
-              << velkorin::FormatText(velkorin::Text(velkorin::TextId::LangRefused, language),
-                                      {refused})
-              << '\n';
-    return 2;
+  // --lang first, before anything else: the help, the refusals and a second copy all go by it.
+  velkorin::Language language = velkorin::SystemLanguage();
+  if (const auto asked = velkorin::LangArgument(argc, argv)) {
+    const auto chosen = velkorin::ParseLanguage(*asked);
+    if (!chosen) {
+      std::cerr << velkorin::CurrentApplicationName(argv[0]) << ": "
+                << velkorin::FormatText(velkorin::Text(velkorin::TextId::LangRefused, language),
+                                        {*asked})
+                << '\n';
+      return 2;
+    }
+    language = *chosen;
   }
   const QCommandLineOption portOption(
       QStringLiteral("port"), ToQString(velkorin::Text(velkorin::TextId::WindowHelpPort, language)),

@@ -26,29 +26,44 @@ void UseOwnFolders(QProcess& program, const QTemporaryDir& runtime, const QTempo
   program.setProcessEnvironment(environment);
 }
 
-// Asking for help or the version needs no display, and works beside a running copy.
-TEST(StartupTest, HelpAndVersionPrintAndEndWithoutADisplay) {
+// Asking for help or the version needs no display, and works beside a running copy; so does a
+// refused --lang, which ends with its message and 2 before anything else happens.
+TEST(StartupTest, HelpVersionAndARefusedLanguageEndWithoutADisplay) {
   QTemporaryDir runtime, config;
   ASSERT_TRUE(runtime.isValid() && config.isValid());
   testing::ScopedEnvironment lockFolder("XDG_RUNTIME_DIR", runtime.path().toStdString());
   SingleInstanceGuard running;
-  const std::pair<const char*, const char*> cases[] = {
-      {"--help", "--port <PATH>"}, {"-h", "--version"}, {"--version", VELKORIN_VERSION_TEXT}};
-  for (const auto& [option, expected] : cases) {
-    SCOPED_TRACE(option);
+  struct Case {
+    QStringList arguments;
+    int exitCode;
+    const char* output;  // in stdout, or in stderr when the exit code is not 0
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "--port <PATH>"},
+      {{"-h"}, 0, "--version"},
+      {{"--version"}, 0, VELKORIN_VERSION_TEXT},
+      {{"--lang", "en", "--help"}, 0, "Select PATH in the port list"},
+      {{"--help", "--lang=ko"}, 0, "포트 목록에서 PATH를 선택합니다"},
+      {{"--lang", "fr", "--port", "/dev/null"}, 2, "velkorin: --lang takes ko or en, not 'fr'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_RUNTIME_DIR", runtime.path());
     environment.insert("XDG_CONFIG_HOME", config.path());
+    environment.insert("LANGUAGE", "en");  // the refusal's words, before any --lang is taken
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
       environment.remove(name);
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(VELKORIN_GUI_PATH), {option});
+    program.start(QStringLiteral(VELKORIN_GUI_PATH), c.arguments);
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
-    EXPECT_TRUE(out.contains(expected)) << out.toStdString();
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), c.exitCode) << err.toStdString();
+    const QString& shown = c.exitCode == 0 ? out : err;
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(c.output))) << shown.toStdString();
   }
   EXPECT_TRUE(QDir(config.path()).isEmpty());
 }
