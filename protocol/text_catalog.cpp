@@ -13,7 +13,7 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::SendFailed, kMsgSendFailed, "Could not send data through the serial port."},
     {TextId::ReceiveFailed, kMsgReceiveFailed, "Could not receive data from the serial port."},
     {TextId::BadData, kMsgBadData, "The data received from the serial port is invalid."},
-    {TextId::ReadDone, kMsgReadDone, "The settings were read."},
+    {TextId::ReadDone, kMsgReadDone, "The settings were read from the gateway."},
     {TextId::WriteDone, kMsgWriteDone, "The settings were written to the gateway."},
     {TextId::EnterIpAddress, kMsgEnterIpAddress, "Enter the IP address."},
     {TextId::EnterSubnetMask, kMsgEnterSubnetMask, "Enter the subnet mask."},

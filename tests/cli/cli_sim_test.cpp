@@ -71,7 +71,7 @@ TEST(CliAgainstSim, ReadSpeaksEnglishWhenAskedOrWhenTheSystemIsEnglish) {
   Outcome o = RunCli({"--lang", "en", "read", "--port", sim.port()});
   EXPECT_EQ(o.exit, 0) << o.err;
   EXPECT_EQ(o.out, english);
-  EXPECT_NE(o.err.find("The settings were read."), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("The settings were read from the gateway."), std::string::npos) << o.err;
 
   const Outcome json = RunCli({"read", "--port", sim.port(), "--json", "--lang=en"});
   EXPECT_EQ(json.exit, 0) << json.err;
