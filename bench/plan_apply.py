@@ -74,8 +74,9 @@ def bench_station(rounds, folder):
         f.write("ipAddress\n")
         for i in range(rounds):
             f.write(f"10.1.{i // 200}.{i % 200 + 1}\n")
-    station = subprocess.Popen([CLI, "station", "--port", link, "--plan", plan, "--log", log,
-                                "--poll-ms", "20"], stdout=subprocess.PIPE,
+    # The station's lines are read for their English words.
+    station = subprocess.Popen([CLI, "--lang", "en", "station", "--port", link, "--plan", plan,
+                                "--log", log, "--poll-ms", "20"], stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, text=True)
     station.stdout.readline()
     times = []

@@ -83,17 +83,7 @@ class HelpFormatter : public CLI::Formatter {
   }
 
  private:
-  static std::size_t Columns(std::string_view text) {
-    std::size_t columns = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(text[i]);
-      if ((byte & 0xC0) == 0x80)
-        continue;  // a continuation byte
-      // U+A000 to U+DFFF (lead bytes 0xEA to 0xED) holds the Hangul syllables: two columns.
-      columns += byte >= 0xEA && byte <= 0xED ? 2 : 1;
-    }
-    return columns;
-  }
+  static std::size_t Columns(std::string_view text) { return TextColumns(text); }
 };
 
 // CLI11's own words in the help, in the chosen language. A type name may carry a validator's
@@ -683,10 +673,10 @@ bool LoadPlan(const std::string& path, bool allowOdd, bool requirePort,
     return false;
   }
   plan = std::move(*parsed);
-  bool refused = false;
+  bool conflicts = false, oddAddresses = false;
   for (const std::string& conflict : FindPlanConflicts(plan, TextLanguage())) {
     std::cerr << "velkorin-cli: " << path << ": " << conflict << '\n';
-    refused = true;
+    conflicts = true;
   }
   for (const Profile& p : plan) {
     for (const AddressFinding& f : CheckProfileAddresses(p.values)) {
@@ -694,13 +684,15 @@ bool LoadPlan(const std::string& path, bool allowOdd, bool requirePort,
                 << Say(allowOdd ? TextId::PlanRowWarning : TextId::PlanRowFinding,
                        {path, std::to_string(p.line), DescribeFinding(f, TextLanguage())})
                 << '\n';
-      refused = refused || !allowOdd;
+      oddAddresses = oddAddresses || !allowOdd;
     }
   }
-  if (refused) {
+  // The flag is named only where it would help: it lets odd addresses through, not conflicts.
+  if (oddAddresses)
     std::cerr << "velkorin-cli: " << Say(TextId::PlanRefused, {path}) << '\n';
-  }
-  return !refused;
+  else if (conflicts)
+    std::cerr << "velkorin-cli: " << Say(TextId::PlanRefusedConflicts, {path}) << '\n';
+  return !conflicts && !oddAddresses;
 }
 
 // Rows being written, for the report of a stop at once.

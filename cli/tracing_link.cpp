@@ -77,7 +77,8 @@ bool TracingLink::Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t f
     // Blanks over the line rather than an escape sequence: a Windows console shows those as
     // text unless told otherwise.
     const std::lock_guard lock(lock_);
-    out_ << '\r' << std::string(waiting.size(), ' ') << '\r' << std::flush;
+    // As wide as the line shows, not as long as it is in bytes: a wider blank would wrap.
+    out_ << '\r' << std::string(TextColumns(waiting), ' ') << '\r' << std::flush;
   }
   if (frames_) {
     // A short reply leaves zeros after what came; they were never on the wire.

@@ -309,6 +309,7 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::StateBadMac, "mac: \"00-1A-2B-3C-4D-5E\" 같은 문자열이어야 합니다", "mac: expected a text like \"00-1A-2B-3C-4D-5E\""},
     {TextId::StateBadAddress, "{0}: \"192.168.0.100\" 같은 점 표기 주소여야 합니다", "{0}: expected a dotted address like \"192.168.0.100\""},
     {TextId::StateBadNumber, "{0}: 0에서 {1} 사이의 정수여야 합니다", "{0}: expected a whole number from 0 to {1}"},
+    {TextId::PlanRefusedConflicts, "{0}: 계획을 받아들이지 않았습니다. 아무것도 열지 않았습니다", "{0}: the plan is refused; nothing was opened"},
 };
 // clang-format on
 
@@ -319,7 +320,7 @@ constexpr bool InIdOrder() {
   return true;
 }
 static_assert(InIdOrder(), "catalog rows follow TextId");
-static_assert(static_cast<std::size_t>(TextId::StateBadNumber) + 1 == std::size(kCatalog),
+static_assert(static_cast<std::size_t>(TextId::PlanRefusedConflicts) + 1 == std::size(kCatalog),
               "every TextId has a row");
 
 char Lower(char c) {
@@ -395,6 +396,18 @@ std::optional<std::string_view> LangArgument(int argc, const char* const* argv) 
       return word.substr(7);
   }
   return std::nullopt;
+}
+
+std::size_t TextColumns(std::string_view text) {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) == 0x80)
+      continue;  // a continuation byte
+    // U+A000 to U+DFFF (lead bytes 0xEA to 0xED) holds the Hangul syllables: two columns.
+    columns += byte >= 0xEA && byte <= 0xED ? 2 : 1;
+  }
+  return columns;
 }
 
 std::string FormatText(std::string_view pattern, std::initializer_list<std::string_view> args) {

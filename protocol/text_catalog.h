@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -260,6 +261,7 @@ enum class TextId {
   StateBadMac,
   StateBadAddress,
   StateBadNumber,
+  PlanRefusedConflicts,
 };
 
 struct CatalogEntry {
@@ -296,6 +298,9 @@ std::optional<Language> ParseLanguage(std::string_view name);
 // The value of the first "--lang X" or "--lang=X" among a program's arguments, before anything is
 // parsed (the help and the refusals are worded in it); nullopt when there is none.
 std::optional<std::string_view> LangArgument(int argc, const char* const* argv);
+
+// The terminal columns `text` (UTF-8) takes: two for a Hangul syllable, one for anything else.
+std::size_t TextColumns(std::string_view text);
 
 // `pattern` with each {0} to {9} replaced by that argument; a placeholder past the arguments is
 // left as it is.

@@ -177,13 +177,16 @@ TEST(Plans, FourGatewaysOneFaultyAndABadPlanRefusedWhole) {
   struct Refused {
     const char* file;
     const char* named;
+    bool oddAddresses;  // and so the refusal says which flag would let them through
   };
-  for (const Refused& r : {Refused{"bad.csv", "line 8: invalid value for key \"baudRate\""},
-                           Refused{"dup.csv", "rows 3 and 8 both give IP address 10.0.0.2"},
-                           Refused{"odd.csv", "row 2: the IP address 10.0.0.0 is the network"}}) {
+  for (const Refused& r :
+       {Refused{"bad.csv", "line 8: invalid value for key \"baudRate\"", false},
+        Refused{"dup.csv", "rows 3 and 8 both give IP address 10.0.0.2", false},
+        Refused{"odd.csv", "row 2: the IP address 10.0.0.0 is the network", true}}) {
     const Outcome o = RunCli({"apply", "--plan", dir / r.file});
     EXPECT_EQ(o.exit, 2) << r.file;
     EXPECT_NE(o.err.find(r.named), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("--allow-odd-addresses") != std::string::npos, r.oddAddresses) << o.err;
   }
   for (int i = 0; i < 4; ++i)
     EXPECT_FALSE(Exists(dir / ("unit" + std::to_string(i) + ".json"))) << i;

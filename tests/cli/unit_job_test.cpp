@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
+#include <sstream>
+
+#include "cli/tracing_link.h"
 
 namespace velkorin::cli {
 namespace {
@@ -163,6 +167,32 @@ TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
     ASSERT_EQ(report.mismatches.size(), 1u);
     EXPECT_EQ(report.mismatches[0].field, Field::ServerPort);
   }
+}
+
+// On a terminal the line that says what is awaited is blanked over afterwards, as wide as it
+// shows: a Hangul syllable takes two columns but three bytes, and a blank as long as the bytes
+// would wrap on a narrow terminal and leave an empty line behind.
+TEST(TracingLink, TheWaitingLineIsBlankedOverAsWideAsItShows) {
+  for (const Language language : {Language::English, Language::Korean}) {
+    ScriptedLink inner;
+    inner.replies = {":S00\r"};
+    std::ostringstream out;
+    std::mutex lock;
+    TracingLink link(inner, out, lock, false, true, language);
+    ASSERT_TRUE(link.Open("/dev/ttyUSB0", 115200));
+    std::uint8_t reply[5] = {};
+    ASSERT_TRUE(link.Read(reply, 5, 500));
+    const std::string shown = out.str();
+    const std::size_t first = shown.find('\r');
+    ASSERT_NE(first, std::string::npos) << shown;
+    const std::string waiting = shown.substr(0, first);
+    EXPECT_EQ(shown.substr(first), "\r" + std::string(TextColumns(waiting), ' ') + "\r");
+    if (language == Language::Korean) {
+      EXPECT_LT(TextColumns(waiting), waiting.size()) << waiting;  // the case that wrapped
+    }
+  }
+  EXPECT_EQ(TextColumns("응답 대기"), 9u);
+  EXPECT_EQ(TextColumns("ttyUSB0"), 7u);
 }
 
 }  // namespace
