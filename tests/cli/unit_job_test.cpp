@@ -186,7 +186,9 @@ TEST(TracingLink, TheWaitingLineIsBlankedOverAsWideAsItShows) {
     const std::size_t first = shown.find('\r');
     ASSERT_NE(first, std::string::npos) << shown;
     const std::string waiting = shown.substr(0, first);
-    EXPECT_EQ(shown.substr(first), "\r" + std::string(TextColumns(waiting), ' ') + "\r");
+    std::string blanked(1, '\r');
+    blanked.append(TextColumns(waiting), ' ').push_back('\r');
+    EXPECT_EQ(shown.substr(first), blanked);
     if (language == Language::Korean) {
       EXPECT_LT(TextColumns(waiting), waiting.size()) << waiting;  // the case that wrapped
     }
