@@ -18,20 +18,17 @@
 #include "settings/profile_store.h"
 #include "ui/config_dialog.h"
 #include "ui/message_box.h"
+#include "ui/qt_text.h"
 #include "ui/termination_signals.h"
 #include "ui/udev_device_events.h"
 #include "window/port_entries.h"
 
 namespace {
 
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 void DescribeOptions(QCommandLineParser& options, const QCommandLineOption& portOption,
                      const QCommandLineOption& langOption, velkorin::Language language) {
   options.setApplicationDescription(
-      ToQString(velkorin::Text(velkorin::TextId::WindowHelpDescription, language)));
+      velkorin::ToQString(velkorin::Text(velkorin::TextId::WindowHelpDescription, language)));
   options.addHelpOption();
   options.addVersionOption();
   options.addOption(portOption);
@@ -68,10 +65,12 @@ int main(int argc, char* argv[]) {
     language = *chosen;
   }
   const QCommandLineOption portOption(
-      QStringLiteral("port"), ToQString(velkorin::Text(velkorin::TextId::WindowHelpPort, language)),
+      QStringLiteral("port"),
+      velkorin::ToQString(velkorin::Text(velkorin::TextId::WindowHelpPort, language)),
       QStringLiteral("PATH"));
   const QCommandLineOption langOption(
-      QStringLiteral("lang"), ToQString(velkorin::Text(velkorin::TextId::WindowHelpLang, language)),
+      QStringLiteral("lang"),
+      velkorin::ToQString(velkorin::Text(velkorin::TextId::WindowHelpLang, language)),
       QStringLiteral("LANG"));
 
   // --help and --version print and end here, without a display and whether or not another copy

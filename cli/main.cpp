@@ -69,7 +69,7 @@ class HelpFormatter : public CLI::Formatter {
     const std::string name = "  " + make_option_name(opt, isPositional) + make_option_opts(opt);
     const std::string description = make_option_desc(opt);
     std::string out = name;
-    const std::size_t width = Columns(name);
+    const std::size_t width = TextColumns(name);
     if (!description.empty() && width >= column_width_)
       out += "\n" + std::string(column_width_, ' ');
     else if (width < column_width_)
@@ -81,9 +81,6 @@ class HelpFormatter : public CLI::Formatter {
     }
     return out + "\n";
   }
-
- private:
-  static std::size_t Columns(std::string_view text) { return TextColumns(text); }
 };
 
 // CLI11's own words in the help, in the chosen language. A type name may carry a validator's

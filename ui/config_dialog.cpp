@@ -20,16 +20,13 @@
 #include "ui/app_icon.h"
 #include "ui/ip_address_edit.h"
 #include "ui/message_box.h"
+#include "ui/qt_text.h"
 #include "ui/system_menu.h"
 #include "ui/template_builder.h"
 #include "window/dialog_templates.h"
 
 namespace velkorin {
 namespace {
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Whether a key typed into a MAC edit reaches it: hexadecimal digits and Backspace do, and the
 // keys that type nothing (arrows, Tab, Escape and the like, which move the focus or end the

@@ -1,4 +1,5 @@
 #include "ui/message_box.h"
+#include "ui/qt_text.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -34,13 +35,10 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
 void ShowMessageBox(QWidget* parent, std::string_view text, MessageIcon icon, const QString& detail,
                     Language language) {
   QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
-                  QApplication::applicationName(),
-                  QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                  QMessageBox::Ok, parent);
+                  QApplication::applicationName(), ToQString(text), QMessageBox::Ok, parent);
   // Ours, so the box speaks the chosen language even where Qt's own translation is missing.
   const std::string_view ok = Translate(kOkButtonText, language);
-  box.button(QMessageBox::Ok)
-      ->setText(QString::fromUtf8(ok.data(), static_cast<qsizetype>(ok.size())));
+  box.button(QMessageBox::Ok)->setText(ToQString(ok));
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);
   if (!detail.isEmpty())
@@ -51,8 +49,7 @@ void ShowMessageBox(QWidget* parent, std::string_view text, MessageIcon icon, co
 }
 
 bool AskYesNo(QWidget* parent, std::string_view text) {
-  QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
-                  QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+  QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), ToQString(text),
                   QMessageBox::Yes | QMessageBox::No, parent);
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);

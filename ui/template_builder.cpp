@@ -13,13 +13,10 @@
 #include <algorithm>
 
 #include "ui/ip_address_edit.h"
+#include "ui/qt_text.h"
 
 namespace velkorin {
 namespace {
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Upper-cases what is typed (the edit style of the template) and, for the number style, lets
 // only digits through. Text set by the program is not filtered, as with the Windows styles.
