@@ -25,6 +25,9 @@ enum ExitCode : int {
       8,                // a write stopped after the gateway took part of it: new values may be live
   kExitRowsFailed = 9,  // apply: one or more plan rows failed
   kExitOtherUnit = 10,  // the gateway's MAC is not the one expected; nothing was written
+  // A report, the station's log or the record of unfinished writes could not be written, or is
+  // held by another run.
+  kExitRecordFailed = 11,
   kExitInterrupted = 130,  // Ctrl+C or SIGTERM before anything was written
 };
 // diff: 0 when the gateway holds every value, 1 when a write would change something.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -11,6 +12,8 @@ namespace {
 struct StopReport {
   char text[2048] = "";
   unsigned length = 0;
+  char json[4096] = "";
+  unsigned jsonLength = 0;
   int exitCode = 130;
 };
 
@@ -37,11 +40,14 @@ void LeaveWrite() {
   --writesInFlight;
 }
 
-void SetStopReport(std::string_view text, int exitCode) {
+void SetStopReport(std::string_view text, int exitCode, std::string_view json) {
   const std::lock_guard lock(reportWriters);
   StopReport& next = reports[1 - currentReport.load()];
   next.length = static_cast<unsigned>(std::min(text.size(), sizeof next.text));
   std::memcpy(next.text, text.data(), next.length);
+  // A JSON object cut short is no JSON: one that does not fit is left out.
+  next.jsonLength = json.size() <= sizeof next.json ? static_cast<unsigned>(json.size()) : 0;
+  std::memcpy(next.json, json.data(), next.jsonLength);
   next.exitCode = exitCode;
   currentReport.store(1 - currentReport.load());
 }
@@ -59,6 +65,7 @@ void OnInterrupt() {
   }
   const StopReport& report = reports[currentReport.load()];
   WriteStderrRaw(report.text, report.length);
+  WriteStdoutRaw(report.json, report.jsonLength);
   std::_Exit(report.exitCode);
 }
 

@@ -18,7 +18,9 @@ void LeaveWrite();
 
 // What is printed on stderr, and the exit status, when the program stops at once. Kept current
 // by the commands as their work goes on, so the report says what the gateway had taken.
-void SetStopReport(std::string_view text, int exitCode);
+// `json`: printed on stdout as well (a run under --json ends with one JSON object on every way
+// out).
+void SetStopReport(std::string_view text, int exitCode, std::string_view json = {});
 
 // What the first interrupt during a write says (it stops nothing); set before the handler can
 // run, in the language of the program's other texts.
@@ -28,5 +30,6 @@ void SetLettingFinishText(std::string_view text);
 void OnInterrupt();
 // The platform's raw write to stderr, safe inside a handler.
 void WriteStderrRaw(const char* text, unsigned length);
+void WriteStdoutRaw(const char* text, unsigned length);
 
 }  // namespace velkorin::cli

@@ -22,16 +22,28 @@ void InstallInterruptHandling() {
   sigaction(SIGTERM, &action, nullptr);
   // A closed terminal or ssh session is the same as Ctrl+C: a write in flight is let finish.
   sigaction(SIGHUP, &action, nullptr);
+  // A reader that went away (a closed pipe) is a failed write to report, not a silent death.
+  signal(SIGPIPE, SIG_IGN);
 }
 
-void WriteStderrRaw(const char* text, unsigned length) {
+namespace {
+void WriteRaw(int fd, const char* text, unsigned length) {
   while (length > 0) {
-    const ssize_t n = write(STDERR_FILENO, text, length);
+    const ssize_t n = write(fd, text, length);
     if (n <= 0)
       return;
     text += n;
     length -= static_cast<unsigned>(n);
   }
+}
+}  // namespace
+
+void WriteStderrRaw(const char* text, unsigned length) {
+  WriteRaw(STDERR_FILENO, text, length);
+}
+
+void WriteStdoutRaw(const char* text, unsigned length) {
+  WriteRaw(STDOUT_FILENO, text, length);
 }
 
 }  // namespace velkorin::cli

@@ -25,4 +25,8 @@ void WriteStderrRaw(const char* text, unsigned length) {
   _write(2, text, length);
 }
 
+void WriteStdoutRaw(const char* text, unsigned length) {
+  _write(1, text, length);
+}
+
 }  // namespace velkorin::cli

@@ -1,5 +1,7 @@
 #include "cli/profile.h"
 
+#include <set>
+
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -73,6 +75,9 @@ std::optional<Profile> ProfileFromObject(const Json& object, bool allowPort, boo
   }
   Profile p;
   for (const auto& [key, value] : object.items()) {
+    // What `write --json` adds to the values it prints: whether it wrote. Not a setting.
+    if (key == "written" && value.is_boolean())
+      continue;
     const FieldInfo* f = FieldByKey(key);
     std::string text;
     if (f != nullptr && !IsTextField(f->field)) {
@@ -109,8 +114,30 @@ std::optional<Profile> ProfileFromObject(const Json& object, bool allowPort, boo
 }
 
 std::optional<Json> ParseJson(std::string_view text, std::string& error, Language language) {
+  // The parser keeps the last of two equal keys; a profile that says two things of one value is
+  // refused instead, naming the key.
+  std::vector<std::set<std::string>> keysAtDepth;
+  std::optional<std::string> duplicate;
+  const Json::parser_callback_t noDuplicates = [&](int depth, Json::parse_event_t event,
+                                                   Json& parsed) {
+    const auto level = static_cast<std::size_t>(depth);
+    if (event == Json::parse_event_t::object_start) {
+      keysAtDepth.resize(level + 1);
+      keysAtDepth[level].clear();
+    } else if (event == Json::parse_event_t::key && level >= 1 && level <= keysAtDepth.size()) {
+      const std::string key = parsed.get<std::string>();
+      if (!keysAtDepth[level - 1].insert(key).second && !duplicate)
+        duplicate = key;
+    }
+    return true;
+  };
   try {
-    return Json::parse(text.begin(), text.end());
+    Json json = Json::parse(text.begin(), text.end(), noDuplicates);
+    if (duplicate) {
+      error = FormatText(Text(TextId::DuplicateKey, language), {*duplicate});
+      return std::nullopt;
+    }
+    return json;
   } catch (const Json::parse_error& e) {
     // The library's text gives the line and column; drop its "[json.exception...]" prefix.
     std::string what = e.what();

@@ -15,36 +15,85 @@ std::string StationEntryJson(const StationEntry& e) {
   return Dump(j);
 }
 
+namespace {
+
+std::optional<StationEntry> EntryOf(std::string_view line) {
+  const auto j = nlohmann::json::parse(line, nullptr, false);
+  if (!j.is_object() || !j.contains("mac") || !j["mac"].is_string() || !j.contains("row") ||
+      !j["row"].is_number_integer() || !j.contains("result") || !j["result"].is_string())
+    return std::nullopt;
+  StationEntry e;
+  e.mac = j["mac"].get<std::string>();
+  e.row = j["row"].get<int>();
+  e.result = j["result"].get<std::string>();
+  if (j.contains("time") && j["time"].is_string())
+    e.time = j["time"].get<std::string>();
+  if (j.contains("values") && j["values"].is_object())
+    e.values = j["values"].dump();
+  if (e.mac.empty() || e.row < 0)
+    return std::nullopt;
+  return e;
+}
+
+}  // namespace
+
 StationMemory ReadStationLog(std::string_view text) {
   StationMemory memory;
+  int number = 0;
+  int pendingDamage = 0;  // a damaged line, forgiven when the next entry says it was passed over
   while (!text.empty()) {
     const auto end = text.find('\n');
     const std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    const bool last = end == std::string_view::npos;
+    text = last ? std::string_view() : text.substr(end + 1);
+    ++number;
     if (line.find_first_not_of(" \t\r") == std::string_view::npos)
       continue;
-    const auto j = nlohmann::json::parse(line, nullptr, false);
-    if (!j.is_object() || !j.contains("mac") || !j["mac"].is_string() || !j.contains("row") ||
-        !j["row"].is_number_integer() || !j.contains("result") || !j["result"].is_string()) {
-      ++memory.unreadable;
+    const auto entry = EntryOf(line);
+    if (!entry) {
+      // Only a line the crash cut short, with no line end after it, is passed over.
+      if (last)
+        memory.tornLine = number;
+      else if (pendingDamage == 0)
+        pendingDamage = number;
+      else if (memory.damagedLine == 0)
+        memory.damagedLine = pendingDamage;
       continue;
     }
-    const std::string mac = j["mac"].get<std::string>();
-    const int row = j["row"].get<int>();
-    const std::string result = j["result"].get<std::string>();
-    if (row > 0) {
-      // A row once given stays with its MAC, whatever became of the write.
-      if (memory.rowOfMac.emplace(mac, row).second)
-        memory.givenRows.insert(row);
-      if (j.contains("values") && j["values"].is_object())
-        memory.valuesOfRow.emplace(row, j["values"].dump());
+    if (entry->result == kPassedOver) {
+      pendingDamage = 0;
+      continue;
     }
-    if (result == "done" || result == "unchanged")
+    if (pendingDamage != 0 && memory.damagedLine == 0)
+      memory.damagedLine = pendingDamage;
+    pendingDamage = 0;
+    ++memory.entries;
+    const std::string& mac = entry->mac;
+    if (entry->row > 0) {
+      // A row once given stays with its MAC, whatever became of the write.
+      if (memory.rowOfMac.emplace(mac, entry->row).second)
+        memory.givenRows.insert(entry->row);
+      if (!entry->values.empty())
+        memory.valuesOfRow.emplace(entry->row, entry->values);
+    }
+    if (entry->result == "started") {
+      memory.openStarts[mac] = *entry;
+      continue;
+    }
+    memory.openStarts.erase(mac);
+    if (entry->result == "done" || entry->result == "unchanged")
       memory.doneMacs.insert(mac);
-    else if (result != "started")
+    else
       memory.doneMacs.erase(mac);
   }
+  if (pendingDamage != 0 && memory.damagedLine == 0)
+    memory.damagedLine = pendingDamage;
   return memory;
+}
+
+StationEntry PassedOverEntry(std::string time, int line) {
+  return StationEntry{std::move(time), "-", 0, std::string(kPassedOver),
+                      "", "line " + std::to_string(line) + " was cut short"};
 }
 
 std::string CanonicalValues(std::string_view valuesJson) {

@@ -15,7 +15,7 @@ struct StationEntry {
   std::string time;  // UTC, ISO 8601
   std::string mac;
   int row = 0;         // the plan row given to the unit; 0 for none
-  std::string result;  // started, done, unchanged, failed, interrupted, mismatch, no-row
+  std::string result;  // started, done, unchanged, failed, interrupted, mismatch, no-row, ...
   std::string values;  // the row's values as a JSON object text, when a row was given
   std::string detail;
 };
@@ -30,10 +30,22 @@ struct StationMemory {
   // The values each given row had when it was given, as canonical JSON text (keys sorted), so a
   // restart can tell that the plan under a row number has changed.
   std::map<int, std::string> valuesOfRow;
-  int unreadable = 0;  // lines that are not entries (a torn last line, say)
+  // "started" lines with no outcome after them: the station stopped (or died) during that unit.
+  // Each is the MAC's last "started" entry.
+  std::map<std::string, StationEntry> openStarts;
+  int entries = 0;
+  // The first line (1-based) that is not an entry, other than a last line torn by a crash; 0
+  // when there is none. A log damaged in the middle cannot be trusted to name every given row.
+  int damagedLine = 0;
+  int tornLine = 0;  // the last line, when the file ends in a fragment with no line end
 };
 
 StationMemory ReadStationLog(std::string_view text);
+
+// A last line torn by a crash is ended, and this entry follows it, so the fragment reads as
+// passed over rather than as damage on the next start.
+inline constexpr std::string_view kPassedOver = "passed-over";
+StationEntry PassedOverEntry(std::string time, int line);
 
 // `valuesJson` (a row's values as JSON text) in the form `StationMemory::valuesOfRow` keeps.
 std::string CanonicalValues(std::string_view valuesJson);

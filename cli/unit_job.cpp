@@ -41,6 +41,40 @@ class Quiet : public ExchangeView {
   ExchangeView& inner_;
 };
 
+// Keeps the port open across the unit's exchanges: an open while it is held is a no-op, a close
+// waits for the end of the unit. A failed exchange still closes at once, as the exchanges do.
+class HeldLink : public Link {
+ public:
+  explicit HeldLink(Link& inner) : inner_(inner) {}
+  ~HeldLink() override { inner_.Close(); }
+  bool Open(const std::string& portName, std::uint32_t speed) override {
+    if (inner_.IsOpen() && portName == port_)
+      return true;
+    port_ = portName;
+    return inner_.Open(portName, speed);
+  }
+  bool Write(const std::uint8_t* data, std::int32_t length, std::uint32_t drainLimitMs) override {
+    ok_ = inner_.Write(data, length, drainLimitMs);
+    return ok_;
+  }
+  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t firstByteLimitMs) override {
+    ok_ = inner_.Read(buffer, count, firstByteLimitMs);
+    return ok_;
+  }
+  // After a failed step the line may still carry a late reply: the next exchange starts afresh.
+  void Close() override {
+    if (!ok_)
+      inner_.Close();
+  }
+  bool IsOpen() const override { return inner_.IsOpen(); }
+  LinkError LastError() const override { return inner_.LastError(); }
+
+ private:
+  Link& inner_;
+  std::string port_;
+  bool ok_ = true;
+};
+
 }  // namespace
 
 bool WriteMayHaveLanded(const ExchangeResult& failure) {
@@ -65,10 +99,13 @@ std::vector<std::string> AcceptedCommands(const std::string& accepted) {
 
 UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& values,
                    const UnitOptions& options, ExchangeView& view, UnitHooks* hooks) {
+  // One open for the unit's read, write and read back: the exchanges close the link after
+  // themselves, which here only ends with the unit.
+  HeldLink held(link);
   UnitReport report;
   Quiet quiet(view);
   GatewaySettings current;
-  ExchangeResult r = RunExchangeSteps(link, port, current, quiet, ReadExchangeSteps(), {});
+  ExchangeResult r = RunExchangeSteps(held, port, current, quiet, ReadExchangeSteps(), {});
   if (r.outcome != ExchangeOutcome::Done) {
     report.failure = r;
     return report;
@@ -84,21 +121,56 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
     report.status = UnitStatus::OtherUnit;
     return report;
   }
-  if (report.changes.empty() && !options.force) {
+  const std::string mac = FormatMac(current);
+  report.finishedEarlierWrite = options.record != nullptr && options.record->IsUnfinished(mac);
+  report.unfinishedAfter = report.finishedEarlierWrite;
+  if (report.changes.empty() && !options.force && !report.finishedEarlierWrite) {
     report.status = UnitStatus::Unchanged;
     return report;
   }
 
+  // The write exchange as the window sends it: ":O", then the write commands. The ":O" is run
+  // on its own, so nothing counts as a write in flight until the first write command goes.
   GatewaySettings echoed = report.wanted;
   WriteWatcher watcher(view, hooks, report.accepted);
+  r = RunExchangeSteps(held, port, echoed, watcher, WriteExchangeSteps().first(1), {});
+  if (r.outcome != ExchangeOutcome::Done) {
+    report.failure = r;
+    return report;
+  }
+  if (FormatMac(echoed) != mac) {
+    // Another unit answers now: the one read is gone.
+    report.before = echoed;
+    report.status = UnitStatus::OtherUnit;
+    return report;
+  }
   if (hooks != nullptr && !hooks->WriteStarting(report.wanted)) {
     report.stopped = true;
     return report;
   }
-  r = RunExchangeSteps(link, port, echoed, watcher, WriteExchangeSteps(), kMsgWriteDone);
+  if (options.record != nullptr && !options.record->Begin(mac, port)) {
+    if (hooks != nullptr)
+      hooks->WriteEnded();
+    report.status = UnitStatus::RecordFailed;
+    report.recordError = options.record->LastError();
+    return report;
+  }
+  report.unfinishedAfter = options.record != nullptr;
+  r = RunExchangeSteps(held, port, echoed, watcher, WriteExchangeSteps().subspan(1),
+                       kMsgWriteDone);
+  const bool saved = r.outcome == ExchangeOutcome::Done;
+  // Cleared once saved; also when nothing can have landed, unless an earlier write is still
+  // unfinished.
+  if (options.record != nullptr &&
+      (saved || (!WriteMayHaveLanded(r) && !report.finishedEarlierWrite))) {
+    if (options.record->Finish(mac))
+      report.unfinishedAfter = false;
+    else
+      report.recordError = options.record->LastError();
+  }
   if (hooks != nullptr)
     hooks->WriteEnded();
-  if (r.outcome != ExchangeOutcome::Done) {
+  if (!saved) {
     report.failure = r;
     report.status = WriteMayHaveLanded(r) ? UnitStatus::PartlyWritten : UnitStatus::Failed;
     return report;
@@ -107,7 +179,7 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
   if (options.readBack) {
     // The MAC was read twice already; the values are what needs checking.
     GatewaySettings readBack = echoed;
-    r = RunExchangeSteps(link, port, readBack, quiet, ReadExchangeSteps().subspan(1), {});
+    r = RunExchangeSteps(held, port, readBack, quiet, ReadExchangeSteps().subspan(1), {});
     if (r.outcome != ExchangeOutcome::Done) {
       // Written and saved, but not confirmed: the values are live and unchecked.
       report.failure = r;

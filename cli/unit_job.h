@@ -6,6 +6,7 @@
 
 #include "cli/cli_values.h"
 #include "protocol/exchange.h"
+#include "settings/unfinished_writes.h"
 
 namespace velkorin::cli {
 
@@ -17,6 +18,7 @@ enum class UnitStatus {
   Failed,         // failed before any value was sent: nothing changed
   PartlyWritten,  // failed after a write step reached the gateway: new values may be live
   Mismatch,       // written, but the echo or the read-back differs from what was sent
+  RecordFailed,   // the record of unfinished writes could not be written: nothing was sent
 };
 
 struct UnitReport {
@@ -30,12 +32,21 @@ struct UnitReport {
   std::string accepted;                 // letters of the write steps the gateway took: "YZS"
   ExchangeResult failure;               // the failed exchange, for Failed and PartlyWritten
   bool stopped = false;  // Failed because the hooks stopped it before the write: nothing sent
+  // An earlier write to this unit was cut off before its save: every command was sent again,
+  // whether or not the values differed.
+  bool finishedEarlierWrite = false;
+  // Still recorded as unfinished afterwards (for a read or a diff: recorded before).
+  bool unfinishedAfter = false;
+  std::string recordError;  // what the record of unfinished writes said when it failed
 };
 
 struct UnitOptions {
   bool force = false;                    // write even when nothing differs
   bool readBack = false;                 // read the values again after the write and compare
   std::optional<std::string> expectMac;  // normalised
+  // Written before the first write command and cleared after the accepted save; a unit it names
+  // is written whole. Null: no record is kept (tests of other things).
+  UnfinishedWrites* record = nullptr;
 };
 
 // Told of the write's course, so a front end can let a write finish when it is interrupted and

@@ -268,15 +268,15 @@ constexpr CatalogEntry kCatalog[] = {
 
     // velkorin-sim.
     {TextId::SimUsage,
-     "사용법: velkorin-sim [--link PATH] [--state FILE] [--line-rate BAUD] [--turnaround MS]\n"
-     "                     [--fault LETTER:KIND[:ARG]]... [--lang ko|en]\n"
+     "사용법: velkorin-sim [--link PATH] [--state FILE] [--mac MAC] [--line-rate BAUD]\n"
+     "                     [--turnaround MS] [--fault LETTER:KIND[:ARG]]... [--lang ko|en]\n"
      "        velkorin-sim --help | --version\n"
      "  fault: silent badsum wrongletter truncate:N surplus:N lower garbage delay:MS\n"
      "         split:N:MS hangup[:N] parity:HH   (LETTER는 O P Q Y Z S 중 하나)\n"
      "  터미널의 경로를 먼저 출력하고, SIGINT나 SIGTERM을 받을 때까지 응답한 뒤 0으로 끝냅니다.\n"
      "  hangup 뒤에는 신호를 받을 때까지 터미널을 닫아 둡니다 (--link는 가리키는 곳 없이 남습니다).\n",
-     "usage: velkorin-sim [--link PATH] [--state FILE] [--line-rate BAUD] [--turnaround MS]\n"
-     "                    [--fault LETTER:KIND[:ARG]]... [--lang ko|en]\n"
+     "usage: velkorin-sim [--link PATH] [--state FILE] [--mac MAC] [--line-rate BAUD]\n"
+     "                    [--turnaround MS] [--fault LETTER:KIND[:ARG]]... [--lang ko|en]\n"
      "       velkorin-sim --help | --version\n"
      "  faults: silent badsum wrongletter truncate:N surplus:N lower garbage delay:MS\n"
      "          split:N:MS hangup[:N] parity:HH   (LETTER one of O P Q Y Z S)\n"
@@ -310,6 +310,29 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::StateBadAddress, "{0}: \"192.168.0.100\" 같은 점 표기 주소여야 합니다", "{0}: expected a dotted address like \"192.168.0.100\""},
     {TextId::StateBadNumber, "{0}: 0에서 {1} 사이의 정수여야 합니다", "{0}: expected a whole number from 0 to {1}"},
     {TextId::PlanRefusedConflicts, "{0}: 계획을 받아들이지 않았습니다. 아무것도 열지 않았습니다", "{0}: the plan is refused; nothing was opened"},
+    {TextId::EmptyPath, "{0}: 경로가 비어 있습니다", "{0}: the path is empty"},
+    {TextId::InputCannotBeRead, "{0}: 읽을 수 없습니다 ({1})", "{0}: cannot be read ({1})"},
+    {TextId::InputIsFolder, "{0}: 파일이 아니라 폴더입니다", "{0}: is a folder, not a file"},
+    {TextId::InputNotRegular, "{0}: 일반 파일이 아닙니다 (FIFO, 장치 또는 소켓)", "{0}: is not a regular file (a FIFO, a device or a socket)"},
+    {TextId::InputTooLarge, "{0}: {1} MiB보다 큽니다", "{0}: is larger than {1} MiB"},
+    {TextId::RecordCannotOpen, "{0}: 열 수 없습니다 ({1})", "{0}: cannot be opened ({1})"},
+    {TextId::RecordInUse, "{0}: {1}(PID {2})이(가) 사용 중입니다", "{0}: in use by {1} (PID {2})"},
+    {TextId::RecordInUseUnnamed, "{0}: 다른 프로그램이 사용 중입니다", "{0}: in use by another program"},
+    {TextId::RecordLineFailed, "{0}: 기록을 쓰지 못했습니다 ({1})", "{0}: a line could not be written ({1})"},
+    {TextId::UnitsAlreadyWritten, "이미 쓴 장치:", "units already written:"},
+    {TextId::SameFileRefused, "{0}와(과) {1}은(는) 같은 파일입니다. 아무것도 열지 않았습니다", "{0} and {1} are the same file; nothing was opened"},
+    {TextId::LogNotLedger, "{0}: 스테이션 기록이 아닙니다. 파일은 그대로 두었습니다 (다른 --log를 지정하십시오)", "{0}: not a station log; the file was left as it is (name another --log)"},
+    {TextId::LogDamaged, "{0}: {1}번째 줄이 손상되어 어느 행을 주었는지 알 수 없습니다. 아무것도 열지 않았습니다 (줄을 고치거나 새 기록을 시작하십시오)", "{0}: line {1} is damaged, so the rows given cannot be known; nothing was opened (mend the line, or start a new log)"},
+    {TextId::LogStartClosed, "{0}: {1}행({2})의 결과가 기록되지 않았습니다. 중단됨으로 기록하고, 장치가 다시 연결되면 마무리합니다", "{0}: row {1} ({2}) has no logged outcome; it is logged as interrupted and finished when the unit comes back"},
+    {TextId::LogStartClosedDetail, "스테이션이 이 장치의 결과를 기록하기 전에 멈췄습니다", "the station stopped before this unit's outcome was logged"},
+    {TextId::ResultRecordFailed, "기록 실패", "record failed"},
+    {TextId::EarlierWriteFinished, "이전에 끊긴 쓰기를 마무리함", "finished an earlier cut-off write"},
+    {TextId::UnfinishedWriteFound, "{0}: {1}에 대한 이전 쓰기가 저장(:S) 전에 끊겼으므로, 값이 같아도 모든 명령을 다시 보냈습니다", "{0}: an earlier write to {1} was cut off before its save (:S), so every command was sent again, even where the values matched"},
+    {TextId::UnfinishedWriteNote, "{0}: {1}에 끝나지 않은 쓰기가 있습니다. 값이 저장되지 않아 다음 전원을 켤 때 사라질 수 있습니다. 같은 쓰기를 다시 실행하십시오", "{0}: {1} has an unfinished write: its values may not be saved and may be gone at the next power cycle; run the write again"},
+    {TextId::RecordNotWrittenNothingSent, "끝나지 않은 쓰기 기록을 쓸 수 없어 아무것도 보내지 않았습니다: {0}", "the record of unfinished writes could not be written, so nothing was sent: {0}"},
+    {TextId::RecordNotCleared, "끝나지 않은 쓰기 기록을 지울 수 없습니다 ({0}). 다음 쓰기는 모든 명령을 다시 보냅니다", "the record of unfinished writes could not be cleared ({0}); the next write sends every command again"},
+    {TextId::StopRowsWritten, "즉시 멈췄습니다. 지금 쓰던 행은 없지만, 이미 쓴 행이 있습니다", "stopped at once; no row was being written, but some rows were written"},
+    {TextId::DuplicateKey, "키 \"{0}\"가 두 번 나옵니다", "key \"{0}\" is given twice"},
 };
 // clang-format on
 
@@ -320,7 +343,7 @@ constexpr bool InIdOrder() {
   return true;
 }
 static_assert(InIdOrder(), "catalog rows follow TextId");
-static_assert(static_cast<std::size_t>(TextId::PlanRefusedConflicts) + 1 == std::size(kCatalog),
+static_assert(static_cast<std::size_t>(TextId::DuplicateKey) + 1 == std::size(kCatalog),
               "every TextId has a row");
 
 char Lower(char c) {

@@ -49,6 +49,7 @@ std::string T(TextId id, std::initializer_list<std::string_view> args = {}) {
 struct Options {
   std::string link;
   std::string state;
+  std::string mac;  // over the state file's: one simulator per unit needs one MAC per unit
   std::uint32_t lineRate = 0;  // 0: bytes pass at once
   std::uint32_t turnaroundMs = 0;
   std::vector<PlannedFault> faults;
@@ -90,6 +91,7 @@ int ParseOptions(int argc, char** argv, Options& options, bool& help, bool& vers
   app.add_flag("-V,--version", version);
   app.add_option("--link", options.link)->check(NonEmptyPath());
   app.add_option("--state", options.state)->check(NonEmptyPath());
+  app.add_option("--mac", options.mac);
   app.add_option("--line-rate", options.lineRate)
       ->check(UnsignedIn(50, 4000000, TextId::SimBadLineRate));
   app.add_option("--turnaround", options.turnaroundMs)
@@ -428,6 +430,10 @@ int Main(int argc, char** argv) {
   std::string error;
   if (!options.state.empty() && !LoadState(options.state, settings, error)) {
     return BadArgument("--state " + options.state, error);
+  }
+  if (!options.mac.empty() &&
+      !SimStateFromJson("{\"mac\":\"" + options.mac + "\"}", settings, error)) {
+    return BadArgument("--mac " + options.mac, error);
   }
   GatewayModel model(settings);
   for (const PlannedFault& f : options.faults)

@@ -1,10 +1,13 @@
 #pragma once
 // velkorin-cli and velkorin-sim as child processes, for the end-to-end tests.
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch.h"
 #include "tests/support/sim_process.h"
 
 namespace velkorin {
@@ -52,5 +55,23 @@ class Cli {
 inline Outcome RunCli(std::vector<std::string> args) {
   return Cli(std::move(args)).Finish();
 }
+
+// Each test keeps its record of unfinished writes in a folder of its own (XDG_STATE_HOME), so
+// one test's cut-off write never changes what another's write does, nor touches the user's.
+class OwnStateFolder : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    folder_ = std::make_unique<velkorin::testing::TempDir>("velkorin-state");
+    ::setenv("XDG_STATE_HOME", folder_->path().c_str(), 1);
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override { folder_.reset(); }
+
+ private:
+  std::unique_ptr<velkorin::testing::TempDir> folder_;
+};
+inline const bool kOwnStateFolder = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new OwnStateFolder);
+  return true;
+}();
 
 }  // namespace velkorin

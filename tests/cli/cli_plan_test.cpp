@@ -60,7 +60,10 @@ TEST(Profiles, ReadThenWriteFromChangesNothingAndDiffSaysWhatWould) {
   const Outcome same = RunCli({"write", "--port", sim.port(), "--from", profile, "--json"});
   EXPECT_EQ(same.exit, 0) << same.err;
   EXPECT_NE(same.err.find("nothing was written"), std::string::npos) << same.err;
-  EXPECT_EQ(Json::parse(same.out), Json::parse(read.out));
+  Json same_ = Json::parse(same.out);
+  EXPECT_EQ(same_["written"], false);
+  same_.erase("written");
+  EXPECT_EQ(same_, Json::parse(read.out));
   EXPECT_FALSE(Exists(state));
   EXPECT_EQ(RunCli({"diff", "--port", sim.port(), "--from", profile}).exit, 0);
 
@@ -155,7 +158,8 @@ TEST(Plans, FourGatewaysOneFaultyAndABadPlanRefusedWhole) {
   TempDir dir;
   std::vector<std::unique_ptr<Sim>> sims;
   for (int i = 0; i < 4; ++i) {
-    std::vector<std::string> args = {"--state", dir / ("unit" + std::to_string(i) + ".json")};
+    std::vector<std::string> args = {"--state", dir / ("unit" + std::to_string(i) + ".json"),
+                                     "--mac", "00-00-00-00-01-0" + std::to_string(i)};
     if (i == 2) {
       // Takes the network block, then garbles the echo of the serial block.
       args.insert(args.end(), {"--fault", "Z:badsum"});
@@ -358,7 +362,11 @@ TEST(Station, UnitsComeAndGoAndARestartGoesOnFromTheLog) {
   }
   const std::vector<Json> entries = JsonLines(ReadText(log));
   ASSERT_GE(entries.size(), 2u);
-  EXPECT_TRUE(entries[entries.size() - 2].is_discarded());  // the torn fragment, alone
+  ASSERT_GE(entries.size(), 3u);
+  // The torn fragment, alone on its line, and marked as passed over so that the next start does
+  // not take it for damage.
+  EXPECT_TRUE(entries[entries.size() - 3].is_discarded());
+  EXPECT_EQ(entries[entries.size() - 2]["result"], "passed-over");
   EXPECT_EQ(entries.back()["mac"], Mac(7));
   EXPECT_EQ(entries.back()["result"], "no-row");
 }

@@ -141,7 +141,10 @@ TEST(CliAgainstSim, WriteChangesOnlyTheGivenValuesAndTheGatewaySavesThem) {
   const Outcome o = RunCli({"write", "--port", sim.port(), "--ip", "10.1.2.30", "--server-port",
                             "5020", "--parity", "even", "--station", "17", "--json"});
   ASSERT_EQ(o.exit, 0) << o.err;
-  const Json echoed = Json::parse(o.out);
+  Json echoed = Json::parse(o.out);
+  // Said, so a script can tell a write from a skip without reading again; not a setting.
+  EXPECT_EQ(echoed["written"], true);
+  echoed.erase("written");
   EXPECT_EQ(echoed["ipAddress"], "10.1.2.30");
   EXPECT_EQ(echoed["serverPort"], 5020);
   EXPECT_EQ(echoed["mac"], "00-1A-2B-3C-4D-5E");

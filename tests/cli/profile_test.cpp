@@ -193,7 +193,12 @@ TEST(StationLog, ARowStaysWithItsMacAndOnlyAFinishedUnitIsDone) {
   EXPECT_EQ(memory.rowOfMac, rows);
   EXPECT_EQ(memory.givenRows, (std::set<int>{2, 3, 4}));
   EXPECT_EQ(memory.doneMacs, (std::set<std::string>{"M1"}));
-  EXPECT_EQ(memory.unreadable, 1);
+  // Only the last line, cut short with no line end, is passed over.
+  EXPECT_EQ(memory.tornLine, 9);
+  EXPECT_EQ(memory.damagedLine, 0);
+  // M3's write never logged an outcome.
+  EXPECT_EQ(memory.openStarts.size(), 1u);
+  EXPECT_EQ(memory.openStarts.count("M3"), 1u);
 
   StationEntry entry{"2026-01-01T00:00:00Z", "M9", 7, "done", R"({"ipAddress":"10.0.0.1"})", ""};
   const StationMemory again = ReadStationLog(StationEntryJson(entry) + "\n");

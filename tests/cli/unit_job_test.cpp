@@ -130,7 +130,8 @@ TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
     EXPECT_EQ(RunUnit(link, "P", values, {}, view).status, UnitStatus::Failed);
   }
   {
-    // Stopped by its hooks once read (an interrupt came meanwhile): only the three reads went out.
+    // Stopped by its hooks once read (an interrupt came meanwhile): the three reads and the
+    // write's MAC query went out, no write command.
     struct Refusing : UnitHooks {
       bool WriteStarting(const GatewaySettings&) override { return false; }
     } hooks;
@@ -141,7 +142,7 @@ TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
     const UnitReport report = RunUnit(link, "P", values, {}, view, &hooks);
     EXPECT_TRUE(report.stopped);
     EXPECT_EQ(report.status, UnitStatus::Failed);
-    EXPECT_EQ(link.written.size(), 3u);
+    EXPECT_EQ(link.written.size(), 4u);
     EXPECT_TRUE(report.accepted.empty());
   }
   {

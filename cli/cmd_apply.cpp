@@ -1,0 +1,180 @@
+// apply: a plan's rows, several ports at once.
+#include <iostream>
+#include <map>
+#include <mutex>
+
+#include "cli/command.h"
+#include "cli/files.h"
+#include "cli/interrupt.h"
+#include "cli/json_text.h"
+
+namespace velkorin::cli {
+namespace {
+
+struct ApplyRequest {
+  std::string planPath, reportPath;
+  CLI::Option* report = nullptr;
+  int jobs = 4;
+  bool force = false, allowOdd = false;
+};
+
+// Prints each row as it ends, records it in the report, and keeps the stop report current with
+// the rows whose write is on the wire.
+class ApplyObserver : public PlanObserver {
+ public:
+  ApplyObserver(bool json, RecordFile* report, std::string reportPath)
+      : json_(json), report_(report), reportPath_(std::move(reportPath)) {
+    Publish();
+  }
+  void RowWriting(int row, const std::string& port) override {
+    inFlight_[row] = port;
+    Publish();
+  }
+  void RowWriteEnded(int row) override {
+    inFlight_.erase(row);
+    Publish();
+  }
+  bool RowFinished(const RowOutcome& outcome) override {
+    const int row = outcome.row->line;
+    OJson j = {{"row", row}, {"port", outcome.port}};
+    if (outcome.result == RowResult::Skipped)
+      j["result"] = std::string(ResultName(RowResult::Skipped));
+    else
+      j.update(UnitJson(outcome.report, outcome.result, outcome.port));
+    if (WroteSomething(outcome.report)) {
+      written_ += "\n  " + Say(TextId::RowOnPort, {std::to_string(row), outcome.port});
+      if (outcome.report.haveBefore)
+        written_ += " " + FormatMac(outcome.report.before);
+      anyWritten_ = true;
+      Publish();
+    }
+    if (json_) {
+      std::cout << Dump(j) << '\n' << std::flush;
+    } else {
+      std::cout << Say(TextId::RowLine, {std::to_string(row), outcome.port,
+                                         outcome.result == RowResult::Skipped
+                                             ? T(TextId::RowSkipped)
+                                             : UnitText(outcome.report, outcome.result,
+                                                        outcome.port)})
+                << '\n'
+                << std::flush;
+    }
+    if (report_ != nullptr && !reportFailed_ && !report_->Append(Dump(j) + "\n")) {
+      reportFailed_ = true;
+      reportError_ = report_->LastError();
+      return false;
+    }
+    return true;
+  }
+  bool ReportFailed() const { return reportFailed_; }
+  const std::string& ReportError() const { return reportError_; }
+  // The rows whose write reached a gateway, one per line.
+  const std::string& Written() const { return written_; }
+
+ private:
+  void Publish() {
+    std::string rows;
+    for (const auto& [row, port] : inFlight_)
+      rows += " " + Say(TextId::RowOnPort, {std::to_string(row), port});
+    const std::string text =
+        inFlight_.empty() ? (anyWritten_ ? T(TextId::StopRowsWritten) : T(TextId::StopNoRow))
+                          : Say(TextId::StopRows, {rows});
+    const int code = inFlight_.empty() && !anyWritten_ ? kExitInterrupted : kExitPartlyWritten;
+    std::string json;
+    if (json_) {
+      OJson rowsJson = OJson::array();
+      for (const auto& [row, port] : inFlight_)
+        rowsJson.push_back({{"row", row}, {"port", port}});
+      json = Dump(OJson{{"error", code},
+                        {"message", text},
+                        {"command", nullptr},
+                        {"written", anyWritten_ || !inFlight_.empty()},
+                        {"inFlight", rowsJson}}) +
+             "\n";
+    }
+    SetStopReport("velkorin-cli: " + text + "\n", code, json);
+  }
+  bool json_;
+  RecordFile* report_;
+  std::string reportPath_;
+  std::map<int, std::string> inFlight_;
+  bool anyWritten_ = false;
+  bool reportFailed_ = false;
+  std::string reportError_;
+  std::string written_;
+};
+
+int RunApply(CommandContext& context, const ApplyRequest& request) {
+  const bool json = context.json;
+  if (request.planPath.empty())
+    return UsageError(Say(TextId::EmptyPath, {"--plan"}), json);
+  if (request.report->count() > 0 && request.reportPath.empty())
+    return UsageError(Say(TextId::EmptyPath, {"--report"}), json);
+  if (const auto same =
+          SameFileRefusal({{"--plan", &request.planPath}, {"--report", &request.reportPath}}))
+    return UsageError(*same, json);
+  std::vector<Profile> plan;
+  std::string refusal;
+  if (!LoadPlan(request.planPath, request.allowOdd, true, plan, refusal))
+    return UsageError(refusal, json);
+  OpenedRecord report;
+  if (!request.reportPath.empty()) {
+    report = OpenRecordFile(request.reportPath, false, TextLanguage());
+    if (!report.file)
+      return RecordError(report.error, json);
+  }
+
+  ApplyObserver observer(json, report.file.get(), request.reportPath);
+  PlanRunOptions options;
+  options.jobs = request.jobs;
+  options.force = request.force;
+  const PlanSummary summary =
+      RunPlan(plan, options, [&](const std::string&) { return context.makeLink(false); },
+              context.record, ProcessInterruption(), observer);
+
+  if (json) {
+    OJson counts = {{"rows", summary.rows}, {"failed", summary.failed}};
+    for (const auto& [result, count] : summary.counts)
+      counts[std::string(ResultName(result))] = count;
+    OJson j{{"summary", counts}};
+    if (observer.ReportFailed()) {
+      j["error"] = kExitRecordFailed;
+      j["message"] = Say(TextId::RecordLineFailed, {request.reportPath, observer.ReportError()});
+    }
+    std::cout << Dump(j) << '\n';
+  } else {
+    std::string tally;
+    for (const auto& [result, count] : summary.counts) {
+      tally += (tally.empty() ? "" : ", ") +
+               Say(TextId::ApplyCount, {std::to_string(count), ResultText(result)});
+    }
+    std::cout << Say(TextId::ApplySummary, {std::to_string(summary.rows), tally}) << '\n';
+  }
+  if (observer.ReportFailed()) {
+    // Nothing written may drop out of sight with the report.
+    Complain(Say(TextId::RecordLineFailed, {request.reportPath, observer.ReportError()}));
+    if (!observer.Written().empty())
+      Complain(T(TextId::UnitsAlreadyWritten) + observer.Written());
+    return kExitRecordFailed;
+  }
+  if (summary.failed > 0)
+    return kExitRowsFailed;
+  if (summary.counts.count(RowResult::Skipped))
+    return summary.wroteSomething ? kExitPartlyWritten : kExitInterrupted;
+  return kExitDone;
+}
+
+}  // namespace
+
+std::function<int()> DefineApply(CLI::App& command, CommandContext& context) {
+  auto request = std::make_shared<ApplyRequest>();
+  command.add_option("--plan", request->planPath, T(TextId::CliPlanOption))->required();
+  command.add_option("--jobs", request->jobs, T(TextId::CliJobsOption))->check(CLI::Range(1, 64));
+  request->report = command.add_option("--report", request->reportPath, T(TextId::CliReportOption));
+  command.add_flag("--json", context.json, T(TextId::CliJsonLinesFlag));
+  command.add_flag("--force", request->force, T(TextId::CliForceRowsFlag));
+  command.add_flag("--allow-odd-addresses", request->allowOdd, T(TextId::CliAllowOddFlag));
+  return [&context, request] { return RunApply(context, *request); };
+}
+
+}  // namespace velkorin::cli

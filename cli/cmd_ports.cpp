@@ -1,0 +1,165 @@
+// ports and scan: the serial ports of this machine, and which of them have a gateway.
+#include <algorithm>
+#include <iostream>
+
+#include "app/startup.h"
+#include "cli/command.h"
+#include "cli/json_text.h"
+#include "ports/port_details.h"
+#include "ports/port_list.h"
+#include "protocol/probe.h"
+#include "serial/serial_link.h"
+
+namespace velkorin::cli {
+namespace {
+
+int RunPorts(bool json, bool verbose) {
+  const PortNameList list = BuildPortNameList(DetectOsFamily());
+  if (!list.failure.empty())
+    Complain(Say(TextId::PortDiscoveryFailed, {list.failure}));
+  std::vector<PortDetails> details;
+  for (std::size_t i = 0; i < list.names.size(); ++i)
+    details.push_back(
+        DescribePort(list.ports[i].portName.empty() ? list.names[i] : list.ports[i].portName));
+  if (json) {
+    OJson array = OJson::array();
+    for (std::size_t i = 0; i < list.names.size(); ++i) {
+      OJson port = {{"name", list.names[i]},
+                    {"devicePath", list.ports[i].devicePath},
+                    {"friendlyName", list.ports[i].friendlyName},
+                    {"console", details[i].isConsole}};
+      if (verbose) {
+        port["usbVendorId"] = details[i].usbVendorId;
+        port["usbProductId"] = details[i].usbProductId;
+        port["serialNumber"] = details[i].serialNumber;
+        port["byIdLink"] = details[i].byIdLink;
+      }
+      array.push_back(std::move(port));
+    }
+    std::cout << Dump(array) << '\n';
+    return kExitDone;
+  }
+  for (std::size_t i = 0; i < list.names.size(); ++i) {
+    std::cout << list.names[i];
+    if (!list.ports[i].devicePath.empty())
+      std::cout << '\t' << list.ports[i].devicePath;
+    if (!list.ports[i].friendlyName.empty())
+      std::cout << '\t' << list.ports[i].friendlyName;
+    if (details[i].isConsole)
+      std::cout << '\t' << T(TextId::PortConsole);
+    std::cout << '\n';
+    if (!verbose)
+      continue;
+    if (!details[i].usbVendorId.empty()) {
+      std::cout << "  usb " << details[i].usbVendorId << ':' << details[i].usbProductId;
+      if (!details[i].serialNumber.empty())
+        std::cout << ' ' << Say(TextId::PortSerialNumber, {details[i].serialNumber});
+      std::cout << '\n';
+    }
+    if (!details[i].byIdLink.empty())
+      std::cout << "  by-id " << details[i].byIdLink << '\n';
+  }
+  return kExitDone;
+}
+
+// ---- scan -----------------------------------------------------------------------------------
+
+std::string_view ProbeStatusName(ProbeStatus status) {
+  switch (status) {
+    case ProbeStatus::Gateway:
+      return "gateway";
+    case ProbeStatus::NoAnswer:
+      return "no answer";
+    case ProbeStatus::OtherReply:
+      return "not a gateway";
+    case ProbeStatus::OpenFailed:
+      return "not opened";
+    case ProbeStatus::SendFailed:
+      return "send failed";
+  }
+  return "no answer";
+}
+
+// The same, as a person reads it.
+std::string ProbeStatusText(ProbeStatus status) {
+  switch (status) {
+    case ProbeStatus::Gateway:
+      return T(TextId::ScanGateway);
+    case ProbeStatus::NoAnswer:
+      return T(TextId::ScanNoAnswer);
+    case ProbeStatus::OtherReply:
+      return T(TextId::ScanNotGateway);
+    case ProbeStatus::OpenFailed:
+      return T(TextId::ScanNotOpened);
+    case ProbeStatus::SendFailed:
+      return T(TextId::ScanSendFailed);
+  }
+  return T(TextId::ScanNoAnswer);
+}
+
+// One ":O" on each port that may be asked: the ones named, else the listed ones that are not the
+// console. 0 when a gateway answered somewhere, 1 when none did.
+int RunScan(const std::vector<std::string>& named, bool json) {
+  std::vector<std::string> probed = named;
+  std::vector<std::string> consoles;
+  if (named.empty()) {
+    const PortNameList list = BuildPortNameList(DetectOsFamily());
+    if (!list.failure.empty())
+      Complain(Say(TextId::PortDiscoveryFailed, {list.failure}));
+    for (std::size_t i = 0; i < list.names.size(); ++i) {
+      const std::string& portName =
+          list.ports[i].portName.empty() ? list.names[i] : list.ports[i].portName;
+      if (DescribePort(portName).isConsole)
+        consoles.push_back(list.names[i]);
+      else
+        probed.push_back(list.names[i]);
+    }
+  }
+  const std::vector<ProbeResult> results =
+      ProbeGateways(probed, [] { return std::make_unique<SerialLink>(); });
+  const bool found = std::any_of(results.begin(), results.end(), [](const ProbeResult& r) {
+    return r.status == ProbeStatus::Gateway;
+  });
+  if (json) {
+    OJson array = OJson::array();
+    for (const ProbeResult& r : results) {
+      OJson port = {{"port", r.portName}, {"status", ProbeStatusName(r.status)}};
+      if (r.status == ProbeStatus::Gateway)
+        port["mac"] = FormatMac(r.settings);
+      if (!r.linkError.text.empty() && r.status != ProbeStatus::Gateway)
+        port["detail"] = r.linkError.text;
+      array.push_back(std::move(port));
+    }
+    for (const std::string& name : consoles)
+      array.push_back({{"port", name}, {"status", "console, not probed"}});
+    std::cout << Dump(array) << '\n';
+    return found ? kExitDone : 1;
+  }
+  for (const ProbeResult& r : results) {
+    std::cout << r.portName << '\t' << ProbeStatusText(r.status);
+    if (r.status == ProbeStatus::Gateway)
+      std::cout << '\t' << FormatMac(r.settings);
+    else if (r.status == ProbeStatus::OpenFailed && !r.linkError.text.empty())
+      std::cout << '\t' << r.linkError.text;
+    std::cout << '\n';
+  }
+  for (const std::string& name : consoles)
+    std::cout << name << '\t' << T(TextId::ScanConsole) << '\n';
+  return found ? kExitDone : 1;
+}
+
+}  // namespace
+
+std::function<int()> DefinePorts(CLI::App& command, CommandContext& context) {
+  command.add_flag("--json", context.json, T(TextId::CliJsonArrayFlag));
+  return [&context] { return RunPorts(context.json, context.verbose); };
+}
+
+std::function<int()> DefineScan(CLI::App& command, CommandContext& context) {
+  auto ports = std::make_shared<std::vector<std::string>>();
+  command.add_option("--port", *ports, T(TextId::CliScanPortOption));
+  command.add_flag("--json", context.json, T(TextId::CliJsonArrayFlag));
+  return [&context, ports] { return RunScan(*ports, context.json); };
+}
+
+}  // namespace velkorin::cli

@@ -1,0 +1,366 @@
+// read, write and diff: one unit on one port.
+#include <iostream>
+
+#include "cli/command.h"
+#include "cli/files.h"
+#include "cli/interrupt.h"
+#include "cli/json_text.h"
+
+namespace velkorin::cli {
+namespace {
+
+// The first refusal of a value flag, worded whole; CLI11 only learns that there was one.
+std::string& FlagRefusal() {
+  static std::string refusal;
+  return refusal;
+}
+
+// A value flag: the text is checked by the same rules as a profile's, so a refusal reads the
+// same from either ("invalid value for --server-port: expected 1-65535").
+CLI::Validator FieldValidator(Field field) {
+  return CLI::Validator(
+      [field](std::string& text) -> std::string {
+        WriteValues values;
+        std::optional<std::string> refusal;
+        GatewaySettings probe;
+        if (!values.SetText(field, text)) {
+          refusal = Say(TextId::InvalidValue, {NameOf(field, Naming::Flag, TextLanguage()),
+                                               T(TextId::ExpectWholeDecimal)});
+        } else {
+          refusal = ApplyWriteValues(values, probe, Naming::Flag, TextLanguage());
+        }
+        if (!refusal)
+          return {};
+        if (FlagRefusal().empty())
+          FlagRefusal() = *refusal;
+        return *refusal;
+      },
+      "", "");
+}
+
+void AddValueFlags(CLI::App& command, WriteValues& values) {
+  for (const FieldInfo& f : Fields()) {
+    command
+        .add_option_function<std::string>(
+            std::string("--") + f.flag,
+            [&values, field = f.field](const std::string& text) { values.SetText(field, text); },
+            T(f.help))
+        ->check(FieldValidator(f.field));
+  }
+}
+
+// Keeps the stop report of a single write current: what a second Ctrl+C, SIGTERM or SIGHUP says
+// on stderr and, under --json, on stdout.
+class SingleWriteHooks : public UnitHooks {
+ public:
+  explicit SingleWriteHooks(bool json) : json_(json) {}
+  // The address warnings need the gateway's values where the request leaves them out, so they
+  // come once the unit has been read, before anything is sent.
+  bool WriteStarting(const GatewaySettings& wanted) override {
+    WarnFindings(CheckAddresses(wanted));
+    warned = true;
+    EnterWrite();
+    // An interrupt that came while the unit was read and checked stops it: nothing is on the
+    // wire yet.
+    if (InterruptCount() > 0) {
+      LeaveWrite();
+      return false;
+    }
+    Publish();
+    return true;
+  }
+  void Accepted(char letter) override {
+    accepted_ += letter;
+    Publish();
+  }
+  void WriteEnded() override { LeaveWrite(); }
+  bool warned = false;
+
+ private:
+  void Publish() {
+    const std::string text = accepted_.empty()
+                                 ? T(TextId::StopDuringWriteNothing)
+                                 : Say(TextId::StopDuringWrite, {JoinCommands(accepted_)});
+    std::string json;
+    if (json_) {
+      const char inFlight = accepted_.empty() ? 'Y' : accepted_.size() == 1 ? 'Z' : 'S';
+      json = Dump(OJson{{"error", kExitPartlyWritten},
+                        {"message", text},
+                        {"command", std::string(":") + inFlight},
+                        {"written", !accepted_.empty()},
+                        {"accepted", AcceptedCommands(accepted_)},
+                        {"unconfirmed", std::string(":") + inFlight}}) +
+             "\n";
+    }
+    SetStopReport("velkorin-cli: " + text + "\n", kExitPartlyWritten, json);
+  }
+  bool json_;
+  std::string accepted_;
+};
+
+void SetBeforeWriteStop(bool json) {
+  const std::string text = T(TextId::StopBeforeWrite);
+  SetStopReport("velkorin-cli: " + text + "\n", kExitInterrupted,
+                json ? Dump(OJson{{"error", kExitInterrupted},
+                                  {"message", text},
+                                  {"command", nullptr},
+                                  {"written", false}}) +
+                           "\n"
+                     : "");
+}
+
+struct WriteRequest {
+  std::string port;
+  WriteValues values;
+  std::optional<std::string> expectMac;
+  bool force = false;
+};
+
+int RunDiff(CommandContext& context, const WriteRequest& request) {
+  const bool json = context.json;
+  const auto link = context.makeLink(context.tracing.waits);
+  ConsoleView view;
+  GatewaySettings current;
+  const ExchangeResult r =
+      RunExchangeSteps(*link, request.port, current, view, ReadExchangeSteps(), {});
+  if (r.outcome != ExchangeOutcome::Done)
+    return ReportFailure(r, request.port, json);
+  const bool unfinished =
+      context.record != nullptr && context.record->IsUnfinished(FormatMac(current));
+  if (unfinished)
+    NoteUnfinished(request.port, current);
+  GatewaySettings wanted = current;
+  ApplyWriteValues(request.values, wanted);
+  WarnFindings(CheckAddresses(wanted));
+  const auto changes = DiffSettings(current, wanted);
+  if (json) {
+    OJson list = OJson::array();
+    for (const FieldChange& c : changes)
+      list.push_back({{"key", InfoOf(c.field).key}, {"from", c.from}, {"to", c.to}});
+    OJson j{{"mac", FormatMac(current)}, {"same", changes.empty()}, {"changes", list}};
+    if (unfinished)
+      j["unfinishedWrite"] = true;
+    std::cout << Dump(j) << '\n';
+  } else if (changes.empty()) {
+    std::cout << Say(TextId::DiffSame, {FormatMac(current)}) << '\n';
+  } else {
+    for (const FieldChange& c : changes)
+      std::cout << InfoOf(c.field).key << ": " << c.from << " -> " << c.to << '\n';
+  }
+  // A unit whose last write was not saved differs from what a write would leave.
+  return changes.empty() && !unfinished ? kExitDone : kExitDiffers;
+}
+
+int RunWrite(CommandContext& context, const WriteRequest& request) {
+  const bool json = context.json;
+  SetBeforeWriteStop(json);
+  const auto link = context.makeLink(context.tracing.waits);
+  ConsoleView view;
+  SingleWriteHooks hooks(json);
+  UnitOptions options;
+  options.force = request.force;
+  options.expectMac = request.expectMac;
+  options.record = context.record;
+  const UnitReport report = RunUnit(*link, request.port, request.values, options, view, &hooks);
+  if (report.haveBefore && !hooks.warned)
+    WarnFindings(CheckAddresses(report.wanted));
+  const int code = ExitCodeOf(report);
+  if (InterruptCount() > 0 && !report.accepted.empty())
+    Complain(T(TextId::InterruptedWriteFinished));
+  if (report.finishedEarlierWrite)
+    Complain(Say(TextId::UnfinishedWriteFound, {request.port, FormatMac(report.before)}));
+  if (!report.recordError.empty() && report.status != UnitStatus::RecordFailed)
+    Complain(Say(TextId::RecordNotCleared, {report.recordError}));
+  auto withWritten = [&](OJson j) {
+    j["written"] = WroteSomething(report);
+    return j;
+  };
+  switch (report.status) {
+    case UnitStatus::Failed:
+      if (report.stopped) {
+        Complain(T(TextId::StopBeforeWrite));
+        if (json)
+          std::cout << Dump(OJson{{"error", code},
+                                  {"message", T(TextId::StopBeforeWrite)},
+                                  {"command", nullptr},
+                                  {"written", false}})
+                    << '\n';
+        return code;
+      }
+      std::cerr << Say(TextId::DetailLine, {Detail(report.failure, request.port)}) << '\n';
+      if (json)
+        std::cout << Dump(withWritten(FailureJson(report.failure, request.port, code))) << '\n';
+      return code;
+    case UnitStatus::RecordFailed: {
+      const std::string message = Say(TextId::RecordNotWrittenNothingSent, {report.recordError});
+      Complain(message);
+      if (json)
+        std::cout << Dump(OJson{{"error", code},
+                                {"message", message},
+                                {"command", nullptr},
+                                {"written", false}})
+                  << '\n';
+      return code;
+    }
+    case UnitStatus::OtherUnit:
+      Complain(Say(TextId::OtherUnitAnswered,
+                   {request.port, FormatMac(report.before), request.expectMac.value_or("")}));
+      if (json) {
+        std::cout << Dump(OJson{{"error", code},
+                                {"message", T(TextId::OtherUnitMessage)},
+                                {"command", nullptr},
+                                {"mac", FormatMac(report.before)},
+                                {"written", false}})
+                  << '\n';
+      }
+      return code;
+    case UnitStatus::PartlyWritten: {
+      std::cerr << Say(TextId::DetailLine, {Detail(report.failure, request.port)}) << '\n';
+      Complain(report.accepted.empty()
+                   ? T(TextId::PartlyWrittenNothing)
+                   : Say(TextId::PartlyWritten, {JoinCommands(report.accepted)}));
+      if (json) {
+        OJson j = withWritten(FailureJson(report.failure, request.port, code));
+        j["accepted"] = AcceptedCommands(report.accepted);
+        j["unconfirmed"] = std::string(":") + report.failure.command;
+        std::cout << Dump(j) << '\n';
+      }
+      return code;
+    }
+    case UnitStatus::Unchanged:
+      Complain(T(TextId::AlreadyHoldsEveryValue));
+      if (json) {
+        std::cout << Dump(withWritten(OJson::parse(SettingsJson(report.before)))) << '\n';
+        return code;
+      }
+      PrintSettings(report.before, false);
+      return code;
+    case UnitStatus::Done:
+    case UnitStatus::Mismatch:
+      if (json)
+        std::cout << Dump(withWritten(OJson::parse(SettingsJson(report.after)))) << '\n';
+      else
+        PrintSettings(report.after, false);
+      if (report.status == UnitStatus::Mismatch)
+        Complain(T(TextId::EchoDiffers));
+      return code;
+  }
+  return code;
+}
+
+// The values of write and diff: the profile first, then the flags over it.
+struct ValueOptions {
+  std::string fromPath;
+  WriteValues flagValues;
+  CLI::Option* from = nullptr;
+};
+
+// Reads the profile, if one is given; its MAC into `profileMac`.
+std::optional<int> LoadValues(const ValueOptions& options, bool json, WriteValues& values,
+                              std::optional<std::string>& profileMac) {
+  if (options.from->count() > 0) {
+    std::string text, error;
+    if (!ReadInputFile(options.fromPath, text, error, TextLanguage()))
+      return UsageError(options.fromPath.empty() ? Say(TextId::EmptyPath, {"--from"}) : error,
+                        json);
+    auto profile = ProfileFromJson(text, error, TextLanguage());
+    if (!profile)
+      return UsageError(Say(TextId::NothingSent, {options.fromPath, error}), json);
+    values = profile->values;
+    profileMac = profile->mac;
+  }
+  values.Overlay(options.flagValues);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::function<int()> DefineRead(CLI::App& command, CommandContext& context) {
+  auto port = std::make_shared<std::string>();
+  command.add_option("--port", *port, T(TextId::CliPortOption))->required();
+  command.add_flag("--json", context.json, T(TextId::CliJsonObjectFlag));
+  return [&context, port] {
+    const auto link = context.makeLink(context.tracing.waits);
+    ConsoleView view;
+    GatewaySettings settings;
+    const ExchangeResult r = RunReadExchange(*link, *port, settings, view);
+    if (r.outcome != ExchangeOutcome::Done)
+      return ReportFailure(r, *port, context.json);
+    if (context.record != nullptr && context.record->IsUnfinished(FormatMac(settings)))
+      NoteUnfinished(*port, settings);
+    PrintSettings(settings, context.json);
+    return static_cast<int>(kExitDone);
+  };
+}
+
+std::function<int()> DefineWrite(CLI::App& command, CommandContext& context) {
+  struct Options {
+    std::string port, expectMac;
+    bool force = false;
+    ValueOptions values;
+    CLI::Option* expect = nullptr;
+  };
+  auto o = std::make_shared<Options>();
+  command.add_option("--port", o->port, T(TextId::CliPortOption))->required();
+  command.add_flag("--json", context.json, T(TextId::CliJsonObjectFlag));
+  o->values.from = command.add_option("--from", o->values.fromPath, T(TextId::CliFromOption));
+  o->expect = command.add_option("--expect-mac", o->expectMac, T(TextId::CliExpectMacOption))
+                  ->expected(0, 1);
+  command.add_flag("--force", o->force, T(TextId::CliForceFlag));
+  AddValueFlags(command, o->values.flagValues);
+  return [&context, o] {
+    const bool json = context.json;
+    WriteRequest request;
+    request.port = o->port;
+    request.force = o->force;
+    std::optional<std::string> profileMac;
+    if (const auto refused = LoadValues(o->values, json, request.values, profileMac))
+      return *refused;
+    std::string expectMac = o->expectMac;
+    // The profile's MAC only binds when asked to: a profile is often read from one unit to be
+    // written to others.
+    if (o->expect->count() > 0 && expectMac.empty() && profileMac)
+      expectMac = *profileMac;
+    if (o->expect->count() > 0 && expectMac.empty())
+      return UsageError(T(TextId::ExpectMacNeedsMac), json);
+    if (!expectMac.empty()) {
+      const auto mac = NormaliseMac(expectMac);
+      if (!mac)
+        return UsageError(Say(TextId::InvalidValue, {"--expect-mac", T(TextId::ExpectMac)}), json);
+      request.expectMac = *mac;
+    }
+    if (request.values.Empty())
+      return UsageError(T(TextId::WriteNeedsValues), json);
+    return RunWrite(context, request);
+  };
+}
+
+std::function<int()> DefineDiff(CLI::App& command, CommandContext& context) {
+  struct Options {
+    std::string port;
+    ValueOptions values;
+  };
+  auto o = std::make_shared<Options>();
+  command.add_option("--port", o->port, T(TextId::CliPortOption))->required();
+  o->values.from = command.add_option("--from", o->values.fromPath, T(TextId::CliFromOption));
+  command.add_flag("--json", context.json, T(TextId::CliJsonObjectFlag));
+  AddValueFlags(command, o->values.flagValues);
+  return [&context, o] {
+    const bool json = context.json;
+    WriteRequest request;
+    request.port = o->port;
+    std::optional<std::string> profileMac;
+    if (o->values.from->count() == 0 && o->values.flagValues.Empty())
+      return UsageError(T(TextId::DiffNeedsValues), json);
+    if (const auto refused = LoadValues(o->values, json, request.values, profileMac))
+      return *refused;
+    return RunDiff(context, request);
+  };
+}
+
+// The value flags' refusal, if one was the reason the command line was refused.
+const std::string& ValueFlagRefusal() {
+  return FlagRefusal();
+}
+
+}  // namespace velkorin::cli

@@ -1,0 +1,154 @@
+// station: a bench where units are plugged in one after another, each given its plan row.
+#include <chrono>
+#include <ctime>
+#include <iostream>
+#include <thread>
+
+#include "cli/command.h"
+#include "cli/console.h"
+#include "cli/files.h"
+#include "cli/interrupt.h"
+#include "cli/json_text.h"
+#include "cli/station.h"
+
+namespace velkorin::cli {
+namespace {
+
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+#ifdef _WIN32
+  gmtime_s(&parts, &now);
+#else
+  gmtime_r(&now, &parts);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+struct StationRequest {
+  std::string port, planPath, logPath;
+  int pollMs = 500;
+  bool allowOdd = false;
+};
+
+class ConsoleStation : public StationObserver {
+ public:
+  ConsoleStation(std::string port, bool bell) : port_(std::move(port)), bell_(bell) { Idle(); }
+  void UnitWriting(const std::string& mac, int row) override {
+    SetStopReport(
+        "velkorin-cli: " + Say(TextId::StopWhileSettingUp, {mac, std::to_string(row)}) + "\n",
+        kExitPartlyWritten);
+  }
+  void UnitWriteEnded() override { Idle(); }
+  void UnitLogged(const StationEntry& entry, bool recheck, const UnitReport*) override {
+    std::string line;
+    if (entry.row == 0) {
+      line = Say(TextId::NoRowLeftUnplug, {entry.mac});
+    } else {
+      const auto result = ResultFromName(entry.result);
+      line = Say(TextId::StationUnitLine,
+                 {entry.mac, std::to_string(entry.row),
+                  result ? ResultText(*result) : entry.result}) +
+             (recheck ? " " + T(TextId::CheckedAgain) : "") + " " + entry.values;
+      if (!entry.detail.empty())
+        line += ": " + entry.detail;
+    }
+    std::cout << line << (bell_ ? "\a" : "") << std::endl;
+  }
+  std::string Detail(const UnitReport& report) override { return UnitDetail(report, port_); }
+  std::string NoRowDetail(bool rowGone) override {
+    return rowGone ? T(TextId::RowNoLongerInPlan) : T(TextId::NoRowLeftForUnit);
+  }
+
+ private:
+  void Idle() { SetStopReport("velkorin-cli: " + T(TextId::StationStopped) + "\n", kExitDone); }
+  std::string port_;
+  bool bell_;
+};
+
+int RunStationCommand(CommandContext& context, const StationRequest& request) {
+  if (request.planPath.empty())
+    return UsageError(Say(TextId::EmptyPath, {"--plan"}), false);
+  if (request.logPath.empty())
+    return UsageError(Say(TextId::EmptyPath, {"--log"}), false);
+  if (const auto same = SameFileRefusal({{"--plan", &request.planPath}, {"--log", &request.logPath}}))
+    return UsageError(*same, false);
+  std::vector<Profile> plan;
+  std::string refusal;
+  if (!LoadPlan(request.planPath, request.allowOdd, false, plan, refusal))
+    return UsageError(refusal, false);
+
+  // One station per log: the lock is held for the station's life, and the log is read through
+  // it, so no other station can give a row between this read and this station's lines.
+  OpenedRecord log = OpenRecordFile(request.logPath, true, TextLanguage());
+  if (!log.file)
+    return RecordError(log.error, false);
+  StationMemory memory = ReadStationLog(log.text);
+  // A file that holds anything but entries is not a log this station wrote: it is left as it
+  // is (only the fragment of a first line cut short by a crash is taken for one).
+  const bool blank = log.text.find_first_not_of(" \t\r\n") == std::string::npos;
+  if (!blank && memory.entries == 0 &&
+      (memory.damagedLine != 0 || log.text.rfind("{\"time\":", 0) != 0))
+    return UsageError(Say(TextId::LogNotLedger, {request.logPath}), false);
+  if (memory.damagedLine != 0) {
+    return UsageError(
+        Say(TextId::LogDamaged, {request.logPath, std::to_string(memory.damagedLine)}), false);
+  }
+  // A row number names a line of the plan. If the plan was edited since the log began, the line
+  // that a unit was given may now hold another row, which the next unit would be given too.
+  for (const auto& [line, values] : memory.valuesOfRow) {
+    const auto row =
+        std::find_if(plan.begin(), plan.end(), [&](const Profile& p) { return p.line == line; });
+    if (row == plan.end() || CanonicalValues(Dump(ProfileValuesJson(row->values))) != values) {
+      return UsageError(Say(TextId::PlanChangedSinceLog,
+                            {request.planPath, std::to_string(line), request.logPath}),
+                        false);
+    }
+  }
+  std::string error;
+  const bool endsInFragment = !log.text.empty() && log.text.back() != '\n';
+  if (memory.tornLine != 0)
+    Complain(Say(TextId::LogLinesPassedOver, {request.logPath, "1"}));
+  for (const auto& [mac, entry] : memory.openStarts)
+    Complain(Say(TextId::LogStartClosed, {request.logPath, std::to_string(entry.row), mac}));
+  if (!RepairStationLog(memory, endsInFragment, *log.file, UtcNow, T(TextId::LogStartClosedDetail),
+                        error))
+    return RecordError(Say(TextId::RecordLineFailed, {request.logPath, error}), false);
+
+  ConsoleStation observer(request.port, IsTerminal(stdout));
+  std::cout << Say(TextId::StationWaiting, {request.port, std::to_string(plan.size()),
+                                            std::to_string(memory.givenRows.size())})
+            << std::endl;
+  const auto link = context.makeLink(false);
+  StationSetup setup;
+  setup.port = request.port;
+  setup.pollMs = request.pollMs;
+  setup.now = UtcNow;
+  setup.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  const StationOutcome outcome =
+      RunStation(plan, memory, *log.file, *link, context.record, ProcessInterruption(), observer,
+                 setup, [](const Profile& row) { return Dump(ProfileValuesJson(row.values)); });
+  if (outcome.end == StationEnd::RecordFailed) {
+    Complain(Say(TextId::RecordLineFailed, {request.logPath, outcome.error}));
+    return kExitRecordFailed;
+  }
+  std::cout << Say(TextId::StationDone, {std::to_string(outcome.doneUnits)}) << std::endl;
+  return kExitDone;
+}
+
+}  // namespace
+
+std::function<int()> DefineStation(CLI::App& command, CommandContext& context) {
+  auto request = std::make_shared<StationRequest>();
+  command.add_option("--port", request->port, T(TextId::CliPortOption))->required();
+  command.add_option("--plan", request->planPath, T(TextId::CliPlanOption))->required();
+  command.add_option("--log", request->logPath, T(TextId::CliLogOption))->required();
+  command.add_option("--poll-ms", request->pollMs, T(TextId::CliPollMsOption))
+      ->check(CLI::Range(10, 60000));
+  command.add_flag("--allow-odd-addresses", request->allowOdd, T(TextId::CliAllowOddFlag));
+  return [&context, request] { return RunStationCommand(context, *request); };
+}
+
+}  // namespace velkorin::cli

@@ -1,0 +1,109 @@
+#pragma once
+// What the commands of velkorin-cli share: the language, the wire's tracing, the words for a
+// failure, and the JSON every way out prints.
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli_values.h"
+#include "cli/plan_runner.h"
+#include "cli/profile.h"
+#include "cli/unit_job.h"
+#include "protocol/address_checks.h"
+#include "protocol/exchange.h"
+#include "protocol/text_catalog.h"
+#include "settings/unfinished_writes.h"
+
+namespace velkorin::cli {
+
+using OJson = nlohmann::ordered_json;
+
+// The language of the texts a person reads: --lang, else the system's. JSON keys and values,
+// exit codes, names and flags stay as they are.
+Language& TextLanguage();
+std::string T(TextId id);
+std::string Say(TextId id, std::initializer_list<std::string_view> args);
+// "velkorin-cli: " and the text, on stderr.
+void Complain(const std::string& text);
+
+// The wire, as --verbose and a terminal want to see it.
+struct Tracing {
+  bool frames = false;
+  bool waits = false;
+};
+std::mutex& StderrLock();
+
+// What every command gets: the options the program itself takes, and the services it runs on.
+struct CommandContext {
+  bool verbose = false;
+  bool json = false;
+  Tracing tracing;
+  // The serial link for a port, traced as asked (waits only when `waits`).
+  std::function<std::unique_ptr<Link>(bool waits)> makeLink;
+  UnfinishedWrites* record = nullptr;
+};
+
+// One command: its name, its help, and how it adds its options. `Define` returns the function
+// that runs it once the command line is parsed.
+struct CommandSpec {
+  const char* name;
+  TextId help;
+  std::function<int()> (*Define)(CLI::App& command, CommandContext& context);
+};
+std::function<int()> DefineRead(CLI::App& command, CommandContext& context);
+std::function<int()> DefineWrite(CLI::App& command, CommandContext& context);
+std::function<int()> DefineDiff(CLI::App& command, CommandContext& context);
+std::function<int()> DefineApply(CLI::App& command, CommandContext& context);
+std::function<int()> DefineStation(CLI::App& command, CommandContext& context);
+std::function<int()> DefinePorts(CLI::App& command, CommandContext& context);
+std::function<int()> DefineScan(CLI::App& command, CommandContext& context);
+
+// Prints the exchange's message as the window would show it; values are printed at the end.
+class ConsoleView : public ExchangeView {
+ public:
+  void ShowMac(const GatewaySettings&) override {}
+  void ShowNetwork(const GatewaySettings&) override {}
+  void ShowSerial(const GatewaySettings&) override {}
+  void ShowMessage(const ExchangeMessage& message) override;
+};
+
+// Ctrl+C as the process has it.
+Interruption& ProcessInterruption();
+
+int ExitCodeOf(const UnitReport& report);
+// One line that tells a person what went wrong and where.
+std::string Detail(const ExchangeResult& r, const std::string& port);
+std::string UnitDetail(const UnitReport& report, const std::string& port);
+std::string JoinCommands(const std::string& accepted);
+OJson FailureJson(const ExchangeResult& r, const std::string& port, int code);
+int ReportFailure(const ExchangeResult& r, const std::string& port, bool json);
+void PrintSettings(const GatewaySettings& s, bool json);
+// A refusal before anything was opened: the message on stderr, and under --json its object.
+int UsageError(const std::string& message, bool json);
+// A record that could not be written (a report, a log, the record of unfinished writes).
+int RecordError(const std::string& message, bool json);
+void WarnFindings(const std::vector<AddressFinding>& findings);
+// Says, for a unit just read, that it has an unfinished write.
+void NoteUnfinished(const std::string& port, const GatewaySettings& read);
+
+// A result as a person reads it; the JSON and the station's log keep the names.
+std::string ResultText(RowResult result);
+OJson ProfileValuesJson(const WriteValues& values);
+OJson UnitJson(const UnitReport& report, RowResult result, const std::string& port);
+std::string UnitText(const UnitReport& report, RowResult result, const std::string& port);
+
+// Loads a plan and checks it whole; the refusals are printed and false returned.
+bool LoadPlan(const std::string& path, bool allowOdd, bool requirePort, std::vector<Profile>& plan,
+              std::string& refusal);
+// Refuses two of `paths` (flag name, path) that name one file.
+std::optional<std::string> SameFileRefusal(
+    std::initializer_list<std::pair<std::string_view, const std::string*>> paths);
+
+}  // namespace velkorin::cli

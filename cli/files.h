@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "protocol/text_catalog.h"
+
+namespace velkorin::cli {
+
+// Profiles and plans are small; anything bigger is not one (a device, a log given by mistake).
+inline constexpr std::uint64_t kInputFileLimit = 16u * 1024 * 1024;
+
+// Reads a profile or a plan: only a regular file (a folder, a FIFO or a device is refused by name
+// and reason, at once, never read), and only up to kInputFileLimit. `error` is worded in
+// `language` and names the path.
+bool ReadInputFile(const std::string& path, std::string& text, std::string& error,
+                   Language language);
+
+// True when both paths name one existing file, after links are followed.
+bool SameFile(const std::string& a, const std::string& b);
+
+// A record the program appends to: the station's log, apply's report. Each line is put on the
+// disk before Append returns; a line that could not be written whole is a failure.
+class RecordFile {
+ public:
+  virtual ~RecordFile() = default;
+  virtual bool Append(std::string_view line) = 0;
+  // What the system said about the last failure.
+  virtual std::string LastError() const = 0;
+};
+
+struct OpenedRecord {
+  std::unique_ptr<RecordFile> file;  // null when the open failed
+  std::string text;                  // what the file held, when it was kept
+  std::string error;                 // why the open failed, worded in the language asked for
+  bool busy = false;                 // another program holds the file's lock
+};
+
+// Opens `path` for appending, under an exclusive lock held until the record is destroyed: two
+// programs never write one record at once; the second is refused at once, with the holder named
+// where the system can tell it. `keep`: the file's text is read back (through the locked
+// descriptor, after the lock is taken); otherwise the file is emptied once it is locked.
+OpenedRecord OpenRecordFile(const std::string& path, bool keep, Language language);
+
+}  // namespace velkorin::cli

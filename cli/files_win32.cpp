@@ -1,0 +1,198 @@
+// Input files and records on Windows: opened through the wide API, judged by their attributes;
+// a record is kept to one writer by its share mode.
+#include <windows.h>
+
+#include <filesystem>
+
+#include "cli/files.h"
+
+namespace velkorin::cli {
+namespace {
+
+std::string Say(TextId id, Language language, std::initializer_list<std::string_view> args) {
+  return FormatText(Text(id, language), args);
+}
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty())
+    return {};
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  return wide;
+}
+
+std::string SystemText(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string utf8;
+  if (length > 0) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
+                                         nullptr, nullptr);
+    utf8.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), size, nullptr,
+                        nullptr);
+    while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' '))
+      utf8.pop_back();
+  }
+  LocalFree(text);
+  return utf8.empty() ? "error " + std::to_string(code) : utf8;
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() {
+    if (h_ != INVALID_HANDLE_VALUE)
+      CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE Get() const { return h_; }
+  HANDLE Release() {
+    HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return h;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+class Win32RecordFile final : public RecordFile {
+ public:
+  explicit Win32RecordFile(HANDLE h) : h_(h) {}
+  ~Win32RecordFile() override { CloseHandle(h_); }
+  bool Append(std::string_view line) override {
+    while (!line.empty()) {
+      DWORD written = 0;
+      if (!WriteFile(h_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
+          written == 0)
+        return Fail(GetLastError());
+      line.remove_prefix(written);
+    }
+    if (!FlushFileBuffers(h_) && GetFileType(h_) == FILE_TYPE_DISK)
+      return Fail(GetLastError());
+    return true;
+  }
+  std::string LastError() const override { return error_; }
+
+ private:
+  bool Fail(DWORD code) {
+    error_ = SystemText(code);
+    return false;
+  }
+  HANDLE h_;
+  std::string error_;
+};
+
+}  // namespace
+
+bool ReadInputFile(const std::string& path, std::string& text, std::string& error,
+                   Language language) {
+  if (path.empty()) {
+    error = Say(TextId::EmptyPath, language, {"\"\""});
+    return false;
+  }
+  const std::wstring wide = Wide(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    error = Say(TextId::InputIsFolder, language, {path});
+    return false;
+  }
+  Handle h(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (h.Get() == INVALID_HANDLE_VALUE) {
+    error = Say(TextId::InputCannotBeRead, language, {path, SystemText(GetLastError())});
+    return false;
+  }
+  if (GetFileType(h.Get()) != FILE_TYPE_DISK) {
+    error = Say(TextId::InputNotRegular, language, {path});
+    return false;
+  }
+  const std::string limit = std::to_string(kInputFileLimit / (1024 * 1024));
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(h.Get(), &size) && static_cast<std::uint64_t>(size.QuadPart) > kInputFileLimit) {
+    error = Say(TextId::InputTooLarge, language, {path, limit});
+    return false;
+  }
+  text.clear();
+  char buffer[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h.Get(), buffer, sizeof buffer, &n, nullptr)) {
+      error = Say(TextId::InputCannotBeRead, language, {path, SystemText(GetLastError())});
+      return false;
+    }
+    if (n == 0)
+      break;
+    text.append(buffer, n);
+    if (text.size() > kInputFileLimit) {
+      error = Say(TextId::InputTooLarge, language, {path, limit});
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty())
+    return false;
+  std::error_code ec;
+  return std::filesystem::equivalent(std::filesystem::path(Wide(a)),
+                                     std::filesystem::path(Wide(b)), ec) &&
+         !ec;
+}
+
+OpenedRecord OpenRecordFile(const std::string& path, bool keep, Language language) {
+  OpenedRecord opened;
+  if (path.empty()) {
+    opened.error = Say(TextId::EmptyPath, language, {"\"\""});
+    return opened;
+  }
+  // Shared for reading only: a second writer is refused by Windows itself while this one lives.
+  Handle h(CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (h.Get() == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION) {
+      opened.busy = true;
+      opened.error = Say(TextId::RecordInUseUnnamed, language, {path});
+    } else {
+      opened.error = Say(TextId::RecordCannotOpen, language, {path, SystemText(e)});
+    }
+    return opened;
+  }
+  if (GetFileType(h.Get()) == FILE_TYPE_DISK) {
+    if (keep) {
+      char buffer[65536];
+      for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h.Get(), buffer, sizeof buffer, &n, nullptr)) {
+          opened.error = Say(TextId::RecordCannotOpen, language, {path, SystemText(GetLastError())});
+          return opened;
+        }
+        if (n == 0)
+          break;
+        opened.text.append(buffer, n);
+        if (opened.text.size() > 4 * kInputFileLimit) {
+          opened.error = Say(TextId::InputTooLarge, language,
+                             {path, std::to_string(4 * kInputFileLimit / (1024 * 1024))});
+          return opened;
+        }
+      }
+    } else if (!SetEndOfFile(h.Get())) {
+      opened.error = Say(TextId::RecordCannotOpen, language, {path, SystemText(GetLastError())});
+      return opened;
+    }
+    LARGE_INTEGER zero{};
+    SetFilePointerEx(h.Get(), zero, nullptr, FILE_END);
+  }
+  opened.file = std::make_unique<Win32RecordFile>(h.Release());
+  return opened;
+}
+
+}  // namespace velkorin::cli

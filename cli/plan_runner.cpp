@@ -1,0 +1,183 @@
+#include "cli/plan_runner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace velkorin::cli {
+namespace {
+
+constexpr std::pair<RowResult, std::string_view> kResultNames[] = {
+    {RowResult::Done, "done"},
+    {RowResult::Unchanged, "unchanged"},
+    {RowResult::OtherUnit, "other-unit"},
+    {RowResult::Failed, "failed"},
+    {RowResult::PartlyWritten, "partly-written"},
+    {RowResult::Mismatch, "mismatch"},
+    {RowResult::RecordFailed, "record-failed"},
+    {RowResult::Skipped, "skipped"},
+    {RowResult::Interrupted, "interrupted"},
+    {RowResult::NoRow, "no-row"},
+    {RowResult::Started, "started"},
+};
+
+class Silent : public ExchangeView {
+ public:
+  void ShowMac(const GatewaySettings&) override {}
+  void ShowNetwork(const GatewaySettings&) override {}
+  void ShowSerial(const GatewaySettings&) override {}
+  void ShowMessage(const ExchangeMessage&) override {}
+};
+
+// After a first Ctrl+C, rows whose write is yet to start are left alone: the interrupt lets the
+// writes already on the line finish, it does not start new ones.
+class RowHooks : public UnitHooks {
+ public:
+  RowHooks(Interruption& interruption, PlanObserver& observer, std::mutex& lock, int row,
+           const std::string& port)
+      : interruption_(interruption), observer_(observer), lock_(lock), row_(row), port_(port) {}
+  bool WriteStarting(const GatewaySettings&) override {
+    interruption_.EnterWrite();
+    if (interruption_.Requested()) {
+      interruption_.LeaveWrite();
+      return false;
+    }
+    const std::lock_guard guard(lock_);
+    observer_.RowWriting(row_, port_);
+    return true;
+  }
+  void WriteEnded() override {
+    {
+      const std::lock_guard guard(lock_);
+      observer_.RowWriteEnded(row_);
+    }
+    interruption_.LeaveWrite();
+  }
+
+ private:
+  Interruption& interruption_;
+  PlanObserver& observer_;
+  std::mutex& lock_;
+  int row_;
+  const std::string& port_;
+};
+
+}  // namespace
+
+std::string_view ResultName(RowResult result) {
+  for (const auto& [r, name] : kResultNames) {
+    if (r == result)
+      return name;
+  }
+  return "failed";
+}
+
+std::optional<RowResult> ResultFromName(std::string_view name) {
+  for (const auto& [r, n] : kResultNames) {
+    if (n == name)
+      return r;
+  }
+  return std::nullopt;
+}
+
+RowResult ResultOf(const UnitReport& report) {
+  switch (report.status) {
+    case UnitStatus::Done:
+      return RowResult::Done;
+    case UnitStatus::Unchanged:
+      return RowResult::Unchanged;
+    case UnitStatus::OtherUnit:
+      return RowResult::OtherUnit;
+    case UnitStatus::Failed:
+      return report.stopped ? RowResult::Skipped : RowResult::Failed;
+    case UnitStatus::PartlyWritten:
+      return RowResult::PartlyWritten;
+    case UnitStatus::Mismatch:
+      return RowResult::Mismatch;
+    case UnitStatus::RecordFailed:
+      return RowResult::RecordFailed;
+  }
+  return RowResult::Failed;
+}
+
+bool WroteSomething(const UnitReport& report) {
+  switch (report.status) {
+    case UnitStatus::Done:
+    case UnitStatus::Mismatch:
+    case UnitStatus::PartlyWritten:
+      return true;
+    default:
+      return false;
+  }
+}
+
+PlanSummary RunPlan(const std::vector<Profile>& plan, const PlanRunOptions& options,
+                    const LinkFactory& links, UnfinishedWrites* record, Interruption& interruption,
+                    PlanObserver& observer) {
+  std::vector<std::string> ports;
+  std::map<std::string, std::vector<const Profile*>> rowsOfPort;
+  for (const Profile& p : plan) {
+    const std::string port = p.port.value_or("");
+    if (rowsOfPort.find(port) == rowsOfPort.end())
+      ports.push_back(port);
+    rowsOfPort[port].push_back(&p);
+  }
+  PlanSummary summary;
+  summary.rows = static_cast<int>(plan.size());
+  std::mutex lock;
+  std::atomic<std::size_t> nextPort{0};
+  std::atomic<bool> recordFailed{false};
+  auto worker = [&] {
+    Silent view;
+    for (;;) {
+      const std::size_t index = nextPort++;
+      if (index >= ports.size())
+        return;
+      const std::string& port = ports[index];
+      const std::unique_ptr<Link> link = links(port);
+      for (const Profile* row : rowsOfPort[port]) {
+        RowOutcome outcome;
+        outcome.row = row;
+        outcome.port = port;
+        if (interruption.Requested() || recordFailed) {
+          outcome.result = RowResult::Skipped;
+        } else {
+          RowHooks hooks(interruption, observer, lock, row->line, port);
+          UnitOptions unitOptions;
+          unitOptions.force = options.force;
+          unitOptions.readBack = true;
+          unitOptions.expectMac = row->mac;
+          unitOptions.record = record;
+          outcome.report = RunUnit(*link, port, row->values, unitOptions, view, &hooks);
+          outcome.result = ResultOf(outcome.report);
+          // A read cut short by the interrupt is not the row's failure: it was not started.
+          if (outcome.result == RowResult::Failed && interruption.Requested() &&
+              !outcome.report.haveBefore)
+            outcome.result = RowResult::Skipped;
+        }
+        const std::lock_guard guard(lock);
+        ++summary.counts[outcome.result];
+        summary.wroteSomething = summary.wroteSomething || WroteSomething(outcome.report);
+        if (!observer.RowFinished(outcome))
+          recordFailed = true;
+      }
+    }
+  };
+  const std::size_t workers = std::min<std::size_t>(
+      static_cast<std::size_t>(std::max(options.jobs, 1)), ports.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < workers; ++i)
+    threads.emplace_back(worker);
+  for (std::thread& t : threads)
+    t.join();
+  for (const auto& [result, count] : summary.counts) {
+    if (result != RowResult::Done && result != RowResult::Unchanged &&
+        result != RowResult::Skipped)
+      summary.failed += count;
+  }
+  summary.recordFailed = recordFailed;
+  return summary;
+}
+
+}  // namespace velkorin::cli

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/profile.h"
+#include "cli/unit_job.h"
+#include "protocol/link.h"
+
+namespace velkorin::cli {
+
+// A link for one port; each worker makes its own.
+using LinkFactory = std::function<std::unique_ptr<Link>(const std::string& port)>;
+
+// Ctrl+C as the runners see it. A write in flight is bracketed, so a first interrupt lets it
+// finish; a runner starts no new write once an interrupt was requested.
+class Interruption {
+ public:
+  virtual ~Interruption() = default;
+  virtual bool Requested() const = 0;
+  virtual void EnterWrite() = 0;
+  virtual void LeaveWrite() = 0;
+};
+
+// What became of a plan row or a station unit, as the JSON, the report and the log name it.
+enum class RowResult {
+  Done,
+  Unchanged,
+  OtherUnit,
+  Failed,
+  PartlyWritten,
+  Mismatch,
+  RecordFailed,
+  Skipped,      // apply: not started, after Ctrl+C
+  Interrupted,  // station: the write was cut off (or the station stopped) before it was saved
+  NoRow,        // station: no row was left for the unit
+  Started,      // station: the line written before a unit's write begins
+};
+std::string_view ResultName(RowResult result);
+std::optional<RowResult> ResultFromName(std::string_view name);
+RowResult ResultOf(const UnitReport& report);
+// Whether a write command of the unit reached the gateway (its values may have changed).
+bool WroteSomething(const UnitReport& report);
+
+struct RowOutcome {
+  const Profile* row = nullptr;
+  std::string port;
+  RowResult result = RowResult::Failed;
+  UnitReport report;
+};
+
+class PlanObserver {
+ public:
+  virtual ~PlanObserver() = default;
+  // Around the write commands of a row, for the report of a stop at once.
+  virtual void RowWriting(int /*row*/, const std::string& /*port*/) {}
+  virtual void RowWriteEnded(int /*row*/) {}
+  // Called one at a time. False when the row could not be recorded: no new row is started.
+  virtual bool RowFinished(const RowOutcome& outcome) = 0;
+};
+
+struct PlanRunOptions {
+  int jobs = 4;
+  bool force = false;
+};
+
+struct PlanSummary {
+  std::map<RowResult, int> counts;
+  int rows = 0;
+  int failed = 0;             // rows whose result is neither done, unchanged nor skipped
+  bool wroteSomething = false;  // a write command of some row reached a gateway
+  bool recordFailed = false;    // a row could not be recorded; later rows were not started
+};
+
+// Runs the plan: one worker per port (at most `jobs` at once), a port's rows in plan order, each
+// row read, compared, written where it differs (or where its unit has an unfinished write), read
+// back and checked.
+PlanSummary RunPlan(const std::vector<Profile>& plan, const PlanRunOptions& options,
+                    const LinkFactory& links, UnfinishedWrites* record, Interruption& interruption,
+                    PlanObserver& observer);
+
+}  // namespace velkorin::cli

@@ -1,0 +1,180 @@
+#include "cli/station.h"
+
+namespace velkorin::cli {
+namespace {
+
+class Silent : public ExchangeView {
+ public:
+  void ShowMac(const GatewaySettings&) override {}
+  void ShowNetwork(const GatewaySettings&) override {}
+  void ShowSerial(const GatewaySettings&) override {}
+  void ShowMessage(const ExchangeMessage&) override {}
+};
+
+// Brackets the unit's write commands, so a first Ctrl+C lets them finish.
+class UnitWriteHooks : public UnitHooks {
+ public:
+  UnitWriteHooks(Interruption& interruption, StationObserver& observer, std::string mac, int row)
+      : interruption_(interruption), observer_(observer), mac_(std::move(mac)), row_(row) {}
+  bool WriteStarting(const GatewaySettings&) override {
+    interruption_.EnterWrite();
+    if (interruption_.Requested()) {
+      interruption_.LeaveWrite();
+      return false;
+    }
+    observer_.UnitWriting(mac_, row_);
+    return true;
+  }
+  void WriteEnded() override {
+    observer_.UnitWriteEnded();
+    interruption_.LeaveWrite();
+  }
+
+ private:
+  Interruption& interruption_;
+  StationObserver& observer_;
+  std::string mac_;
+  int row_;
+};
+
+bool Append(RecordFile& log, const StationEntry& entry, std::string& error) {
+  if (log.Append(StationEntryJson(entry) + "\n"))
+    return true;
+  error = log.LastError();
+  return false;
+}
+
+const Profile* RowFor(const std::vector<Profile>& plan, const StationMemory& memory,
+                      const std::string& mac) {
+  if (const auto it = memory.rowOfMac.find(mac); it != memory.rowOfMac.end()) {
+    for (const Profile& p : plan) {
+      if (p.line == it->second)
+        return &p;
+    }
+    return nullptr;
+  }
+  for (const Profile& p : plan) {
+    if (p.mac == mac && !memory.givenRows.count(p.line))
+      return &p;
+  }
+  for (const Profile& p : plan) {
+    if (!p.mac && !memory.givenRows.count(p.line))
+      return &p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool RepairStationLog(StationMemory& memory, bool endsInFragment, RecordFile& log,
+                      const std::function<std::string()>& now, const std::string& detail,
+                      std::string& error) {
+  if (endsInFragment) {
+    if (!log.Append("\n")) {
+      error = log.LastError();
+      return false;
+    }
+    if (memory.tornLine != 0 && !Append(log, PassedOverEntry(now(), memory.tornLine), error))
+      return false;
+  }
+  for (auto it = memory.openStarts.begin(); it != memory.openStarts.end();) {
+    StationEntry entry = it->second;
+    entry.time = now();
+    entry.result = std::string(ResultName(RowResult::Interrupted));
+    entry.detail = detail;
+    if (!Append(log, entry, error))
+      return false;
+    memory.doneMacs.erase(entry.mac);
+    it = memory.openStarts.erase(it);
+  }
+  return true;
+}
+
+StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memory, RecordFile& log,
+                          Link& link, UnfinishedWrites* record, Interruption& interruption,
+                          StationObserver& observer, const StationSetup& setup,
+                          const std::function<std::string(const Profile&)>& rowValuesJson) {
+  StationOutcome outcome;
+  Silent view;
+  const auto macStep = ReadExchangeSteps().first(1);
+  auto probe = [&]() -> std::optional<std::string> {
+    GatewaySettings s;
+    if (RunExchangeSteps(link, setup.port, s, view, macStep, {}).outcome != ExchangeOutcome::Done)
+      return std::nullopt;
+    return FormatMac(s);
+  };
+  auto fail = [&](std::string error) {
+    outcome.end = StationEnd::RecordFailed;
+    outcome.error = std::move(error);
+    outcome.doneUnits = static_cast<int>(memory.doneMacs.size());
+    return outcome;
+  };
+
+  while (!interruption.Requested()) {
+    const auto mac = probe();
+    if (!mac) {
+      setup.sleepMs(setup.pollMs);
+      continue;
+    }
+    const Profile* row = RowFor(plan, memory, *mac);
+    StationEntry entry{setup.now(), *mac, 0, "", "", ""};
+    std::string error;
+    if (row == nullptr) {
+      entry.result = std::string(ResultName(RowResult::NoRow));
+      entry.detail = observer.NoRowDetail(memory.rowOfMac.count(*mac) > 0);
+      if (!Append(log, entry, error))
+        return fail(error);
+      observer.UnitLogged(entry, false, nullptr);
+    } else {
+      entry.row = row->line;
+      entry.values = rowValuesJson(*row);
+      const bool recheck = memory.rowOfMac.count(*mac) > 0;
+      // The row is the MAC's from here on, even if the station dies mid-write: the "started"
+      // line is on disk before anything is sent.
+      entry.result = std::string(ResultName(RowResult::Started));
+      if (!Append(log, entry, error))
+        return fail(error);
+      memory.rowOfMac[*mac] = row->line;
+      memory.givenRows.insert(row->line);
+      memory.valuesOfRow.emplace(row->line, CanonicalValues(entry.values));
+      memory.openStarts[*mac] = entry;
+      UnitOptions options;
+      options.readBack = true;
+      options.expectMac = *mac;
+      options.record = record;
+      UnitWriteHooks hooks(interruption, observer, *mac, row->line);
+      const UnitReport report = RunUnit(link, setup.port, row->values, options, view, &hooks);
+      RowResult result = ResultOf(report);
+      // Cut off before the save: the unit is finished when it comes back.
+      if (result == RowResult::PartlyWritten || result == RowResult::Skipped)
+        result = RowResult::Interrupted;
+      entry.result = std::string(ResultName(result));
+      entry.time = setup.now();
+      entry.detail = result == RowResult::Failed || result == RowResult::Interrupted ||
+                             result == RowResult::RecordFailed
+                         ? observer.Detail(report)
+                         : "";
+      if (!Append(log, entry, error))
+        return fail(error);
+      memory.openStarts.erase(*mac);
+      if (result == RowResult::Done || result == RowResult::Unchanged)
+        memory.doneMacs.insert(*mac);
+      else
+        memory.doneMacs.erase(*mac);
+      observer.UnitLogged(entry, recheck, &report);
+      if (result == RowResult::RecordFailed)
+        return fail(report.recordError);
+    }
+    // Wait until this unit is unplugged (or another one answers in its place).
+    while (!interruption.Requested()) {
+      const auto now = probe();
+      if (!now || *now != *mac)
+        break;
+      setup.sleepMs(setup.pollMs);
+    }
+  }
+  outcome.doneUnits = static_cast<int>(memory.doneMacs.size());
+  return outcome;
+}
+
+}  // namespace velkorin::cli

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/files.h"
+#include "cli/plan_runner.h"
+#include "cli/station_log.h"
+
+namespace velkorin::cli {
+
+// What the station tells a person, and how it words a failure for the log.
+class StationObserver {
+ public:
+  virtual ~StationObserver() = default;
+  // Around a unit's write, for the report of a stop at once.
+  virtual void UnitWriting(const std::string& /*mac*/, int /*row*/) {}
+  virtual void UnitWriteEnded() {}
+  // The entry just logged for a unit (never "started"); `recheck`: the unit had its row before.
+  virtual void UnitLogged(const StationEntry& entry, bool recheck, const UnitReport* report) = 0;
+  // The log's detail for a failed or cut-off unit, and for a unit given no row (`rowGone`: it
+  // had one, no longer in the plan).
+  virtual std::string Detail(const UnitReport& report) = 0;
+  virtual std::string NoRowDetail(bool rowGone) = 0;
+};
+
+struct StationSetup {
+  std::string port;
+  int pollMs = 500;
+  std::function<std::string()> now;    // UTC, ISO 8601
+  std::function<void(int)> sleepMs;    // the pause between two polls of the port
+};
+
+enum class StationEnd {
+  Stopped,       // interrupted between units, or while the port stayed empty
+  RecordFailed,  // a log line or the record of unfinished writes could not be written
+};
+
+struct StationOutcome {
+  StationEnd end = StationEnd::Stopped;
+  int doneUnits = 0;  // units whose last result is done or unchanged
+  std::string error;  // what the system said, for RecordFailed
+};
+
+// Before the station takes a unit: the log's own repairs, appended, never rewritten. A torn last
+// line is ended and marked passed over; each "started" with no outcome gets an "interrupted"
+// line (that unit is finished when it comes back). False when a line could not be written.
+bool RepairStationLog(StationMemory& memory, bool endsInFragment, RecordFile& log,
+                      const std::function<std::string()>& now, const std::string& detail,
+                      std::string& error);
+
+// Waits for units on `setup.port` until an interrupt: each is identified by its MAC, given its
+// row (the one it has, the one naming its MAC, else the next row given to no unit), written,
+// read back, and logged. "started" is on disk before anything is sent to a unit; its outcome
+// after.
+StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memory, RecordFile& log,
+                          Link& link, UnfinishedWrites* record, Interruption& interruption,
+                          StationObserver& observer, const StationSetup& setup,
+                          const std::function<std::string(const Profile&)>& rowValuesJson);
+
+}  // namespace velkorin::cli
