@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -408,6 +409,115 @@ TEST(Scan, FindsEachGatewayAndItsMacAndPassesOverSilence) {
   EXPECT_EQ(none.exit, 1) << none.err;
   EXPECT_EQ(none.out, silent + "\tno answer\n");
   close(master);
+}
+
+}  // namespace
+}  // namespace velkorin
+
+namespace velkorin {
+namespace {
+
+// A write whose save never came back is recorded as unfinished: the unit then reads the same
+// as what was sent, yet a diff says it differs, a read says so, and a write sends every command
+// again instead of calling it done.
+TEST(UnfinishedWrites, ACutOffWriteIsNeverTakenForDone) {
+  TempDir dir;
+  Sim sim({"--state", dir / "gateway.json", "--fault", "S:silent"});
+  const Outcome cut = RunCli({"write", "--port", sim.port(), "--ip", "10.9.9.9", "--json"});
+  EXPECT_EQ(cut.exit, 8) << cut.err;
+  const Json j = Json::parse(cut.out, nullptr, false);
+  EXPECT_EQ(j["written"], true) << cut.out;
+  EXPECT_EQ(j["accepted"], Json::parse(R"([":Y",":Z"])")) << cut.out;
+  EXPECT_EQ(j["unconfirmed"], ":S") << cut.out;
+  EXPECT_FALSE(Exists(dir / "gateway.json"));
+
+  const Outcome read = RunCli({"read", "--port", sim.port()});
+  EXPECT_EQ(read.exit, 0);
+  EXPECT_NE(read.err.find("has an unfinished write"), std::string::npos) << read.err;
+  const Outcome diff = RunCli({"diff", "--port", sim.port(), "--ip", "10.9.9.9", "--json"});
+  EXPECT_EQ(diff.exit, 1) << diff.out;
+  EXPECT_EQ(Json::parse(diff.out)["unfinishedWrite"], true) << diff.out;
+
+  // The same write again: the values match, but the save is what is missing.
+  const Outcome again = RunCli({"-v", "write", "--port", sim.port(), "--ip", "10.9.9.9"});
+  EXPECT_EQ(again.exit, 8) << again.err;
+  EXPECT_NE(again.err.find("sent \":S"), std::string::npos) << again.err;
+  EXPECT_EQ(again.err.find("nothing was written"), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("cut off before its save"), std::string::npos) << again.err;
+}
+
+// Files that are not what they are named as: refused by name and reason before anything opens,
+// and never overwritten.
+TEST(Files, WrongInputsAndOutputsAreRefusedAndTheirFailuresCount) {
+  TempDir dir;
+  Sim sim({"--state", dir / "gateway.json"});
+  const std::string plan = dir / "p.csv";
+  const std::string planText = "port,ipAddress\n" + sim.port() + ",10.0.0.5\n";
+  WriteText(plan, planText);
+  WriteText(dir / "twice.json", R"({"ipAddress":"10.0.0.1","ipAddress":"10.0.0.2"})");
+  std::filesystem::create_symlink(plan, dir / "link-to-plan.csv");
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"write", "--port", sim.port(), "--from", "/dev/zero"}, 2, "not a regular file"},
+      {{"write", "--port", sim.port(), "--from", dir.path().string()}, 2, "is a folder"},
+      {{"write", "--port", sim.port(), "--from", ""}, 2, "--from: the path is empty"},
+      {{"write", "--port", sim.port(), "--from", dir / "twice.json"}, 2,
+       "key \"ipAddress\" is given twice"},
+      {{"apply", "--plan", plan, "--report", plan}, 2, "are the same file"},
+      {{"apply", "--plan", plan, "--report", dir / "link-to-plan.csv"}, 2, "are the same file"},
+      {{"apply", "--plan", plan, "--report", ""}, 2, "--report: the path is empty"},
+      {{"station", "--port", sim.port(), "--plan", plan, "--log", plan}, 2, "are the same file"},
+      {{"station", "--port", sim.port(), "--plan", plan, "--log", dir / "twice.json"}, 2,
+       "not a station log"},
+      {{"apply", "--plan", plan, "--report", "/dev/full"}, 11, "/dev/full: a line could not"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = RunCli(c.args);
+    EXPECT_EQ(o.exit, c.exit) << c.args[c.args.size() - 1] << "\n" << o.err;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+  }
+  EXPECT_EQ(ReadText(plan), planText);
+  EXPECT_EQ(ReadText(dir / "twice.json"), R"({"ipAddress":"10.0.0.1","ipAddress":"10.0.0.2"})");
+  // The run that could not write its report still wrote the unit, and says so.
+  EXPECT_EQ(Json::parse(ReadText(dir / "gateway.json"))["ipAddress"], "10.0.0.5");
+
+  // A refusal under --json is one JSON object, as every other way out is.
+  const Outcome json = RunCli({"apply", "--plan", plan, "--report", plan, "--json"});
+  EXPECT_EQ(Json::parse(json.out, nullptr, false)["error"], 2) << json.out;
+}
+
+// One station per log: a second one on the same log is refused at once, with the first named;
+// a log damaged anywhere but its last line refuses the start.
+TEST(Files, TwoStationsNeverShareALogAndADamagedLogIsRefused) {
+  TempDir dir;
+  const std::string plan = dir / "p.csv";
+  WriteText(plan, "ipAddress\n10.0.3.1\n10.0.3.2\n");
+  const std::string log = dir / "log.jsonl";
+  const std::vector<std::string> args = {"station", "--port",  dir / "none", "--plan",
+                                         plan,      "--log",   log,          "--poll-ms", "50"};
+  {
+    Cli first(args);
+    EXPECT_NE(first.process().FirstLine().find("waiting for a gateway"), std::string::npos);
+    const Outcome second = RunCli(args);
+    EXPECT_EQ(second.exit, 11) << second.err;
+    EXPECT_NE(second.err.find("in use by velkorin-cli (PID "), std::string::npos) << second.err;
+    first.process().Signal(SIGINT);
+    EXPECT_EQ(first.Finish().exit, 0);
+  }
+  const std::string damaged =
+      R"({"time":"t","mac":"00-00-00-00-00-01","row":2,"result":"started"})"
+      "\n{\"time\":\"t\",\"mac\":\"00-0\n"
+      R"({"time":"t","mac":"00-00-00-00-00-01","row":2,"result":"done"})"
+      "\n";
+  WriteText(log, damaged);
+  const Outcome refused = RunCli(args);
+  EXPECT_EQ(refused.exit, 2) << refused.err;
+  EXPECT_NE(refused.err.find("line 2 is damaged"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadText(log), damaged);
 }
 
 }  // namespace

@@ -1,0 +1,327 @@
+// The plan runner and the station stopped dead at every step, then run again: the Nth call of
+// the wire, of the log or of the record of unfinished writes is the last that takes effect, as if
+// the program had been killed there. Whatever the step, the second run leaves every unit saved
+// with its own row, gives no row twice, and leaves records that say what happened.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <deque>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "cli/plan_runner.h"
+#include "cli/station.h"
+#include "sim/gateway_model.h"
+
+namespace velkorin::cli {
+namespace {
+
+// Counts every step that could leave a trace; after the chosen one nothing more takes effect.
+struct World {
+  int deathAt = -1;  // -1: never
+  int steps = 0;
+  bool Step() {
+    ++steps;
+    return deathAt < 0 || steps < deathAt;
+  }
+  bool Dead() const { return deathAt >= 0 && steps >= deathAt; }
+};
+
+// A gateway on a line: what it has saved survives; what it took since is live until a save.
+struct Gateway {
+  explicit Gateway(std::uint8_t last) : model(Make(last)), saved(model.Settings()) {}
+  static GatewaySettings Make(std::uint8_t last) {
+    GatewaySettings s = DefaultSimSettings();
+    s.mac[5] = last;
+    return s;
+  }
+  std::string Mac() const { return FormatMac(model.Settings()); }
+  GatewayModel model;
+  GatewaySettings saved;
+};
+
+class ModelLink : public Link {
+ public:
+  ModelLink(World& world, std::function<Gateway*()> plugged) : world_(world), plugged_(plugged) {}
+  bool Open(const std::string&, std::uint32_t) override {
+    if (!world_.Step())
+      return Fail();
+    open_ = true;
+    pending_.clear();
+    return true;
+  }
+  bool Write(const std::uint8_t* data, std::int32_t length, std::uint32_t) override {
+    Gateway* unit = plugged_();
+    if (!world_.Step() || unit == nullptr)
+      return Fail();
+    for (const SimReply& reply :
+         unit->model.Feed(std::string(reinterpret_cast<const char*>(data),
+                                      static_cast<std::size_t>(length)))) {
+      const std::string bytes = reply.Bytes();
+      pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+      if (reply.saved)
+        unit->saved = unit->model.Settings();
+    }
+    return true;
+  }
+  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t) override {
+    if (!world_.Step() || pending_.size() < static_cast<std::size_t>(count))
+      return Fail();
+    for (std::int32_t i = 0; i < count; ++i) {
+      buffer[i] = static_cast<std::uint8_t>(pending_.front());
+      pending_.pop_front();
+    }
+    return true;
+  }
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+  LinkError LastError() const override { return {0, "no reply", LinkFault::TimedOut}; }
+
+ private:
+  bool Fail() {
+    pending_.clear();
+    return false;
+  }
+  World& world_;
+  std::function<Gateway*()> plugged_;
+  std::deque<char> pending_;
+  bool open_ = false;
+};
+
+// A log or report on a disk that dies with the program: the line being written when it died is
+// left half written.
+class DiskRecord : public RecordFile {
+ public:
+  DiskRecord(World& world, std::string& text) : world_(world), text_(text) {}
+  bool Append(std::string_view line) override {
+    if (world_.Dead())
+      return false;
+    if (!world_.Step()) {
+      text_ += line.substr(0, line.size() / 2);
+      return false;
+    }
+    text_ += line;
+    return true;
+  }
+  std::string LastError() const override { return "the program died"; }
+
+ private:
+  World& world_;
+  std::string& text_;
+};
+
+class DiskUnfinished : public UnfinishedWrites {
+ public:
+  DiskUnfinished(World& world, std::set<std::string>& macs) : world_(world), macs_(macs) {}
+  bool Begin(const std::string& mac, const std::string&) override {
+    if (!world_.Step())
+      return false;
+    macs_.insert(mac);
+    return true;
+  }
+  bool Finish(const std::string& mac) override {
+    if (!world_.Step())
+      return false;
+    macs_.erase(mac);
+    return true;
+  }
+  bool IsUnfinished(const std::string& mac) const override { return macs_.count(mac) > 0; }
+  std::string LastError() const override { return "the program died"; }
+
+ private:
+  World& world_;
+  std::set<std::string>& macs_;
+};
+
+class Bracket : public Interruption {
+ public:
+  bool Requested() const override { return stop; }
+  void EnterWrite() override {}
+  void LeaveWrite() override {}
+  bool stop = false;
+};
+
+Profile Row(int line, const std::string& port, const std::string& ip) {
+  Profile p;
+  p.line = line;
+  p.port = port;
+  p.values.SetText(Field::Ip, ip);
+  p.values.SetText(Field::ServerPort, std::to_string(5000 + line));
+  return p;
+}
+
+std::string Ip(const GatewaySettings& s) {
+  return FieldText(Field::Ip, s);
+}
+
+// ---- the plan runner ---------------------------------------------------------------------
+
+class CountingObserver : public PlanObserver {
+ public:
+  explicit CountingObserver(RecordFile& report) : report_(report) {}
+  bool RowFinished(const RowOutcome& o) override {
+    results[o.row->line] = o.result;
+    return report_.Append(std::string(ResultName(o.result)) + "\n");
+  }
+  std::map<int, RowResult> results;
+
+ private:
+  RecordFile& report_;
+};
+
+TEST(CrashPoints, APlanStoppedAtAnyStepIsFinishedByTheNextRun) {
+  // Two units, the second with two rows in order: the last row is what it must keep.
+  const std::vector<Profile> plan = {Row(2, "A", "10.0.0.1"), Row(3, "B", "10.0.0.2"),
+                                     Row(4, "B", "10.0.0.3")};
+  bool completedWithoutDeath = false;
+  for (int deathAt = 1; !completedWithoutDeath && deathAt < 500; ++deathAt) {
+    Gateway a(1), b(2);
+    std::set<std::string> unfinished;
+    std::map<std::string, Gateway*> units = {{"A", &a}, {"B", &b}};
+    auto run = [&](World& world, std::map<int, RowResult>& results) {
+      std::string report;
+      DiskRecord reportFile(world, report);
+      DiskUnfinished record(world, unfinished);
+      CountingObserver observer(reportFile);
+      Bracket interruption;
+      PlanRunOptions options;
+      options.jobs = 1;
+      const PlanSummary summary = RunPlan(
+          plan, options,
+          [&](const std::string& port) {
+            Gateway* unit = units[port];
+            return std::make_unique<ModelLink>(world, [unit] { return unit; });
+          },
+          &record, interruption, observer);
+      results = observer.results;
+      return summary;
+    };
+    World first{deathAt};
+    std::map<int, RowResult> firstResults;
+    run(first, firstResults);
+    completedWithoutDeath = !first.Dead();
+
+    World second;
+    std::map<int, RowResult> results;
+    const PlanSummary summary = run(second, results);
+    SCOPED_TRACE("died at step " + std::to_string(deathAt));
+    EXPECT_EQ(summary.failed, 0);
+    EXPECT_EQ(Ip(a.saved), "10.0.0.1");
+    EXPECT_EQ(Ip(b.saved), "10.0.0.3");
+    EXPECT_EQ(FieldText(Field::ServerPort, b.saved), "5004");
+    EXPECT_TRUE(unfinished.empty());
+    // A row the first run left unsaved is written again, never reported unchanged.
+    for (const auto& [line, result] : results)
+      EXPECT_TRUE(result == RowResult::Done || result == RowResult::Unchanged) << line;
+  }
+  EXPECT_TRUE(completedWithoutDeath) << "the table never reached a run that completes";
+}
+
+// ---- the station --------------------------------------------------------------------------
+
+// The bench: units plugged in one after another; each is unplugged once the station has logged
+// it. When none is left, the operator presses Ctrl+C.
+class Bench : public StationObserver {
+ public:
+  Bench(std::vector<Gateway*> queue, Bracket& interruption)
+      : queue_(std::move(queue)), interruption_(interruption) {}
+  Gateway* Plugged() { return queue_.empty() ? nullptr : queue_.front(); }
+  void UnitLogged(const StationEntry&, bool, const UnitReport*) override {
+    if (!queue_.empty())
+      queue_.erase(queue_.begin());
+  }
+  std::string Detail(const UnitReport&) override { return "cut off"; }
+  std::string NoRowDetail(bool) override { return "no row"; }
+  // Between two polls: with nothing left to plug, or the program dead, it is over.
+  void Pause(const World& world) {
+    if (queue_.empty() || world.Dead())
+      interruption_.stop = true;
+  }
+
+ private:
+  std::vector<Gateway*> queue_;
+  Bracket& interruption_;
+};
+
+TEST(CrashPoints, AStationStoppedAtAnyStepGivesEachUnitItsOwnRowOnce) {
+  std::vector<Profile> plan = {Row(2, "", "10.0.1.1"), Row(3, "", "10.0.1.2"),
+                               Row(4, "", "10.0.1.3")};
+  for (Profile& p : plan)
+    p.port.reset();
+  const auto valuesJson = [](const Profile& p) {
+    GatewaySettings s;
+    ApplyWriteValues(p.values, s);
+    return "{\"ipAddress\":\"" + Ip(s) + "\"}";
+  };
+  bool completedWithoutDeath = false;
+  for (int deathAt = 1; !completedWithoutDeath && deathAt < 500; ++deathAt) {
+    SCOPED_TRACE("died at step " + std::to_string(deathAt));
+    Gateway u1(1), u2(2), u3(3);
+    std::string log;
+    std::set<std::string> unfinished;
+    int clock = 0;
+    auto run = [&](World& world, std::vector<Gateway*> arrivals) {
+      Bracket interruption;
+      Bench bench(arrivals, interruption);
+      DiskRecord logFile(world, log);
+      DiskUnfinished record(world, unfinished);
+      StationMemory memory = ReadStationLog(log);
+      EXPECT_EQ(memory.damagedLine, 0) << log;
+      std::string error;
+      const auto now = [&] { return "t" + std::to_string(++clock); };
+      if (!RepairStationLog(memory, !log.empty() && log.back() != '\n', logFile, now, "stopped",
+                            error))
+        return;
+      ModelLink link(world, [&] { return bench.Plugged(); });
+      StationSetup setup;
+      setup.port = "bench";
+      setup.now = now;
+      setup.sleepMs = [&](int) { bench.Pause(world); };
+      RunStation(plan, memory, logFile, link, &record, interruption, bench, setup, valuesJson);
+    };
+    World first{deathAt};
+    run(first, {&u1, &u2, &u3});
+    completedWithoutDeath = !first.Dead();
+    // The operator plugs every unit in again.
+    World second;
+    run(second, {&u1, &u2, &u3});
+
+    // Each unit saved with a row of its own, and the log agrees.
+    std::map<std::string, int> rowOfMac;
+    std::map<int, std::string> macOfRow;
+    std::map<std::string, std::string> lastResult;
+    int damaged = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      const auto j = nlohmann::json::parse(line, nullptr, false);
+      if (j.is_discarded()) {
+        ++damaged;
+        continue;
+      }
+      const std::string mac = j["mac"];
+      const int row = j["row"];
+      if (row > 0) {
+        EXPECT_TRUE(macOfRow.emplace(row, mac).second || macOfRow[row] == mac)
+            << "row " << row << " given twice\n"
+            << log;
+        rowOfMac.emplace(mac, row);
+      }
+      lastResult[mac] = j["result"];
+    }
+    EXPECT_LE(damaged, 1) << log;
+    for (Gateway* unit : {&u1, &u2, &u3}) {
+      ASSERT_EQ(rowOfMac.count(unit->Mac()), 1u) << log;
+      const int row = rowOfMac[unit->Mac()];
+      EXPECT_EQ(Ip(unit->saved), "10.0.1." + std::to_string(row - 1)) << unit->Mac() << "\n" << log;
+      EXPECT_TRUE(lastResult[unit->Mac()] == "done" || lastResult[unit->Mac()] == "unchanged")
+          << unit->Mac() << "\n" << log;
+    }
+    EXPECT_TRUE(unfinished.empty());
+    EXPECT_TRUE(ReadStationLog(log).openStarts.empty()) << log;
+  }
+  EXPECT_TRUE(completedWithoutDeath);
+}
+
+}  // namespace
+}  // namespace velkorin::cli
