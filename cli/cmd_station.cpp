@@ -35,7 +35,10 @@ struct StationRequest {
 
 class ConsoleStation : public StationObserver {
  public:
-  ConsoleStation(std::string port, bool bell) : port_(std::move(port)), bell_(bell) { Idle(); }
+  ConsoleStation(std::string port, bool bell, std::shared_ptr<PortHolders> holders)
+      : port_(std::move(port)), bell_(bell), holders_(std::move(holders)) {
+    Idle();
+  }
   void UnitWriting(const std::string& mac, int row) override {
     SetStopReport(
         "velkorin-cli: " + Say(TextId::StopWhileSettingUp, {mac, std::to_string(row)}) + "\n",
@@ -56,6 +59,9 @@ class ConsoleStation : public StationObserver {
         line += ": " + entry.detail;
     }
     std::cout << line << (bell_ ? "\a" : "") << std::endl;
+    // The next unit is another arrival: who holds the port is looked at afresh for it.
+    if (holders_)
+      holders_->Refresh();
   }
   std::string Detail(const UnitReport& report) override { return UnitDetail(report, port_); }
   std::string NoRowDetail(bool rowGone) override {
@@ -66,6 +72,7 @@ class ConsoleStation : public StationObserver {
   void Idle() { SetStopReport("velkorin-cli: " + T(TextId::StationStopped) + "\n", kExitDone); }
   std::string port_;
   bool bell_;
+  std::shared_ptr<PortHolders> holders_;
 };
 
 int RunStationCommand(CommandContext& context, const StationRequest& request) {
@@ -117,7 +124,7 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
                         error))
     return RecordError(Say(TextId::RecordLineFailed, {request.logPath, error}), false);
 
-  ConsoleStation observer(request.port, IsTerminal(stdout));
+  ConsoleStation observer(request.port, IsTerminal(stdout), context.holders);
   std::cout << Say(TextId::StationWaiting, {request.port, std::to_string(plan.size()),
                                             std::to_string(memory.givenRows.size())})
             << std::endl;

@@ -19,6 +19,7 @@
 #include "protocol/address_checks.h"
 #include "protocol/exchange.h"
 #include "protocol/text_catalog.h"
+#include "serial/serial_link.h"
 #include "settings/unfinished_writes.h"
 
 namespace velkorin::cli {
@@ -48,6 +49,8 @@ struct CommandContext {
   // The serial link for a port, traced as asked (waits only when `waits`).
   std::function<std::unique_ptr<Link>(bool waits)> makeLink;
   UnfinishedWrites* record = nullptr;
+  // Who holds which port, found once for the run (and again per unit at a station).
+  std::shared_ptr<PortHolders> holders;
 };
 
 // One command: its name, its help, and how it adds its options. `Define` returns the function

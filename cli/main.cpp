@@ -103,8 +103,9 @@ void TranslateHelpWords(CLI::App& app) {
 // The serial link, traced as the options ask.
 class TracedSerialLink : public Link {
  public:
-  TracedSerialLink(const Tracing& tracing, bool waits)
-      : traced_(serial_, std::cerr, StderrLock(), tracing.frames, waits, TextLanguage()) {}
+  TracedSerialLink(const CommandContext& context, bool waits)
+      : serial_(context.holders),
+        traced_(serial_, std::cerr, StderrLock(), context.tracing.frames, waits, TextLanguage()) {}
   bool Open(const std::string& portName, std::uint32_t speed) override {
     return traced_.Open(portName, speed);
   }
@@ -214,8 +215,9 @@ int Main(int argc, char** argv) {
   context.tracing.frames = context.verbose;
   context.tracing.waits = !context.verbose && IsTerminal(stderr);
   context.makeLink = [&context](bool waits) -> std::unique_ptr<Link> {
-    return std::make_unique<TracedSerialLink>(context.tracing, waits);
+    return std::make_unique<TracedSerialLink>(context, waits);
   };
+  context.holders = MakePortHolders();
   const auto record = OpenUnfinishedWrites(DefaultUnfinishedWritesFolder());
   context.record = record.get();
   for (auto& [command, run] : runners) {

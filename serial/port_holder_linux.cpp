@@ -1,8 +1,10 @@
 #include "serial/port_holder_linux.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,19 +123,6 @@ long PtySlaveIndex(const fs::path& device) {
   return index ? *index : -1;
 }
 
-bool SameDevice(const fs::path& link, const std::string& target, const fs::path& device,
-                const struct stat* deviceStat) {
-  if (target == device.string())
-    return true;
-  // A device reached through another name (a bind mount, a second node) is still the device.
-  // Only names under /dev are asked: the rest (files, sockets, pipes) are most descriptors, and a
-  // stat of each would make every open slow.
-  if (deviceStat == nullptr || target.compare(0, 5, "/dev/") != 0)
-    return false;
-  struct stat st {};
-  return stat(link.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == deviceStat->st_rdev;
-}
-
 }  // namespace
 
 std::optional<PortHolder> FindLockHolder(const fs::path& devicePath, const HolderSearch& search) {
@@ -154,17 +143,10 @@ std::optional<PortHolder> FindLockHolder(const fs::path& devicePath, const Holde
   return std::nullopt;
 }
 
-std::optional<PortHolder> FindOpenHolder(const fs::path& devicePath, const HolderSearch& search) {
-  std::error_code ec;
-  fs::path device = fs::weakly_canonical(devicePath, ec);
-  if (ec)
-    device = devicePath;
-  struct stat deviceStat {};
-  const bool haveStat = stat(device.c_str(), &deviceStat) == 0 && S_ISCHR(deviceStat.st_mode);
-  const long ptyIndex = PtySlaveIndex(device);
+OpenDevices::OpenDevices(const HolderSearch& search) : search_(search) {
   const long own = OwnPid(search);
-
   std::vector<long> pids;
+  std::error_code ec;
   fs::directory_iterator entries(search.procRoot, ec);
   for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
     if (const auto pid = PidFromName(entries->path().filename().string()); pid && *pid != own)
@@ -174,28 +156,80 @@ std::optional<PortHolder> FindOpenHolder(const fs::path& devicePath, const Holde
 
   for (long pid : pids) {
     const fs::path processDir = search.procRoot / std::to_string(pid);
-    bool opened = false;
-    bool farEnd = false;
-    std::error_code fdError;
     // Most of the descriptors of other users' processes are closed to us, and that is the point:
     // we name only what the user may see.
-    fs::directory_iterator fds(processDir / "fd", fdError);
-    for (; !fdError && fds != fs::directory_iterator(); fds.increment(fdError)) {
-      std::error_code linkError;
-      const fs::path target = fs::read_symlink(fds->path(), linkError);
-      if (linkError)
-        continue;
-      const std::string text = target.string();
-      if (SameDevice(fds->path(), text, device, haveStat ? &deviceStat : nullptr))
-        opened = true;
-      else if (ptyIndex >= 0 && (text == "/dev/ptmx" || text == "/dev/pts/ptmx") &&
-               PtyMasterIndex(processDir / "fdinfo" / fds->path().filename()) == ptyIndex)
-        farEnd = true;
+    const int fdDir = open((processDir / "fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fdDir < 0)
+      continue;
+    DIR* dir = fdopendir(fdDir);
+    if (dir == nullptr) {
+      close(fdDir);
+      continue;
     }
-    if (opened && !farEnd)
-      return PortHolder{pid, ProgramName(search.procRoot, pid)};
+    while (const dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.')
+        continue;
+      // One stat through the link says what the descriptor is: sockets, pipes and files, most
+      // descriptors of a desktop, are passed over without reading where they point.
+      struct stat st {};
+      if (fstatat(fdDir, entry->d_name, &st, 0) == 0) {
+        if (!S_ISCHR(st.st_mode))
+          continue;
+        if (major(st.st_rdev) == 5 && minor(st.st_rdev) == 2) {
+          // The pseudo-terminal multiplexer: a master, whose index its fdinfo tells.
+          const long index = PtyMasterIndex(processDir / "fdinfo" / entry->d_name);
+          if (index >= 0)
+            masters_.push_back({pid, index});
+          continue;
+        }
+        opened_.push_back({pid, st.st_rdev, {}});
+        continue;
+      }
+      // A target that cannot be looked at (gone since, or elsewhere): its name is all there is.
+      char target[4096];
+      const ssize_t n = readlinkat(fdDir, entry->d_name, target, sizeof target - 1);
+      if (n <= 0)
+        continue;
+      const std::string text(target, static_cast<std::size_t>(n));
+      if (text == "/dev/ptmx" || text == "/dev/pts/ptmx") {
+        const long index = PtyMasterIndex(processDir / "fdinfo" / entry->d_name);
+        if (index >= 0)
+          masters_.push_back({pid, index});
+      } else if (text.compare(0, 5, "/dev/") == 0) {
+        opened_.push_back({pid, 0, text});
+      }
+    }
+    closedir(dir);
+  }
+}
+
+std::optional<PortHolder> OpenDevices::Holder(const fs::path& devicePath) const {
+  std::error_code ec;
+  fs::path device = fs::weakly_canonical(devicePath, ec);
+  if (ec)
+    device = devicePath;
+  struct stat deviceStat {};
+  const bool haveStat = stat(device.c_str(), &deviceStat) == 0 && S_ISCHR(deviceStat.st_mode);
+  const long ptyIndex = PtySlaveIndex(device);
+  // In PID order, as the walk found them.
+  for (const Opened& o : opened_) {
+    const bool same = o.path.empty() ? haveStat && o.rdev == deviceStat.st_rdev
+                                     : o.path == device.string();
+    if (!same)
+      continue;
+    const bool farEnd = ptyIndex >= 0 && std::any_of(masters_.begin(), masters_.end(),
+                                                      [&](const std::pair<long, long>& m) {
+                                                        return m.first == o.pid &&
+                                                               m.second == ptyIndex;
+                                                      });
+    if (!farEnd)
+      return PortHolder{o.pid, ProgramName(search_.procRoot, o.pid)};
   }
   return std::nullopt;
+}
+
+std::optional<PortHolder> FindOpenHolder(const fs::path& devicePath, const HolderSearch& search) {
+  return OpenDevices(search).Holder(devicePath);
 }
 
 std::optional<PortHolder> FindPortHolder(const fs::path& devicePath, const HolderSearch& search) {

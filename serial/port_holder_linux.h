@@ -4,6 +4,8 @@
 // that have the device open. A port is meant for one program at a time, and a person told only
 // "in use" has to guess which one to close.
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,6 +38,26 @@ std::optional<PortHolder> FindLockHolder(const std::filesystem::path& devicePath
 // pseudo-terminal is its far end keeping the terminal alive, not a competing user.
 std::optional<PortHolder> FindOpenHolder(const std::filesystem::path& devicePath,
                                          const HolderSearch& search);
+
+// Every device that other processes have open, from one walk of /proc: what naming a port's
+// holder needs, taken once for many ports instead of once per open. Each descriptor costs one
+// stat through its link; only one that cannot be stat'ed is read as a link.
+class OpenDevices {
+ public:
+  explicit OpenDevices(const HolderSearch& search = {});
+  // The first process (lowest PID) that has the device open, as FindOpenHolder says.
+  std::optional<PortHolder> Holder(const std::filesystem::path& devicePath) const;
+
+ private:
+  struct Opened {
+    long pid;
+    dev_t rdev;        // the device, when the descriptor could be stat'ed
+    std::string path;  // else where its link points
+  };
+  HolderSearch search_;
+  std::vector<Opened> opened_;
+  std::vector<std::pair<long, long>> masters_;  // pid, pseudo-terminal index
+};
 
 // The lock holder, else the process that has the device open.
 std::optional<PortHolder> FindPortHolder(const std::filesystem::path& devicePath,

@@ -24,6 +24,9 @@ LinkError SerialLink::PortError() const {
 
 SerialLink::SerialLink() : SerialLink(MakePlatformSerialPort(), SystemClock()) {}
 
+SerialLink::SerialLink(std::shared_ptr<PortHolders> holders)
+    : SerialLink(MakePlatformSerialPort(std::move(holders)), SystemClock()) {}
+
 SerialLink::SerialLink(std::unique_ptr<SerialPort> port, Clock& clock)
     : port_(std::move(port)), clock_(clock) {}
 

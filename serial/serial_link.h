@@ -41,7 +41,18 @@ class Clock {
   virtual void SleepMs(std::uint32_t ms) = 0;
 };
 Clock& SystemClock();
-std::unique_ptr<SerialPort> MakePlatformSerialPort();
+// Who holds which port, found once for many opens (a plan's rows, a station's polls) instead of
+// once per open: taken at the first open that asks, kept until Refresh. On Windows, where the
+// system refuses a held port itself, it holds nothing.
+class PortHolders {
+ public:
+  virtual ~PortHolders() = default;
+  virtual void Refresh() = 0;
+};
+std::shared_ptr<PortHolders> MakePortHolders();
+
+// `holders`: shared by the ports of one run; null looks afresh at every open.
+std::unique_ptr<SerialPort> MakePlatformSerialPort(std::shared_ptr<PortHolders> holders = nullptr);
 
 // The fault that this system's error code (errno, or GetLastError on Windows) stands for: the one
 // place where a platform's codes become the link's closed set.
@@ -55,6 +66,7 @@ std::string SystemDevicePath(const std::string& name);
 class SerialLink final : public Link {
  public:
   SerialLink();  // the platform's port and the system clock
+  explicit SerialLink(std::shared_ptr<PortHolders> holders);
   SerialLink(std::unique_ptr<SerialPort> port, Clock& clock);
   ~SerialLink() override;
   SerialLink(const SerialLink&) = delete;

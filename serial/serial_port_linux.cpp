@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 
 #include "serial/port_holder_linux.h"
 #include "serial/serial_link.h"
@@ -96,8 +98,29 @@ class FdOwner {
   int fd_;
 };
 
+// The open descriptors of the other processes, walked once and kept until Refresh. Several
+// links of one run may ask at once.
+class ProcessTable final : public PortHolders {
+ public:
+  void Refresh() override {
+    const std::lock_guard lock(mutex_);
+    devices_.reset();
+  }
+  std::optional<PortHolder> Holder(const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    if (!devices_)
+      devices_.emplace();
+    return devices_->Holder(path);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<OpenDevices> devices_;
+};
+
 class PosixSerialPort final : public SerialPort {
  public:
+  explicit PosixSerialPort(std::shared_ptr<ProcessTable> holders) : holders_(std::move(holders)) {}
   ~PosixSerialPort() override { Close(); }
 
   bool Open(const std::string& name, std::uint32_t speed) override {
@@ -117,7 +140,7 @@ class PosixSerialPort final : public SerialPort {
       return Fail(ENOTTY, path + " is not a serial port");
     // TIOCEXCL and flock only keep out programs that use them; a terminal program's lock file
     // or a plain open elsewhere must stop us too, before the open can touch the modem lines.
-    if (const auto holder = FindPortHolder(path))
+    if (auto holder = FindLockHolder(path, {}); holder || (holder = OpenHolder(path)))
       return FailBusy(name, *holder);
 
     FdOwner fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
@@ -286,6 +309,11 @@ class PosixSerialPort final : public SerialPort {
     }
   }
 
+  // The run's table when there is one; a walk of its own otherwise.
+  std::optional<PortHolder> OpenHolder(const std::string& path) {
+    return holders_ ? holders_->Holder(path) : OpenDevices().Holder(path);
+  }
+
   bool FailBusy(const std::string& name, const PortHolder& holder) {
     error_ = {EBUSY, DescribeHolder(name, holder), LinkFault::Busy};
     return false;
@@ -299,6 +327,7 @@ class PosixSerialPort final : public SerialPort {
   int fd_ = -1;
   std::uint32_t bitRate_ = 115200;
   LinkError error_;
+  std::shared_ptr<ProcessTable> holders_;
 };
 
 }  // namespace
@@ -315,8 +344,13 @@ Clock& SystemClock() {
   return clock;
 }
 
-std::unique_ptr<SerialPort> MakePlatformSerialPort() {
-  return std::make_unique<PosixSerialPort>();
+std::shared_ptr<PortHolders> MakePortHolders() {
+  return std::make_shared<ProcessTable>();
+}
+
+std::unique_ptr<SerialPort> MakePlatformSerialPort(std::shared_ptr<PortHolders> holders) {
+  return std::make_unique<PosixSerialPort>(
+      std::dynamic_pointer_cast<ProcessTable>(std::move(holders)));
 }
 
 bool IsTerminalDevice(unsigned major, unsigned minor, const std::string& sysCharRoot) {

@@ -215,7 +215,18 @@ Clock& SystemClock() {
   return clock;
 }
 
-std::unique_ptr<SerialPort> MakePlatformSerialPort() {
+namespace {
+class NoHolders final : public PortHolders {
+ public:
+  void Refresh() override {}
+};
+}  // namespace
+
+std::shared_ptr<PortHolders> MakePortHolders() {
+  return std::make_shared<NoHolders>();
+}
+
+std::unique_ptr<SerialPort> MakePlatformSerialPort(std::shared_ptr<PortHolders>) {
   return std::make_unique<Win32SerialPort>();
 }
 
