@@ -323,6 +323,14 @@ std::string DescribeFinding(const AddressFinding& f, Language language) {
       return say(TextId::CliFindingGatewayOutside);
     case AddressFindingKind::ServerAtOwnIp:
       return say(TextId::CliFindingServerAtOwnIp);
+    case AddressFindingKind::IpNotUsable:
+      return say(TextId::CliFindingIpNotUsable);
+    case AddressFindingKind::MaskZero:
+      return say(TextId::CliFindingMaskZero);
+    case AddressFindingKind::ServerNotUsable:
+      return say(TextId::CliFindingServerUnusable);
+    case AddressFindingKind::GatewayIsOwnIp:
+      return say(TextId::CliFindingGatewayIsOwnIp);
   }
   return {};
 }
@@ -347,6 +355,18 @@ std::vector<AddressFinding> CheckProfileAddresses(const WriteValues& v) {
         break;
       case AddressFindingKind::ServerAtOwnIp:
         known = v.ip && v.serverIp;
+        break;
+      case AddressFindingKind::IpNotUsable:
+        known = v.ip.has_value();
+        break;
+      case AddressFindingKind::MaskZero:
+        known = v.subnet.has_value();
+        break;
+      case AddressFindingKind::ServerNotUsable:
+        known = v.serverIp.has_value();
+        break;
+      case AddressFindingKind::GatewayIsOwnIp:
+        known = v.ip && v.gateway;
         break;
     }
     if (known)

@@ -2,6 +2,17 @@
 
 namespace velkorin {
 
+namespace {
+
+bool IsLoopback(std::uint32_t a) {
+  return (a >> 24) == 127;
+}
+bool IsMulticast(std::uint32_t a) {
+  return (a >> 28) == 0xE;
+}
+
+}  // namespace
+
 std::vector<AddressFinding> CheckAddresses(const GatewaySettings& s) {
   std::vector<AddressFinding> findings;
   const std::uint32_t mask = s.subnetMask;
@@ -22,6 +33,16 @@ std::vector<AddressFinding> CheckAddresses(const GatewaySettings& s) {
   }
   if (s.serverIpAddress == s.ipAddress)
     findings.push_back({AddressFindingKind::ServerAtOwnIp, s.serverIpAddress, mask});
+  const std::uint32_t ip = s.ipAddress;
+  if (ip == 0 || ip == 0xFFFFFFFF || IsLoopback(ip) || IsMulticast(ip))
+    findings.push_back({AddressFindingKind::IpNotUsable, ip, mask});
+  if (mask == 0)
+    findings.push_back({AddressFindingKind::MaskZero, mask, mask});
+  const std::uint32_t server = s.serverIpAddress;
+  if (server == 0 || server == 0xFFFFFFFF || IsLoopback(server))
+    findings.push_back({AddressFindingKind::ServerNotUsable, server, mask});
+  if (s.gatewayAddress != 0 && s.gatewayAddress == ip)
+    findings.push_back({AddressFindingKind::GatewayIsOwnIp, s.gatewayAddress, mask});
   return findings;
 }
 

@@ -15,6 +15,10 @@ enum class AddressFindingKind {
   IpIsBroadcastAddress,  // `address` (the IP) is its subnet's broadcast address
   GatewayOutsideSubnet,  // `address` (the gateway) is not in the IP's subnet `mask`
   ServerAtOwnIp,         // `address`: the server IP is the unit's own IP
+  IpNotUsable,           // `address` (the IP): 0.0.0.0, loopback, multicast or 255.255.255.255
+  MaskZero,              // the mask is 0.0.0.0: no network at all
+  ServerNotUsable,       // `address` (the server): 0.0.0.0, 255.255.255.255 or loopback
+  GatewayIsOwnIp,        // `address` (the gateway) is the unit's own IP
 };
 
 struct AddressFinding {

@@ -333,6 +333,14 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::RecordNotCleared, "끝나지 않은 쓰기 기록을 지울 수 없습니다 ({0}). 다음 쓰기는 모든 명령을 다시 보냅니다", "the record of unfinished writes could not be cleared ({0}); the next write sends every command again"},
     {TextId::StopRowsWritten, "즉시 멈췄습니다. 지금 쓰던 행은 없지만, 이미 쓴 행이 있습니다", "stopped at once; no row was being written, but some rows were written"},
     {TextId::DuplicateKey, "키 \"{0}\"가 두 번 나옵니다", "key \"{0}\" is given twice"},
+    {TextId::FindingIpNotUsable, "IP 주소 {0}은(는) 장치의 주소로 쓸 수 없습니다 (루프백, 멀티캐스트, 0.0.0.0 또는 브로드캐스트).", "The IP address {0} cannot be a unit's address (loopback, multicast, 0.0.0.0 or broadcast)."},
+    {TextId::FindingMaskZero, "서브넷 마스크 0.0.0.0으로는 네트워크를 이룰 수 없습니다.", "The subnet mask 0.0.0.0 leaves no network."},
+    {TextId::FindingServerUnusable, "Server IP Address {0}에는 연결할 수 없습니다 (0.0.0.0, 브로드캐스트 또는 루프백).", "The server IP address {0} cannot be reached (0.0.0.0, broadcast or loopback)."},
+    {TextId::FindingGatewayIsOwnIp, "게이트웨이 {0}은(는) 이 장치 자신의 IP 주소입니다.", "The gateway {0} is the unit's own IP address."},
+    {TextId::CliFindingIpNotUsable, "IP 주소 {0}은(는) 장치의 주소로 쓸 수 없습니다 (루프백, 멀티캐스트, 0.0.0.0 또는 브로드캐스트)", "the IP address {0} cannot be a unit's address (loopback, multicast, 0.0.0.0 or broadcast)"},
+    {TextId::CliFindingMaskZero, "서브넷 마스크 0.0.0.0으로는 네트워크를 이룰 수 없습니다", "the subnet mask 0.0.0.0 leaves no network"},
+    {TextId::CliFindingServerUnusable, "서버 IP 주소 {0}에는 연결할 수 없습니다 (0.0.0.0, 브로드캐스트 또는 루프백)", "the server IP address {0} cannot be reached (0.0.0.0, broadcast or loopback)"},
+    {TextId::CliFindingGatewayIsOwnIp, "게이트웨이 {0}이(가) 장치 자신의 IP 주소입니다", "the gateway {0} is the unit's own IP address"},
 };
 // clang-format on
 
@@ -343,7 +351,7 @@ constexpr bool InIdOrder() {
   return true;
 }
 static_assert(InIdOrder(), "catalog rows follow TextId");
-static_assert(static_cast<std::size_t>(TextId::DuplicateKey) + 1 == std::size(kCatalog),
+static_assert(static_cast<std::size_t>(TextId::CliFindingGatewayIsOwnIp) + 1 == std::size(kCatalog),
               "every TextId has a row");
 
 char Lower(char c) {

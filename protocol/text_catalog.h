@@ -285,6 +285,14 @@ enum class TextId {
   RecordNotCleared,
   StopRowsWritten,
   DuplicateKey,
+  FindingIpNotUsable,
+  FindingMaskZero,
+  FindingServerUnusable,
+  FindingGatewayIsOwnIp,
+  CliFindingIpNotUsable,
+  CliFindingMaskZero,
+  CliFindingServerUnusable,
+  CliFindingGatewayIsOwnIp,
 };
 
 struct CatalogEntry {

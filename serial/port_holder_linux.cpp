@@ -145,20 +145,24 @@ std::optional<PortHolder> FindLockHolder(const fs::path& devicePath, const Holde
 
 OpenDevices::OpenDevices(const HolderSearch& search) : search_(search) {
   const long own = OwnPid(search);
+  // Plain directory reads and no path objects: with thousands of descriptors on a desktop, the
+  // walk is most of what opening a port costs.
   std::vector<long> pids;
-  std::error_code ec;
-  fs::directory_iterator entries(search.procRoot, ec);
-  for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
-    if (const auto pid = PidFromName(entries->path().filename().string()); pid && *pid != own)
-      pids.push_back(*pid);
+  if (DIR* proc = opendir(search.procRoot.c_str())) {
+    while (const dirent* entry = readdir(proc)) {
+      if (const auto pid = PidFromName(entry->d_name); pid && *pid != own)
+        pids.push_back(*pid);
+    }
+    closedir(proc);
   }
   std::sort(pids.begin(), pids.end());
 
+  const std::string root = search.procRoot.string();
   for (long pid : pids) {
-    const fs::path processDir = search.procRoot / std::to_string(pid);
+    const std::string processDir = root + "/" + std::to_string(pid);
     // Most of the descriptors of other users' processes are closed to us, and that is the point:
     // we name only what the user may see.
-    const int fdDir = open((processDir / "fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fdDir = open((processDir + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fdDir < 0)
       continue;
     DIR* dir = fdopendir(fdDir);
@@ -172,12 +176,16 @@ OpenDevices::OpenDevices(const HolderSearch& search) : search_(search) {
       // One stat through the link says what the descriptor is: sockets, pipes and files, most
       // descriptors of a desktop, are passed over without reading where they point.
       struct stat st {};
-      if (fstatat(fdDir, entry->d_name, &st, 0) == 0) {
+      const int statResult = fstatat(fdDir, entry->d_name, &st, 0);
+      // A process whose descriptors we may not follow keeps all of them to itself.
+      if (statResult != 0 && (errno == EACCES || errno == EPERM))
+        break;
+      if (statResult == 0) {
         if (!S_ISCHR(st.st_mode))
           continue;
         if (major(st.st_rdev) == 5 && minor(st.st_rdev) == 2) {
           // The pseudo-terminal multiplexer: a master, whose index its fdinfo tells.
-          const long index = PtyMasterIndex(processDir / "fdinfo" / entry->d_name);
+          const long index = PtyMasterIndex(processDir + "/fdinfo/" + entry->d_name);
           if (index >= 0)
             masters_.push_back({pid, index});
           continue;
@@ -192,7 +200,7 @@ OpenDevices::OpenDevices(const HolderSearch& search) : search_(search) {
         continue;
       const std::string text(target, static_cast<std::size_t>(n));
       if (text == "/dev/ptmx" || text == "/dev/pts/ptmx") {
-        const long index = PtyMasterIndex(processDir / "fdinfo" / entry->d_name);
+        const long index = PtyMasterIndex(processDir + "/fdinfo/" + entry->d_name);
         if (index >= 0)
           masters_.push_back({pid, index});
       } else if (text.compare(0, 5, "/dev/") == 0) {

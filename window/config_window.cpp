@@ -334,6 +334,14 @@ std::string DescribeAddressFinding(const AddressFinding& finding, const GatewayS
                         {address, DottedQuad(settings.ipAddress) + prefix});
     case AddressFindingKind::ServerAtOwnIp:
       return FormatText(Text(TextId::FindingServerAtOwnIp, language), {address});
+    case AddressFindingKind::IpNotUsable:
+      return FormatText(Text(TextId::FindingIpNotUsable, language), {address});
+    case AddressFindingKind::MaskZero:
+      return std::string(Text(TextId::FindingMaskZero, language));
+    case AddressFindingKind::ServerNotUsable:
+      return FormatText(Text(TextId::FindingServerUnusable, language), {address});
+    case AddressFindingKind::GatewayIsOwnIp:
+      return FormatText(Text(TextId::FindingGatewayIsOwnIp, language), {address});
   }
   return {};
 }

@@ -163,6 +163,11 @@ TEST(Plan, AddressChecksUseOnlyWhatTheRowGives) {
       {"A,,255.0.255.0,,", {K::NonContiguousMask}},
       {"A,10.0.0.1,,,10.0.0.1", {K::ServerAtOwnIp}},
       {"A,,,,10.0.0.1", {}},
+      {"A,127.0.0.1,,,", {K::IpNotUsable}},
+      {"A,,0.0.0.0,,", {K::MaskZero}},
+      {"A,,,,0.0.0.0", {K::ServerNotUsable}},
+      // Without a mask, only that the gateway is the unit itself can be said.
+      {"A,10.0.0.1,,10.0.0.1,", {K::GatewayIsOwnIp}},
   };
   for (const Case& c : cases) {
     std::string error;

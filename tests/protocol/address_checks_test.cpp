@@ -56,6 +56,23 @@ TEST(AddressChecks, Table) {
        {{Kind::IpIsBroadcastAddress, 0x0A0000FF, m24},
         {Kind::GatewayOutsideSubnet, 0x0B000001, m24},
         {Kind::ServerAtOwnIp, 0x0A0000FF, m24}}},
+      // Addresses a unit can hold but no network can use.
+      {"loopback IP", 0x7F000001, 0xFF000000, 0, 0xC0A800C8,
+       {{Kind::IpNotUsable, 0x7F000001, 0xFF000000}}},
+      {"multicast IP", 0xE0000001, m24, 0, 0xC0A800C8, {{Kind::IpNotUsable, 0xE0000001, m24}}},
+      {"IP 0.0.0.0", 0, m24, 0, 0xC0A800C8,
+       {{Kind::IpIsNetworkAddress, 0, m24}, {Kind::IpNotUsable, 0, m24}}},
+      {"limited broadcast IP", 0xFFFFFFFF, m24, 0, 0xC0A800C8,
+       {{Kind::IpIsBroadcastAddress, 0xFFFFFFFF, m24}, {Kind::IpNotUsable, 0xFFFFFFFF, m24}}},
+      {"mask 0.0.0.0", 0xC0A80064, 0, 0, 0xC0A800C8, {{Kind::MaskZero, 0, 0}}},
+      {"server 0.0.0.0", 0xC0A80064, m24, 0, 0, {{Kind::ServerNotUsable, 0, m24}}},
+      {"server 255.255.255.255", 0xC0A80064, m24, 0, 0xFFFFFFFF,
+       {{Kind::ServerNotUsable, 0xFFFFFFFF, m24}}},
+      {"server on loopback", 0xC0A80064, m24, 0, 0x7F000001,
+       {{Kind::ServerNotUsable, 0x7F000001, m24}}},
+      {"gateway is the unit itself", 0xC0A80064, m24, 0xC0A80064, 0xC0A800C8,
+       {{Kind::GatewayIsOwnIp, 0xC0A80064, m24}}},
+      {"the last usable address before multicast is fine", 0xDFFFFF01, m24, 0, 0xC0A800C8, {}},
   };
   for (const Case& c : cases) {
     GatewaySettings s;
