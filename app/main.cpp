@@ -16,6 +16,7 @@
 #include "protocol/text_catalog.h"
 #include "serial/serial_link.h"
 #include "settings/profile_store.h"
+#include "settings/unfinished_writes.h"
 #include "ui/config_dialog.h"
 #include "ui/message_box.h"
 #include "ui/qt_text.h"
@@ -123,11 +124,16 @@ int main(int argc, char* argv[]) {
     std::cerr << applicationName << ": " << ports.failure << '\n';
 
   {
+    // The same record of unfinished writes as velkorin-cli's: a cut-off write is finished by the
+    // next write of that unit from either. It outlives the dialog.
+    const auto unfinished =
+        velkorin::OpenUnfinishedWrites(velkorin::DefaultUnfinishedWritesFolder());
     velkorin::ConfigDialog dialog(*store, ports.names, std::make_unique<velkorin::SerialLink>(),
                                   nullptr, requested.empty() ? std::string() : requested.front(),
                                   language);
     velkorin::CloseOnTerminationSignals(dialog);
     dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });
+    dialog.KeepUnfinishedWrites(*unfinished);
     std::string why;
     if (!dialog.FollowPorts(
             velkorin::MakeUdevDeviceEvents(dialog),

@@ -59,6 +59,8 @@ class ConfigDialog : public QDialog, public WindowView {
   // Adds "find the gateway" to the context menu: every listed port but the console gets one MAC
   // query, each over its own link from `makeLink`, on a worker; the first that answers is chosen.
   void EnableGatewaySearch(std::function<std::unique_ptr<Link>()> makeLink);
+  // Writes are recorded until their save is accepted (see ConfigWindow::KeepUnfinishedWrites).
+  void KeepUnfinishedWrites(UnfinishedWrites& record) { rules_.KeepUnfinishedWrites(record); }
   void FindGateway();
   QAction* FindGatewayAction() const { return findGatewayAction_; }
   bool FollowPorts(std::unique_ptr<DeviceEventSource> events,

@@ -55,6 +55,8 @@ class Win32ConfigDialog final : public WindowView {
   void EnableGatewaySearch(std::function<std::unique_ptr<Link>()> makeLink) {
     makeProbeLink_ = std::move(makeLink);
   }
+  // Writes are recorded until their save is accepted (see ConfigWindow::KeepUnfinishedWrites).
+  void KeepUnfinishedWrites(UnfinishedWrites& record) { rules_.KeepUnfinishedWrites(record); }
 
   // WindowView.
   std::string Text(int id) const override;

@@ -18,6 +18,7 @@
 #include "protocol/text_catalog.h"
 #include "serial/serial_link.h"
 #include "settings/profile_store.h"
+#include "settings/unfinished_writes.h"
 #include "win32/config_dialog_win32.h"
 #include "win32/dialog_template_win32.h"
 #include "window/port_entries.h"
@@ -104,6 +105,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const velkorin::PortNameList ports = discover();
 
   {
+    // The same record of unfinished writes as velkorin-cli's: a cut-off write is finished by the
+    // next write of that unit from either. It outlives the dialog.
+    const auto unfinished =
+        velkorin::OpenUnfinishedWrites(velkorin::DefaultUnfinishedWritesFolder());
     velkorin::Win32ConfigDialog dialog(*store, ports.names,
                                        std::make_unique<velkorin::SerialLink>(),
                                        requested.empty() ? std::string() : requested.front(),
@@ -111,6 +116,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     dialog.FollowPorts(
         [discover] { return velkorin::MakePortEntries(discover(), velkorin::DescribePort); });
     dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });
+    dialog.KeepUnfinishedWrites(*unfinished);
     dialog.RunModal(instance);
     // The window has saved the settings on its way out.
   }

@@ -349,12 +349,94 @@ std::string DescribeAddressFinding(const AddressFinding& finding, const GatewayS
 std::optional<ExchangeJob> ConfigWindow::Begin(bool write) {
   state_ = WindowState::Exchanging;
   view_.SetBusy(true);
-  return ExchangeJob{write, selectedPortName_, settings_, {}};
+  return ExchangeJob{write, selectedPortName_, settings_, {}, write ? record_ : nullptr};
 }
 
+namespace {
+
+// Records the write by the MAC that its ":O" answers with, after that answer and before ":Y" is
+// sent. A record that cannot be written stops the write there: ":Y" is refused as not sent.
+class RecordingWrite : public ExchangeView, public Link {
+ public:
+  RecordingWrite(ExchangeView& reports, Link& link, UnfinishedWrites& record, std::string port)
+      : reports_(reports), link_(link), record_(record), port_(std::move(port)) {}
+
+  void ShowMac(const GatewaySettings& settings) override {
+    mac_ = FormatMacText(settings);
+    before_ = record_.IsUnfinished(mac_);
+    refused_ = !record_.Begin(mac_, port_);
+    reports_.ShowMac(settings);
+  }
+  void ShowNetwork(const GatewaySettings& settings) override { reports_.ShowNetwork(settings); }
+  void ShowSerial(const GatewaySettings& settings) override { reports_.ShowSerial(settings); }
+  void ShowMessage(const ExchangeMessage& message) override { reports_.ShowMessage(message); }
+
+  bool Open(const std::string& portName, std::uint32_t speed) override {
+    return link_.Open(portName, speed);
+  }
+  bool Write(const std::uint8_t* data, std::int32_t length, std::uint32_t drainLimitMs) override {
+    if (refused_)
+      return false;
+    return link_.Write(data, length, drainLimitMs);
+  }
+  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t firstByteLimitMs) override {
+    return link_.Read(buffer, count, firstByteLimitMs);
+  }
+  void Close() override { link_.Close(); }
+  bool IsOpen() const override { return link_.IsOpen(); }
+  LinkError LastError() const override {
+    if (refused_)
+      return {0, "the record of unfinished writes could not be written: " + record_.LastError(),
+              LinkFault::Other};
+    return link_.LastError();
+  }
+
+  // After the exchange: cleared once saved, and when nothing can have landed (unless an earlier
+  // write of the unit is still unfinished).
+  void Settle(const ExchangeResult& result) {
+    if (mac_.empty() || refused_)
+      return;
+    const bool landed = result.command == 'Z' || result.command == 'S' ||
+                        (result.command == 'Y' && result.outcome != ExchangeOutcome::SendFailed);
+    if (result.outcome == ExchangeOutcome::Done || (!landed && !before_))
+      record_.Finish(mac_);
+  }
+
+ private:
+  static std::string FormatMacText(const GatewaySettings& s) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < s.mac.size(); ++i) {
+      if (i > 0)
+        text += '-';
+      text += kHex[s.mac[i] >> 4];
+      text += kHex[s.mac[i] & 0xF];
+    }
+    return text;
+  }
+  ExchangeView& reports_;
+  Link& link_;
+  UnfinishedWrites& record_;
+  std::string port_;
+  std::string mac_;
+  bool before_ = false;
+  bool refused_ = false;
+};
+
+}  // namespace
+
 void ConfigWindow::RunJob(ExchangeJob& job, Link& link, ExchangeView& reports) {
-  job.result = job.write ? RunWriteExchange(link, job.portName, job.settings, reports)
-                         : RunReadExchange(link, job.portName, job.settings, reports);
+  if (!job.write) {
+    job.result = RunReadExchange(link, job.portName, job.settings, reports);
+    return;
+  }
+  if (job.record == nullptr) {
+    job.result = RunWriteExchange(link, job.portName, job.settings, reports);
+    return;
+  }
+  RecordingWrite recording(reports, link, *job.record, job.portName);
+  job.result = RunWriteExchange(recording, job.portName, job.settings, recording);
+  recording.Settle(job.result);
 }
 
 bool ConfigWindow::FinishExchange(const ExchangeJob& job) {

@@ -14,6 +14,7 @@
 #include "protocol/probe.h"
 #include "protocol/text_catalog.h"
 #include "settings/profile_store.h"
+#include "settings/unfinished_writes.h"
 #include "window/port_list_rules.h"
 #include "window/window_view.h"
 
@@ -35,6 +36,9 @@ struct ExchangeJob {
   std::string portName;
   GatewaySettings settings;
   ExchangeResult result;
+  // A write is recorded here, by the MAC its ":O" answers with, before ":Y" goes, and cleared
+  // once ":S" is accepted; null keeps no record.
+  UnfinishedWrites* record = nullptr;
 };
 
 // The configuration window's decisions, without a toolkit: what its controls show, what they
@@ -49,6 +53,10 @@ class ConfigWindow : public ExchangeView {
 
   // Loads the settings and fills every control.
   void FillControls();
+
+  // The record of unfinished writes the command line keeps too: a write cut off before its save
+  // is then finished by the next write of that unit, from either. Must outlive the window.
+  void KeepUnfinishedWrites(UnfinishedWrites& record) { record_ = &record; }
 
   // The ports the kernel console writes to. Set before FillControls: such a port is selected
   // only when it was asked for by name on the command line or is chosen by hand.
@@ -118,6 +126,7 @@ class ConfigWindow : public ExchangeView {
 
   WindowView& view_;
   ProfileStore& store_;
+  UnfinishedWrites* record_ = nullptr;
   std::vector<std::string> portNames_;
   std::string requestedPort_;
   GatewaySettings settings_;

@@ -546,3 +546,61 @@ TEST(WindowKeysTest, EnterAndTheMacFilter) {
 
 }  // namespace
 }  // namespace velkorin
+
+namespace velkorin {
+namespace {
+
+// A write is recorded by the MAC its ":O" answers with before ":Y" goes, and cleared once ":S" is
+// accepted: a write cut off in between is left recorded, for the next write of that unit to
+// finish. A record that cannot be written stops the write before ":Y".
+TEST_F(ConfigWindowTest, AWriteIsRecordedUntilItsSaveIsAccepted) {
+  const GatewaySettings device = Device();
+  const std::string mac = "00-1A-2B-3C-4D-5E";
+  struct Case {
+    const char* what;
+    std::vector<std::string> replies;
+    bool failBegin;
+    bool recordedBefore;
+    std::size_t written;  // frames sent
+    bool recordedAfter;
+  };
+  const std::string macBlock = BuildMacBlock(device);
+  const std::string y = BuildNetworkBlock('Y', device), z = BuildSerialBlock('Z', device);
+  const Case cases[] = {
+      {"saved", {macBlock, y, z, ":S53\r"}, false, false, 4, false},
+      {"cut off after :Z", {macBlock, y, z}, false, false, 4, true},
+      {"cut off after :Y", {macBlock, y}, false, false, 3, true},
+      {"no unit behind the port: nothing landed", {}, false, false, 1, false},
+      {"an earlier cut-off write stays until a save", {}, false, true, 1, true},
+      {"an earlier cut-off write is finished", {macBlock, y, z, ":S53\r"}, false, true, 4, false},
+      {"the record cannot be written", {macBlock, y, z, ":S53\r"}, true, false, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view = FakeView();
+    MemoryUnfinishedWrites record;
+    record.failBegin = c.failBegin;
+    if (c.recordedBefore)
+      record.macs.insert(mac);
+    Open();
+    window->KeepUnfinishedWrites(record);
+    window->ShowMac(device);
+    link.written.clear();
+    link.replies = c.replies;
+    scripted = std::make_unique<ScriptedLink>(link);
+    window->ControlsToSettings();
+    auto job = window->BeginWrite();
+    ASSERT_TRUE(job);
+    ConfigWindow::RunJob(*job, *scripted, *window);
+    window->FinishExchange(*job);
+    EXPECT_EQ(link.written.size(), c.written);
+    EXPECT_EQ(record.IsUnfinished(mac), c.recordedAfter);
+    if (c.failBegin) {
+      EXPECT_EQ(job->result.outcome, ExchangeOutcome::SendFailed);
+      EXPECT_NE(job->result.linkError.text.find("record of unfinished writes"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velkorin
