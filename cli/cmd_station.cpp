@@ -35,16 +35,26 @@ struct StationRequest {
 
 class ConsoleStation : public StationObserver {
  public:
-  ConsoleStation(std::string port, bool bell, std::shared_ptr<PortHolders> holders)
-      : port_(std::move(port)), bell_(bell), holders_(std::move(holders)) {
+  ConsoleStation(std::string port, bool bell, std::shared_ptr<PortHolders> holders,
+                 std::intptr_t logHandle)
+      : port_(std::move(port)), bell_(bell), holders_(std::move(holders)), logHandle_(logHandle) {
     Idle();
   }
-  void UnitWriting(const std::string& mac, int row) override {
-    SetStopReport(
-        "velkorin-cli: " + Say(TextId::StopWhileSettingUp, {mac, std::to_string(row)}) + "\n",
-        kExitPartlyWritten);
+  void UnitWriting(const StationEntry& started) override {
+    SetStopReport("velkorin-cli: " +
+                      Say(TextId::StopWhileSettingUp, {started.mac, std::to_string(started.row)}) +
+                      "\n",
+                  kExitPartlyWritten);
+    // A stop at once still closes the unit's "started" line in the log.
+    StationEntry interrupted = started;
+    interrupted.result = std::string(ResultName(RowResult::Interrupted));
+    interrupted.detail = T(TextId::StoppedDuringUnitWrite);
+    SetStopRecord(logHandle_, StationEntryJson(interrupted) + "\n");
   }
-  void UnitWriteEnded() override { Idle(); }
+  void UnitWriteEnded() override {
+    SetStopRecord(-1, {});
+    Idle();
+  }
   void UnitLogged(const StationEntry& entry, bool recheck, const UnitReport*) override {
     std::string line;
     if (entry.row == 0) {
@@ -73,6 +83,7 @@ class ConsoleStation : public StationObserver {
   std::string port_;
   bool bell_;
   std::shared_ptr<PortHolders> holders_;
+  std::intptr_t logHandle_;
 };
 
 int RunStationCommand(CommandContext& context, const StationRequest& request) {
@@ -124,7 +135,8 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
                         error))
     return RecordError(Say(TextId::RecordLineFailed, {request.logPath, error}), false);
 
-  ConsoleStation observer(request.port, IsTerminal(stdout), context.holders);
+  ConsoleStation observer(request.port, IsTerminal(stdout), context.holders,
+                          log.file->NativeHandle());
   std::cout << Say(TextId::StationWaiting, {request.port, std::to_string(plan.size()),
                                             std::to_string(memory.givenRows.size())})
             << std::endl;

@@ -30,6 +30,9 @@ class RecordFile {
   virtual bool Append(std::string_view line) = 0;
   // What the system said about the last failure.
   virtual std::string LastError() const = 0;
+  // The descriptor (a HANDLE on Windows) for a last line written from a signal handler; -1 for
+  // none.
+  virtual std::intptr_t NativeHandle() const { return -1; }
 };
 
 struct OpenedRecord {

@@ -71,6 +71,7 @@ class PosixRecordFile final : public RecordFile {
     return true;
   }
   std::string LastError() const override { return error_; }
+  std::intptr_t NativeHandle() const override { return fd_; }
 
  private:
   bool Fail(int e) {

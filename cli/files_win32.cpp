@@ -79,6 +79,7 @@ class Win32RecordFile final : public RecordFile {
     return true;
   }
   std::string LastError() const override { return error_; }
+  std::intptr_t NativeHandle() const override { return reinterpret_cast<std::intptr_t>(h_); }
 
  private:
   bool Fail(DWORD code) {

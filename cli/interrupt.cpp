@@ -26,6 +26,15 @@ std::atomic<int> writesInFlight{0};
 
 StopReport lettingFinish;
 
+// Two copies, as the stop reports have.
+struct StopRecord {
+  std::intptr_t handle = -1;
+  char line[2048] = "";
+  unsigned length = 0;
+};
+StopRecord records[2];
+std::atomic<int> currentRecord{0};
+
 }  // namespace
 
 int InterruptCount() {
@@ -52,6 +61,16 @@ void SetStopReport(std::string_view text, int exitCode, std::string_view json) {
   currentReport.store(1 - currentReport.load());
 }
 
+void SetStopRecord(std::intptr_t handle, std::string_view line) {
+  const std::lock_guard lock(reportWriters);
+  StopRecord& next = records[1 - currentRecord.load()];
+  // A line cut short would be a damaged record: one that does not fit is left out.
+  next.length = line.size() <= sizeof next.line ? static_cast<unsigned>(line.size()) : 0;
+  next.handle = next.length > 0 ? handle : -1;
+  std::memcpy(next.line, line.data(), next.length);
+  currentRecord.store(1 - currentRecord.load());
+}
+
 void SetLettingFinishText(std::string_view text) {
   lettingFinish.length = static_cast<unsigned>(std::min(text.size(), sizeof lettingFinish.text));
   std::memcpy(lettingFinish.text, text.data(), lettingFinish.length);
@@ -63,6 +82,9 @@ void OnInterrupt() {
     WriteStderrRaw(lettingFinish.text, lettingFinish.length);
     return;
   }
+  const StopRecord& record = records[currentRecord.load()];
+  if (record.handle != -1)
+    WriteRecordRaw(record.handle, record.line, record.length);
   const StopReport& report = reports[currentReport.load()];
   WriteStderrRaw(report.text, report.length);
   WriteStdoutRaw(report.json, report.jsonLength);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace velkorin::cli {
@@ -22,6 +23,11 @@ void LeaveWrite();
 // out).
 void SetStopReport(std::string_view text, int exitCode, std::string_view json = {});
 
+// A line the stop at once appends to a record before the program ends (the station's log says
+// "interrupted" for the unit it was writing). `handle` is the record's descriptor (a HANDLE on
+// Windows); -1 or an empty line clears it.
+void SetStopRecord(std::intptr_t handle, std::string_view line);
+
 // What the first interrupt during a write says (it stops nothing); set before the handler can
 // run, in the language of the program's other texts.
 void SetLettingFinishText(std::string_view text);
@@ -31,5 +37,7 @@ void OnInterrupt();
 // The platform's raw write to stderr, safe inside a handler.
 void WriteStderrRaw(const char* text, unsigned length);
 void WriteStdoutRaw(const char* text, unsigned length);
+// Appends and syncs, safe inside a handler.
+void WriteRecordRaw(std::intptr_t handle, const char* text, unsigned length);
 
 }  // namespace velkorin::cli

@@ -46,4 +46,9 @@ void WriteStdoutRaw(const char* text, unsigned length) {
   WriteRaw(STDOUT_FILENO, text, length);
 }
 
+void WriteRecordRaw(std::intptr_t handle, const char* text, unsigned length) {
+  WriteRaw(static_cast<int>(handle), text, length);
+  fsync(static_cast<int>(handle));
+}
+
 }  // namespace velkorin::cli

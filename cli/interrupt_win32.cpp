@@ -29,4 +29,12 @@ void WriteStdoutRaw(const char* text, unsigned length) {
   _write(1, text, length);
 }
 
+void WriteRecordRaw(std::intptr_t handle, const char* text, unsigned length) {
+  // The console handler runs on a thread of its own: ordinary calls are safe here.
+  const HANDLE h = reinterpret_cast<HANDLE>(handle);
+  DWORD written = 0;
+  WriteFile(h, text, length, &written, nullptr);
+  FlushFileBuffers(h);
+}
+
 }  // namespace velkorin::cli

@@ -14,15 +14,15 @@ class Silent : public ExchangeView {
 // Brackets the unit's write commands, so a first Ctrl+C lets them finish.
 class UnitWriteHooks : public UnitHooks {
  public:
-  UnitWriteHooks(Interruption& interruption, StationObserver& observer, std::string mac, int row)
-      : interruption_(interruption), observer_(observer), mac_(std::move(mac)), row_(row) {}
+  UnitWriteHooks(Interruption& interruption, StationObserver& observer, StationEntry started)
+      : interruption_(interruption), observer_(observer), started_(std::move(started)) {}
   bool WriteStarting(const GatewaySettings&) override {
     interruption_.EnterWrite();
     if (interruption_.Requested()) {
       interruption_.LeaveWrite();
       return false;
     }
-    observer_.UnitWriting(mac_, row_);
+    observer_.UnitWriting(started_);
     return true;
   }
   void WriteEnded() override {
@@ -33,8 +33,7 @@ class UnitWriteHooks : public UnitHooks {
  private:
   Interruption& interruption_;
   StationObserver& observer_;
-  std::string mac_;
-  int row_;
+  StationEntry started_;
 };
 
 bool Append(RecordFile& log, const StationEntry& entry, std::string& error) {
@@ -142,7 +141,7 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
       options.readBack = true;
       options.expectMac = *mac;
       options.record = record;
-      UnitWriteHooks hooks(interruption, observer, *mac, row->line);
+      UnitWriteHooks hooks(interruption, observer, entry);
       const UnitReport report = RunUnit(link, setup.port, row->values, options, view, &hooks);
       RowResult result = ResultOf(report);
       // Cut off before the save: the unit is finished when it comes back.

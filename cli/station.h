@@ -14,8 +14,9 @@ namespace velkorin::cli {
 class StationObserver {
  public:
   virtual ~StationObserver() = default;
-  // Around a unit's write, for the report of a stop at once.
-  virtual void UnitWriting(const std::string& /*mac*/, int /*row*/) {}
+  // Around a unit's write commands, for the report of a stop at once; `started` is the unit's
+  // "started" entry, on disk.
+  virtual void UnitWriting(const StationEntry& /*started*/) {}
   virtual void UnitWriteEnded() {}
   // The entry just logged for a unit (never "started"); `recheck`: the unit had its row before.
   virtual void UnitLogged(const StationEntry& entry, bool recheck, const UnitReport* report) = 0;

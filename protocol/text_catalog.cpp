@@ -341,6 +341,7 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::CliFindingMaskZero, "서브넷 마스크 0.0.0.0으로는 네트워크를 이룰 수 없습니다", "the subnet mask 0.0.0.0 leaves no network"},
     {TextId::CliFindingServerUnusable, "서버 IP 주소 {0}에는 연결할 수 없습니다 (0.0.0.0, 브로드캐스트 또는 루프백)", "the server IP address {0} cannot be reached (0.0.0.0, broadcast or loopback)"},
     {TextId::CliFindingGatewayIsOwnIp, "게이트웨이 {0}이(가) 장치 자신의 IP 주소입니다", "the gateway {0} is the unit's own IP address"},
+    {TextId::StoppedDuringUnitWrite, "쓰는 도중에 스테이션을 즉시 멈췄습니다. 장치가 다시 연결되면 마무리합니다", "the station was stopped at once during the write; the unit is finished when it comes back"},
 };
 // clang-format on
 
@@ -351,7 +352,7 @@ constexpr bool InIdOrder() {
   return true;
 }
 static_assert(InIdOrder(), "catalog rows follow TextId");
-static_assert(static_cast<std::size_t>(TextId::CliFindingGatewayIsOwnIp) + 1 == std::size(kCatalog),
+static_assert(static_cast<std::size_t>(TextId::StoppedDuringUnitWrite) + 1 == std::size(kCatalog),
               "every TextId has a row");
 
 char Lower(char c) {

@@ -293,6 +293,7 @@ enum class TextId {
   CliFindingMaskZero,
   CliFindingServerUnusable,
   CliFindingGatewayIsOwnIp,
+  StoppedDuringUnitWrite,
 };
 
 struct CatalogEntry {

@@ -522,3 +522,66 @@ TEST(Files, TwoStationsNeverShareALogAndADamagedLogIsRefused) {
 
 }  // namespace
 }  // namespace velkorin
+
+namespace velkorin {
+namespace {
+
+// Stopped at once, each command still says what happened: under --json an object with what the
+// gateway accepted, a station's log closes the unit's line, and a plan that wrote a row before
+// the stop does not claim that nothing was written.
+TEST(Interrupts, EveryWayOutSaysWhatHappened) {
+  TempDir dir;
+  Sim slowEcho({"--state", dir / "a.json", "--fault", "Z:delay:1500"});
+  Cli write({"-v", "write", "--ip", "10.7.7.8", "--port", slowEcho.port(), "--json"});
+  ASSERT_TRUE(write.process().WaitForStderr("sent \":Z"));
+  write.process().Signal(SIGINT);
+  ASSERT_TRUE(write.process().WaitForStderr("letting the write in progress finish"));
+  write.process().Signal(SIGTERM);
+  const Outcome stopped = write.Finish();
+  EXPECT_EQ(stopped.exit, 8) << stopped.err;
+  const Json j = Json::parse(stopped.out, nullptr, false);
+  EXPECT_EQ(j["error"], 8) << stopped.out;
+  EXPECT_EQ(j["written"], true) << stopped.out;
+  EXPECT_EQ(j["accepted"], Json::parse(R"([":Y"])")) << stopped.out;
+  EXPECT_EQ(j["unconfirmed"], ":Z") << stopped.out;
+
+  // The station: the unit's "started" line is closed by the stop itself.
+  const std::string link = dir / "bench";
+  const std::string log = dir / "log.jsonl";
+  WriteText(dir / "plan.csv", "ipAddress\n10.0.4.1\n");
+  WriteText(dir / "unit.json", R"({"mac":"00-00-00-00-00-44"})");
+  {
+    Cli station({"-v", "station", "--port", link, "--plan", dir / "plan.csv", "--log", log,
+                 "--poll-ms", "20"});
+    EXPECT_NE(station.process().FirstLine().find("waiting for a gateway"), std::string::npos);
+    Sim unit({"--link", link, "--state", dir / "unit.json", "--fault", "Z:delay:1500"});
+    ASSERT_TRUE(station.process().WaitForStderr("sent \":Z"));
+    station.process().Signal(SIGINT);
+    ASSERT_TRUE(station.process().WaitForStderr("letting the write in progress finish"));
+    station.process().Signal(SIGINT);
+    EXPECT_EQ(station.Finish().exit, 8);
+  }
+  const std::vector<Json> entries = JsonLines(ReadText(log));
+  ASSERT_EQ(entries.size(), 2u) << ReadText(log);
+  EXPECT_EQ(entries[0]["result"], "started");
+  EXPECT_EQ(entries[1]["result"], "interrupted");
+  EXPECT_EQ(entries[1]["mac"], "00-00-00-00-00-44");
+
+  // A plan: one row written, then Ctrl+C while the next is being read.
+  Sim fast({"--state", dir / "fast.json", "--mac", "00-00-00-00-00-45"});
+  Sim slowRead({"--state", dir / "slow.json", "--mac", "00-00-00-00-00-46", "--fault",
+                "P:delay:3000"});
+  WriteText(dir / "two.csv",
+            "port,ipAddress\n" + fast.port() + ",10.0.5.1\n" + slowRead.port() + ",10.0.5.2\n");
+  Cli apply({"apply", "--plan", dir / "two.csv", "--jobs", "1", "--json"});
+  const std::string first = apply.process().FirstLine();
+  EXPECT_EQ(Json::parse(first, nullptr, false)["result"], "done") << first;
+  apply.process().Signal(SIGINT);
+  const Outcome applied = apply.Finish();
+  EXPECT_EQ(applied.exit, 8) << applied.err;
+  EXPECT_NE(applied.err.find("some rows were written"), std::string::npos) << applied.err;
+  EXPECT_EQ(Json::parse(applied.out, nullptr, false)["error"], 8) << applied.out;
+}
+
+}  // namespace
+}  // namespace velkorin
