@@ -157,6 +157,20 @@ def main(argv):
         expect(not extra, "%s completion: commands --help does not list: %s"
                % (shell, ", ".join(sorted(extra))))
 
+    # One table of exit codes: the README's and the man page's give the same codes.
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "..", "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    table = readme[readme.find("| exit code | meaning |"):]
+    table = table[:table.find("\n\n")]
+    readme_codes = re.findall(r"^\| (\d+) \|", table, re.M)
+    with open(os.path.join(here, "programs.json"), encoding="utf-8") as f:
+        import json
+        programs = {p["name"]: p for p in json.load(f)["programs"]}
+    man_codes = [code for code, _ in programs["velkorin-cli"]["exit_status"]]
+    expect(readme_codes and readme_codes == man_codes,
+           "exit codes: README %s, man page %s" % (readme_codes, man_codes))
+
     _, sim = run(paths["--sim"], "--lang", "en", "--help")
     sim_options = sorted(set(OPTION.findall(sim)))
     expect(sim_options, "velkorin-sim --help shows no options")
