@@ -39,21 +39,32 @@ sys.stdin.read()
 """
 
 
-def run_measured(argv):
+def run_measured(argv, memory=True):
     """Runs argv with its output thrown away; its exit code and its own resource usage.
 
     posix_spawn starts the program without a copy of this interpreter, so the CPU time and the
     peak memory that wait4 reports are the program's alone.
     """
     null = os.open(os.devnull, os.O_WRONLY)
+    # GNU time reports the peak resident memory of the program alone (wait4's would include the
+    # interpreter's, which the child shares until it execs); its own CPU time is a few tenths of
+    # a millisecond, which wait4 counts with the program's.
+    report = tempfile.NamedTemporaryFile(prefix="velkorin-bench-", delete=False)
+    report.close()
+    timed = (["/usr/bin/time", "-f", "%M", "-o", report.name] if memory else []) + argv
     try:
-        pid = os.posix_spawn(argv[0], argv, os.environ,
+        pid = os.posix_spawn(timed[0], timed, os.environ,
                              file_actions=[(os.POSIX_SPAWN_DUP2, null, 1),
                                            (os.POSIX_SPAWN_DUP2, null, 2)])
     finally:
         os.close(null)
     _, status, usage = os.wait4(pid, 0)
-    return os.waitstatus_to_exitcode(status), usage
+    peak_kib = 0
+    if memory:
+        with open(report.name) as f:
+            peak_kib = int(f.read().split()[-1])
+    os.unlink(report.name)
+    return os.waitstatus_to_exitcode(status), usage, peak_kib
 
 
 def start_holder():
@@ -74,21 +85,23 @@ def stop(process):
     process.wait()
 
 
-def apply_once(terminals, folder, flip):
+def apply_once(terminals, folder, flip, memory=False):
+    """One apply: its wall time, its CPU time per row (wait4, to the microsecond, of velkorin-cli
+    alone, not of the simulators) and, when asked, its peak resident memory (GNU time, whose own
+    start-up would otherwise be counted in the CPU time)."""
     plan = os.path.join(folder, "plan.csv")
     with open(plan, "w") as f:
         f.write("port,ipAddress,serverPort\n")
         for i, terminal in enumerate(terminals):
             f.write(f"{terminal},10.{flip}.0.{i + 1},{5000 + flip}\n")
     start = time.monotonic()
-    # wait4 gives the CPU time and the peak resident memory of velkorin-cli alone, not of the
-    # simulators, to the microsecond.
-    status, usage = run_measured([CLI, "apply", "--plan", plan, "--jobs", "16"])
+    status, usage, peak_kib = run_measured([CLI, "apply", "--plan", plan, "--jobs", "16"],
+                                           memory)
     elapsed = time.monotonic() - start
     if status != 0:
         sys.exit(f"apply failed with exit code {status}")
     cpu_ms_per_row = (usage.ru_utime + usage.ru_stime) * 1000 / len(terminals)
-    return elapsed * 1000, usage.ru_maxrss, cpu_ms_per_row
+    return elapsed * 1000, peak_kib, cpu_ms_per_row
 
 
 def bench_apply(rounds, folder):
@@ -98,14 +111,16 @@ def bench_apply(rounds, folder):
         terminals = [terminal for _, terminal in sims]
         one = [apply_once(terminals[:1], folder, r % 2) for r in range(rounds)]
         sixteen = [apply_once(terminals, folder, r % 2) for r in range(rounds)]
+        peak_one = apply_once(terminals[:1], folder, rounds % 2, memory=True)[1]
+        peak_sixteen = apply_once(terminals, folder, rounds % 2, memory=True)[1]
     finally:
         for sim, _ in sims:
             stop(sim)
     return {
         "one": statistics.median(t for t, _, _ in one),
         "sixteen": statistics.median(t for t, _, _ in sixteen),
-        "peak_one": max(m for _, m, _ in one),
-        "peak_sixteen": max(m for _, m, _ in sixteen),
+        "peak_one": peak_one,
+        "peak_sixteen": peak_sixteen,
         "cpu_one": statistics.median(c for _, _, c in one),
         "cpu_sixteen": statistics.median(c for _, _, c in sixteen),
     }
@@ -117,7 +132,7 @@ def bench_read(rounds):
     try:
         for _ in range(rounds + 5):
             start = time.monotonic()
-            status, _ = run_measured([CLI, "read", "--port", terminal, "--json"])
+            status, _, _ = run_measured([CLI, "read", "--port", terminal, "--json"], memory=False)
             times.append((time.monotonic() - start) * 1000)
             if status != 0:
                 sys.exit(f"read failed with exit code {status}")

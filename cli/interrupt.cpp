@@ -53,10 +53,12 @@ void SetStopReport(std::string_view text, int exitCode, std::string_view json) {
   const std::lock_guard lock(reportWriters);
   StopReport& next = reports[1 - currentReport.load()];
   next.length = static_cast<unsigned>(std::min(text.size(), sizeof next.text));
-  std::memcpy(next.text, text.data(), next.length);
+  if (next.length > 0)
+    std::memcpy(next.text, text.data(), next.length);
   // A JSON object cut short is no JSON: one that does not fit is left out.
   next.jsonLength = json.size() <= sizeof next.json ? static_cast<unsigned>(json.size()) : 0;
-  std::memcpy(next.json, json.data(), next.jsonLength);
+  if (next.jsonLength > 0)
+    std::memcpy(next.json, json.data(), next.jsonLength);
   next.exitCode = exitCode;
   currentReport.store(1 - currentReport.load());
 }
@@ -67,7 +69,8 @@ void SetStopRecord(std::intptr_t handle, std::string_view line) {
   // A line cut short would be a damaged record: one that does not fit is left out.
   next.length = line.size() <= sizeof next.line ? static_cast<unsigned>(line.size()) : 0;
   next.handle = next.length > 0 ? handle : -1;
-  std::memcpy(next.line, line.data(), next.length);
+  if (next.length > 0)
+    std::memcpy(next.line, line.data(), next.length);
   currentRecord.store(1 - currentRecord.load());
 }
 

@@ -212,6 +212,15 @@ int Main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  // Under --json a stop at once before anything was written ends with its object too; the
+  // commands that write keep a report of their own.
+  if (context.json) {
+    SetStopReport("velkorin-cli: " + T(TextId::Interrupted) + "\n", kExitInterrupted,
+                  Dump(OJson{{"error", kExitInterrupted},
+                             {"message", T(TextId::Interrupted)},
+                             {"command", nullptr}}) +
+                      "\n");
+  }
   context.tracing.frames = context.verbose;
   context.tracing.waits = !context.verbose && IsTerminal(stderr);
   context.makeLink = [&context](bool waits) -> std::unique_ptr<Link> {

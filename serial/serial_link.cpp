@@ -125,9 +125,14 @@ bool SerialLink::Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t fi
       }
       clock_.SleepMs(1);
     }
+    if (result == ByteRead::Byte && received < wanted) {
+      // The rest of a burst that has already arrived is taken in one go: nothing waits for it,
+      // so no rule of the waits changes, and never more than the reply's length is taken.
+      received += port_->ReadQueued(buffer + received, wanted - received);
+    }
     const bool complete = received >= wanted;
     // Bytes waiting always win over the time limit.
-    if (port_->QueuedInput() == 0 && emptyReads >= 2 && idleMs >= limit) {
+    if (emptyReads >= 2 && idleMs >= limit && port_->QueuedInput() == 0) {
       if (!complete)
         lastError_ = ProgramError(LinkFault::TimedOut, "the reply did not come in time");
       return complete;

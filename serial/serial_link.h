@@ -30,6 +30,9 @@ class SerialPort {
   virtual ByteRead ReadByte(std::uint8_t& byte) = 0;
   // Bytes received and not yet read (0 when unknown).
   virtual std::size_t QueuedInput() = 0;
+  // Takes up to `max` bytes that have already arrived, without waiting: 0 when none has (or the
+  // port takes one byte at a time). Never more than `max`; the rest stays queued.
+  virtual std::size_t ReadQueued(std::uint8_t* /*buffer*/, std::size_t /*max*/) { return 0; }
   virtual LinkError LastError() const = 0;
 };
 

@@ -273,6 +273,15 @@ class PosixSerialPort final : public SerialPort {
     }
   }
 
+  std::size_t ReadQueued(std::uint8_t* buffer, std::size_t max) override {
+    if (fd_ < 0 || max == 0)
+      return 0;
+    // Non-blocking: what has arrived, up to `max`; nothing at all is not a failure here (the
+    // next ReadByte waits, and reports a failure if there is one).
+    const ssize_t n = read(fd_, buffer, max);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+
   std::size_t QueuedInput() override {
     int queued = 0;
     if (fd_ < 0 || ioctl(fd_, FIONREAD, &queued) != 0 || queued < 0)

@@ -343,10 +343,18 @@ class Host {
         }
         continue;
       }
-      for (char byte : chunk.bytes) {
-        at += byteNs_;
-        if (!SleepUntil(at) || !WriteBytes(terminal_.Master(), &byte, 1))
+      // Bytes go out in bursts of at most a millisecond of line time, each burst when its last
+      // byte is due: no byte comes before its time on the wire, the reply's last byte comes
+      // exactly then, and neither side wakes for every byte (a USB adapter delivers in bursts
+      // too).
+      const std::size_t burst =
+          static_cast<std::size_t>(std::max<std::int64_t>(1, 1000000 / byteNs_));
+      for (std::size_t sent = 0; sent < chunk.bytes.size();) {
+        const std::size_t n = std::min(burst, chunk.bytes.size() - sent);
+        at += byteNs_ * static_cast<std::int64_t>(n);
+        if (!SleepUntil(at) || !WriteBytes(terminal_.Master(), chunk.bytes.data() + sent, n))
           return;
+        sent += n;
       }
     }
     lineFreeNs_ = std::max(lineFreeNs_, at);

@@ -1,6 +1,7 @@
 // Profiles, plans, interrupted writes and the commissioning station, end to end against the
 // simulated gateway.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -456,6 +457,7 @@ TEST(Files, WrongInputsAndOutputsAreRefusedAndTheirFailuresCount) {
   WriteText(plan, planText);
   WriteText(dir / "twice.json", R"({"ipAddress":"10.0.0.1","ipAddress":"10.0.0.2"})");
   std::filesystem::create_symlink(plan, dir / "link-to-plan.csv");
+  ASSERT_EQ(mkfifo((dir / "fifo.json").c_str(), 0600), 0);  // no writer: a read would wait forever
   struct Case {
     std::vector<std::string> args;
     int exit;
@@ -463,6 +465,8 @@ TEST(Files, WrongInputsAndOutputsAreRefusedAndTheirFailuresCount) {
   };
   const Case cases[] = {
       {{"write", "--port", sim.port(), "--from", "/dev/zero"}, 2, "not a regular file"},
+      {{"write", "--port", sim.port(), "--from", dir / "fifo.json"}, 2, "not a regular file"},
+      {{"apply", "--plan", dir / "fifo.json"}, 2, "not a regular file"},
       {{"write", "--port", sim.port(), "--from", dir.path().string()}, 2, "is a folder"},
       {{"write", "--port", sim.port(), "--from", ""}, 2, "--from: the path is empty"},
       {{"write", "--port", sim.port(), "--from", dir / "twice.json"}, 2,
@@ -484,6 +488,17 @@ TEST(Files, WrongInputsAndOutputsAreRefusedAndTheirFailuresCount) {
   EXPECT_EQ(ReadText(dir / "twice.json"), R"({"ipAddress":"10.0.0.1","ipAddress":"10.0.0.2"})");
   // The run that could not write its report still wrote the unit, and says so.
   EXPECT_EQ(Json::parse(ReadText(dir / "gateway.json"))["ipAddress"], "10.0.0.5");
+
+  // Two runs on one report: the second is refused while the first holds it, never interleaved.
+  Sim slow({"--state", dir / "slow.json", "--fault", "P:delay:2000"});
+  WriteText(dir / "slow.csv", "port,ipAddress\n" + slow.port() + ",10.0.6.1\n");
+  Cli first({"-v", "apply", "--plan", dir / "slow.csv", "--report", dir / "shared.jsonl"});
+  ASSERT_TRUE(first.process().WaitForStderr("sent \":P"));
+  const Outcome second = RunCli({"apply", "--plan", dir / "slow.csv", "--report", dir / "shared.jsonl"});
+  EXPECT_EQ(second.exit, 11) << second.err;
+  EXPECT_NE(second.err.find("in use by velkorin-cli (PID "), std::string::npos) << second.err;
+  EXPECT_EQ(first.Finish().exit, 0);
+  EXPECT_EQ(JsonLines(ReadText(dir / "shared.jsonl")).size(), 1u);
 
   // A refusal under --json is one JSON object, as every other way out is.
   const Outcome json = RunCli({"apply", "--plan", plan, "--report", plan, "--json"});

@@ -2,6 +2,8 @@
 // fake clock: every timing case runs in microseconds and means the same on every platform.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <deque>
 #include <optional>
 #include <string>
@@ -98,6 +100,18 @@ class FakePort final : public SerialPort {
     std::size_t n = 0;
     while (n < arrivals_.size() && NotAfter(arrivals_[n].at, clock_.now))
       ++n;
+    return n;
+  }
+  // With `bursts`, as the POSIX port: what has arrived by now, up to `max`, at once.
+  bool bursts = false;
+  std::size_t ReadQueued(std::uint8_t* buffer, std::size_t max) override {
+    if (!bursts || !open_ || (hangUpAt && NotAfter(*hangUpAt, clock_.now)))
+      return 0;
+    const std::size_t n = std::min(max, QueuedInput());
+    for (std::size_t i = 0; i < n; ++i) {
+      buffer[i] = arrivals_.front().byte;
+      arrivals_.pop_front();
+    }
     return n;
   }
   LinkError LastError() const override { return error; }
@@ -218,13 +232,16 @@ const ReadCase kReadCases[] = {
     {"a hang-up mid-reply fails at once", 5, 1000, {{0, "AB"}}, 10, false, "AB", 10},
 };
 
-class ReadRules : public ::testing::TestWithParam<std::uint32_t> {};
+// The clock's start, and whether the port hands over bytes that have already arrived in one go
+// (as the POSIX port does) or one at a time: the rules hold the same either way.
+class ReadRules : public ::testing::TestWithParam<std::tuple<std::uint32_t, bool>> {};
 
 TEST_P(ReadRules, FollowTheTable) {
   for (const ReadCase& c : kReadCases) {
     SCOPED_TRACE(c.name);
-    const std::uint32_t start = GetParam();
+    const std::uint32_t start = std::get<0>(GetParam());
     Rig l(start);
+    l.port->bursts = std::get<1>(GetParam());
     for (const auto& [after, bytes] : c.arrivals)
       l.port->Arrive(start + after, bytes);
     if (c.hangUpAfterMs)
@@ -246,10 +263,13 @@ TEST_P(ReadRules, FollowTheTable) {
 
 // Once from an ordinary clock value, once from just before the 32-bit millisecond clock wraps,
 // so every wait of the table crosses the wrap.
-INSTANTIATE_TEST_SUITE_P(Clock, ReadRules, ::testing::Values(1000u, 0xFFFFF800u));
+INSTANTIATE_TEST_SUITE_P(Clock, ReadRules,
+                         ::testing::Combine(::testing::Values(1000u, 0xFFFFF800u),
+                                            ::testing::Bool()));
 
 TEST(SerialLinkRead, SurplusBytesWaitForTheNextRead) {
   Rig l;
+  l.port->bursts = true;  // a burst taken whole still stops at the count
   l.port->Arrive(l.clock.now, "ABCDEFG");
   std::uint8_t first[5];
   ASSERT_TRUE(l.link.Read(first, 5, 1000));
