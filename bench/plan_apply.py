@@ -24,7 +24,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SIM = os.path.join(ROOT, "build/native/sim/velkorin-sim")
-CLI = os.path.join(ROOT, "build/native/cli/velkorin-cli")
+# VELKORIN_CLI: another build to measure against the same simulators (an earlier version, say).
+CLI = os.environ.get("VELKORIN_CLI", os.path.join(ROOT, "build/native/cli/velkorin-cli"))
 PACING = ["--line-rate", "115200", "--turnaround", "2"]
 
 
