@@ -151,19 +151,54 @@ int RunDiff(CommandContext& context, const WriteRequest& request) {
   return changes.empty() && !unfinished ? kExitDone : kExitDiffers;
 }
 
-int RunWrite(CommandContext& context, const WriteRequest& request) {
-  const bool json = context.json;
-  SetBeforeWriteStop(json);
-  const auto link = context.makeLink(context.tracing.waits);
-  ConsoleView view;
-  SingleWriteHooks hooks(json);
-  UnitOptions options;
-  options.force = request.force;
-  options.expectMac = request.expectMac;
-  options.record = context.record;
-  const UnitReport report = RunUnit(*link, request.port, request.values, options, view, &hooks);
-  if (report.haveBefore && !hooks.warned)
-    WarnFindings(CheckAddresses(report.wanted));
+// A refusal of the write with nothing sent: the message on stderr (unless said already), and
+// under --json its object.
+int Refused(int code, const std::string& message, bool json, OJson extra = OJson::object(),
+            bool said = false) {
+  if (!said)
+    Complain(message);
+  if (json) {
+    OJson j{{"error", code}, {"message", message}, {"command", nullptr}};
+    j.update(extra);
+    j["written"] = false;
+    std::cout << Dump(j) << '\n';
+  }
+  return code;
+}
+
+// A failed exchange: the detail line, and under --json the failure with what the gateway took.
+int ExchangeFailed(const UnitReport& report, const std::string& port, bool json, int code) {
+  std::cerr << Say(TextId::DetailLine, {Detail(report.failure, port)}) << '\n';
+  const bool partly = report.status == UnitStatus::PartlyWritten;
+  if (partly) {
+    Complain(report.accepted.empty() ? T(TextId::PartlyWrittenNothing)
+                                     : Say(TextId::PartlyWritten, {JoinCommands(report.accepted)}));
+  }
+  if (json) {
+    OJson j = FailureJson(report.failure, port, code);
+    j["written"] = WroteSomething(report);
+    if (partly) {
+      j["accepted"] = AcceptedCommands(report.accepted);
+      j["unconfirmed"] = std::string(":") + report.failure.command;
+    }
+    std::cout << Dump(j) << '\n';
+  }
+  return code;
+}
+
+// The values the gateway holds now, as read prints them; under --json with "written".
+void PrintHeld(const GatewaySettings& held, bool written, bool json) {
+  if (!json) {
+    PrintSettings(held, false);
+    return;
+  }
+  OJson j = OJson::parse(SettingsJson(held));
+  j["written"] = written;
+  std::cout << Dump(j) << '\n';
+}
+
+// What became of the write, told once: on stderr for a person, on stdout as values or JSON.
+int TellWrite(const UnitReport& report, const WriteRequest& request, bool json) {
   const int code = ExitCodeOf(report);
   if (InterruptCount() > 0 && !report.accepted.empty())
     Complain(T(TextId::InterruptedWriteFinished));
@@ -171,81 +206,47 @@ int RunWrite(CommandContext& context, const WriteRequest& request) {
     Complain(Say(TextId::UnfinishedWriteFound, {request.port, FormatMac(report.before)}));
   if (!report.recordError.empty() && report.status != UnitStatus::RecordFailed)
     Complain(Say(TextId::RecordNotCleared, {report.recordError}));
-  auto withWritten = [&](OJson j) {
-    j["written"] = WroteSomething(report);
-    return j;
-  };
   switch (report.status) {
     case UnitStatus::Failed:
-      if (report.stopped) {
-        Complain(T(TextId::StopBeforeWrite));
-        if (json)
-          std::cout << Dump(OJson{{"error", code},
-                                  {"message", T(TextId::StopBeforeWrite)},
-                                  {"command", nullptr},
-                                  {"written", false}})
-                    << '\n';
-        return code;
-      }
-      std::cerr << Say(TextId::DetailLine, {Detail(report.failure, request.port)}) << '\n';
-      if (json)
-        std::cout << Dump(withWritten(FailureJson(report.failure, request.port, code))) << '\n';
-      return code;
-    case UnitStatus::RecordFailed: {
-      const std::string message = Say(TextId::RecordNotWrittenNothingSent, {report.recordError});
-      Complain(message);
-      if (json)
-        std::cout << Dump(OJson{{"error", code},
-                                {"message", message},
-                                {"command", nullptr},
-                                {"written", false}})
-                  << '\n';
-      return code;
-    }
+      if (report.stopped)
+        return Refused(code, T(TextId::StopBeforeWrite), json);
+      return ExchangeFailed(report, request.port, json, code);
+    case UnitStatus::PartlyWritten:
+      return ExchangeFailed(report, request.port, json, code);
+    case UnitStatus::RecordFailed:
+      return Refused(code, Say(TextId::RecordNotWrittenNothingSent, {report.recordError}), json);
     case UnitStatus::OtherUnit:
       Complain(Say(TextId::OtherUnitAnswered,
                    {request.port, FormatMac(report.before), request.expectMac.value_or("")}));
-      if (json) {
-        std::cout << Dump(OJson{{"error", code},
-                                {"message", T(TextId::OtherUnitMessage)},
-                                {"command", nullptr},
-                                {"mac", FormatMac(report.before)},
-                                {"written", false}})
-                  << '\n';
-      }
-      return code;
-    case UnitStatus::PartlyWritten: {
-      std::cerr << Say(TextId::DetailLine, {Detail(report.failure, request.port)}) << '\n';
-      Complain(report.accepted.empty()
-                   ? T(TextId::PartlyWrittenNothing)
-                   : Say(TextId::PartlyWritten, {JoinCommands(report.accepted)}));
-      if (json) {
-        OJson j = withWritten(FailureJson(report.failure, request.port, code));
-        j["accepted"] = AcceptedCommands(report.accepted);
-        j["unconfirmed"] = std::string(":") + report.failure.command;
-        std::cout << Dump(j) << '\n';
-      }
-      return code;
-    }
+      return Refused(code, T(TextId::OtherUnitMessage), json,
+                     OJson{{"mac", FormatMac(report.before)}}, true);
     case UnitStatus::Unchanged:
       Complain(T(TextId::AlreadyHoldsEveryValue));
-      if (json) {
-        std::cout << Dump(withWritten(OJson::parse(SettingsJson(report.before)))) << '\n';
-        return code;
-      }
-      PrintSettings(report.before, false);
+      PrintHeld(report.before, false, json);
       return code;
     case UnitStatus::Done:
     case UnitStatus::Mismatch:
-      if (json)
-        std::cout << Dump(withWritten(OJson::parse(SettingsJson(report.after)))) << '\n';
-      else
-        PrintSettings(report.after, false);
+      PrintHeld(report.after, true, json);
       if (report.status == UnitStatus::Mismatch)
         Complain(T(TextId::EchoDiffers));
       return code;
   }
   return code;
+}
+
+int RunWrite(CommandContext& context, const WriteRequest& request) {
+  SetBeforeWriteStop(context.json);
+  const auto link = context.makeLink(context.tracing.waits);
+  ConsoleView view;
+  SingleWriteHooks hooks(context.json);
+  UnitOptions options;
+  options.force = request.force;
+  options.expectMac = request.expectMac;
+  options.record = context.record;
+  const UnitReport report = RunUnit(*link, request.port, request.values, options, view, &hooks);
+  if (report.haveBefore && !hooks.warned)
+    WarnFindings(CheckAddresses(report.wanted));
+  return TellWrite(report, request, context.json);
 }
 
 // The values of write and diff: the profile first, then the flags over it.

@@ -143,6 +143,60 @@ bool SameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+namespace {
+
+constexpr std::uint64_t kRecordReadLimit = 4 * kInputFileLimit;
+
+// Takes the record's lock, or says who holds it: a write lock's holder is known by its PID.
+bool TakeLock(int fd, const std::string& path, Language language, OpenedRecord& opened) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_SETLK, &lock) == 0)
+    return true;
+  if (errno != EACCES && errno != EAGAIN) {
+    opened.error = Say(TextId::RecordCannotOpen, language, {path, std::strerror(errno)});
+    return false;
+  }
+  opened.busy = true;
+  struct flock holder {};
+  holder.l_type = F_WRLCK;
+  holder.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK && holder.l_pid > 0) {
+    opened.error = Say(TextId::RecordInUse, language,
+                       {path, ProgramOf(holder.l_pid), std::to_string(holder.l_pid)});
+  } else {
+    opened.error = Say(TextId::RecordInUseUnnamed, language, {path});
+  }
+  return false;
+}
+
+// What the record holds, read through the locked descriptor, up to its limit.
+bool ReadBack(int fd, const std::string& path, Language language, OpenedRecord& opened) {
+  const std::string limit = std::to_string(kRecordReadLimit / (1024 * 1024));
+  char buffer[65536];
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      opened.error = Say(TextId::RecordCannotOpen, language, {path, std::strerror(errno)});
+      return false;
+    }
+    if (n == 0)
+      return true;
+    opened.text.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+    if (opened.text.size() > kRecordReadLimit) {
+      opened.error = Say(TextId::InputTooLarge, language, {path, limit});
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
 OpenedRecord OpenRecordFile(const std::string& path, bool keep, Language language) {
   OpenedRecord opened;
   if (path.empty()) {
@@ -164,51 +218,13 @@ OpenedRecord OpenRecordFile(const std::string& path, bool keep, Language languag
     opened.error = Say(TextId::RecordCannotOpen, language, {path, std::strerror(EISDIR)});
     return opened;
   }
+  // A pipe, a terminal or a device is written as it is: nothing to lock, keep or empty.
   if (S_ISREG(st.st_mode)) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (::fcntl(fd.Get(), F_SETLK, &lock) != 0) {
-      if (errno != EACCES && errno != EAGAIN) {
-        opened.error = Say(TextId::RecordCannotOpen, language, {path, std::strerror(errno)});
-        return opened;
-      }
-      opened.busy = true;
-      struct flock holder {};
-      holder.l_type = F_WRLCK;
-      holder.l_whence = SEEK_SET;
-      if (::fcntl(fd.Get(), F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK &&
-          holder.l_pid > 0) {
-        opened.error = Say(TextId::RecordInUse, language,
-                           {path, ProgramOf(holder.l_pid), std::to_string(holder.l_pid)});
-      } else {
-        opened.error = Say(TextId::RecordInUseUnnamed, language, {path});
-      }
+    if (!TakeLock(fd.Get(), path, language, opened))
       return opened;
-    }
-    if (keep) {
-      if (static_cast<std::uint64_t>(st.st_size) > 4 * kInputFileLimit) {
-        opened.error = Say(TextId::InputTooLarge, language,
-                           {path, std::to_string(4 * kInputFileLimit / (1024 * 1024))});
-        return opened;
-      }
-      char buffer[65536];
-      off_t at = 0;
-      for (;;) {
-        const ssize_t n = ::pread(fd.Get(), buffer, sizeof buffer, at);
-        if (n < 0 && errno == EINTR)
-          continue;
-        if (n < 0) {
-          opened.error = Say(TextId::RecordCannotOpen, language, {path, std::strerror(errno)});
-          return opened;
-        }
-        if (n == 0)
-          break;
-        opened.text.append(buffer, static_cast<std::size_t>(n));
-        at += n;
-      }
-    } else if (::ftruncate(fd.Get(), 0) != 0) {
-      opened.error = Say(TextId::RecordCannotOpen, language, {path, std::strerror(errno)});
+    if (keep ? !ReadBack(fd.Get(), path, language, opened) : ::ftruncate(fd.Get(), 0) != 0) {
+      if (opened.error.empty())
+        opened.error = Say(TextId::RecordCannotOpen, language, {path, std::strerror(errno)});
       return opened;
     }
   }
