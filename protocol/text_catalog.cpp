@@ -352,7 +352,7 @@ constexpr bool InIdOrder() {
   return true;
 }
 static_assert(InIdOrder(), "catalog rows follow TextId");
-static_assert(static_cast<std::size_t>(TextId::StoppedDuringUnitWrite) + 1 == std::size(kCatalog),
+static_assert(static_cast<std::size_t>(TextId::Count) == std::size(kCatalog),
               "every TextId has a row");
 
 char Lower(char c) {

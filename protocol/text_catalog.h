@@ -294,6 +294,8 @@ enum class TextId {
   CliFindingServerUnusable,
   CliFindingGatewayIsOwnIp,
   StoppedDuringUnitWrite,
+  // Not a text: how many there are. New ids go above it.
+  Count,
 };
 
 struct CatalogEntry {

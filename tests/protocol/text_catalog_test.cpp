@@ -44,6 +44,26 @@ TEST(TextCatalog, EveryIdHasBothLanguagesAndKoreanIsUnique) {
   }
 }
 
+// The {N} a text fills in, in order of appearance, each once.
+std::set<char> Placeholders(std::string_view text) {
+  std::set<char> found;
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    if (text[i] == '{' && text[i + 1] >= '0' && text[i + 1] <= '9' && text[i + 2] == '}')
+      found.insert(text[i + 1]);
+  }
+  return found;
+}
+
+TEST(TextCatalog, BothLanguagesFillInTheSamePlaceholders) {
+  ASSERT_EQ(Placeholders("{1} of {0}, {0}"), (std::set<char>{'0', '1'}));  // the check itself
+  EXPECT_EQ(TextCatalog().size(), static_cast<std::size_t>(TextId::Count));
+  for (const CatalogEntry& e : TextCatalog()) {
+    SCOPED_TRACE(static_cast<int>(e.id));
+    // A value said in one language and lost in the other, or a {2} that nothing fills.
+    EXPECT_EQ(Placeholders(e.korean), Placeholders(e.english)) << e.english;
+  }
+}
+
 TEST(TextCatalog, KoreanColumnIsTodaysMessages) {
   EXPECT_EQ(Text(TextId::ReadDone, Language::Korean), kMsgReadDone);
   EXPECT_EQ(Text(TextId::WriteDone, Language::Korean), kMsgWriteDone);

@@ -67,7 +67,9 @@ TEST(SerialPty, AWholeReplyEndsTheReadAtItsLastByte) {
   bool whole = false;
   const long long start = MonotonicMs();
   const std::string reply = Receive(link, kMacBlockLength, whole);
-  EXPECT_LT(MonotonicMs() - start, 1000);
+  // Well short of the 4 s a read without its last byte waits; when exactly the read ends is
+  // pinned by the fake-clock table, which a loaded machine cannot upset.
+  EXPECT_LT(MonotonicMs() - start, 3500);
   EXPECT_TRUE(whole);
   EXPECT_EQ(reply, ":O001A2B3C4D5EFD\r");
 }
@@ -132,7 +134,7 @@ TEST(SerialPty, ADeviceThatNeverAnswersFailsAfterAboutFourSeconds) {
   EXPECT_GT(alarms, 40);
   EXPECT_FALSE(whole);
   EXPECT_GE(took, 3900);
-  EXPECT_LT(took, 5000);
+  EXPECT_LT(took, 15000);  // only a hang; the rule itself is the fake-clock table's
   EXPECT_EQ(link.LastError().code, 0);
   EXPECT_EQ(link.LastError().fault, LinkFault::TimedOut);
 }
@@ -145,7 +147,7 @@ TEST(SerialPty, AHangUpMidReplyFailsAtOnce) {
   bool whole = true;
   const long long start = MonotonicMs();
   const std::string reply = Receive(link, kSerialBlockLength, whole);
-  EXPECT_LT(MonotonicMs() - start, 1500);
+  EXPECT_LT(MonotonicMs() - start, 3500);  // at once: not the 4 s of a reply that never ends
   EXPECT_FALSE(whole);
   EXPECT_EQ(reply.substr(0, 10), ":Q00009600");
   EXPECT_EQ(link.LastError().code, EIO);

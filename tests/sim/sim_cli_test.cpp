@@ -203,7 +203,7 @@ TEST(SimCommandLine, LineRateAndTurnaroundPaceTheReply) {
   EXPECT_EQ(Exchange(link, BuildNetworkQuery(), kNetworkBlockLength).substr(0, 2), ":P");
   const long long took = MonotonicMs() - start;
   EXPECT_GE(took, 67);
-  EXPECT_LT(took, 67 + 500);
+  EXPECT_LT(took, 67 + 5000);  // only a hang: pacing never makes a reply early, load makes it late
   EXPECT_EQ(sim.Stop(), 0);
 }
 

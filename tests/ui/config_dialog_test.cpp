@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -657,7 +658,12 @@ TEST_F(ConfigDialogTest, EnglishWindowTakesEveryTextFromTheCatalog) {
 // in whatever font stands in for the Korean one, and no Korean at all.
 TEST_F(ConfigDialogTest, TextsFitTheirControls) {
   std::vector<Language> languages{Language::English};
-  if (!QFontDatabase::families(QFontDatabase::Korean).isEmpty())
+  const bool korean = !QFontDatabase::families(QFontDatabase::Korean).isEmpty();
+  // The test run installs a Korean font and says so: there the Korean pass must run.
+  if (const char* required = std::getenv("VELKORIN_REQUIRE_KOREAN_FONT"); required && *required) {
+    ASSERT_TRUE(korean) << "no Korean font: the Korean texts cannot be measured";
+  }
+  if (korean)
     languages.push_back(Language::Korean);
   for (const Language language : languages) {
     SCOPED_TRACE(language == Language::Korean ? "Korean" : "English");

@@ -363,7 +363,12 @@ TEST_F(Win32DialogTest, TextsFitTheirControls) {
     ASSERT_EQ(dpi, std::atoi(expected));
   }
   std::vector<Language> languages{Language::English};
-  if (dpi == USER_DEFAULT_SCREEN_DPI && FontHasHangul(Open({"COM1"}, {}, Language::Korean)))
+  const bool korean = FontHasHangul(Open({"COM1"}, {}, Language::Korean));
+  // The test run registers a Korean font and says so: there the Korean pass must run.
+  if (const char* required = std::getenv("VELKORIN_REQUIRE_KOREAN_FONT"); required && *required) {
+    ASSERT_TRUE(korean) << "no Korean font: the Korean texts cannot be measured";
+  }
+  if (dpi == USER_DEFAULT_SCREEN_DPI && korean)
     languages.push_back(Language::Korean);
   for (const Language language : languages) {
     SCOPED_TRACE((language == Language::Korean ? "Korean at " : "English at ") +
