@@ -43,9 +43,13 @@ TEST(OsFamilyFromVersion, MapsEachWindowsFamily) {
   }
 }
 
+#ifdef _WIN32
+// Windows (and Wine) report version 6 or later: the version the system gives is read and
+// classified. Elsewhere there is no version to read, and nothing to test.
 TEST(DetectOsFamily, IsTheNewestFamilyOnEverySystemThisRunsOn) {
   EXPECT_EQ(DetectOsFamily(), kDefaultOsFamily);
 }
+#endif
 
 TEST(ApplicationNameFromPath, IsTheFileNameWithoutFolderAndExtension) {
   const std::vector<std::pair<std::string, std::string>> cases = {

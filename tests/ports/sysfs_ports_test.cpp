@@ -218,10 +218,20 @@ TEST(BuildSysfsPortNameList, NothingFoundOffersTheSerialNodesOfDev) {
   }
 }
 
-TEST(BuildPortNameList, ThisMachineWithoutThrowing) {
+TEST(BuildPortNameList, ThisMachine) {
   PortNameList list;
   ASSERT_NO_THROW(list = BuildPortNameList(5));
   EXPECT_EQ(list.names.size(), list.ports.size());
+  // Where the kernel has its tty class, it is read without a failure, and every port it gives
+  // is a device under /dev named as the list names it.
+  std::error_code ec;
+  if (std::filesystem::is_directory("/sys/class/tty", ec)) {
+    EXPECT_EQ(list.failure, "");
+  }
+  for (std::size_t i = 0; i < list.ports.size(); ++i) {
+    EXPECT_EQ(list.ports[i].devicePath.rfind("/dev/", 0), 0u) << list.ports[i].devicePath;
+    EXPECT_EQ(list.ports[i].devicePath, "/dev/" + list.names[i]);
+  }
 }
 
 }  // namespace

@@ -238,8 +238,27 @@ TEST_F(ConfigWindowTest, EachOutcomeShowsItsMessageWithTheSystemsWordOnlyOnFailu
 }
 
 TEST_F(ConfigWindowTest, PermissionHintFollowsTheFaultNotTheText) {
-  Open();
-  window->SetPermissionHint("ask for the port");
+  // The window's own box: a refused open shows the hint it was given, another fault its text.
+  struct Case {
+    LinkError error;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {{13, "Permission denied", LinkFault::PermissionDenied}, "Permission denied\n\nask for the port"},
+      {{2, "No such file or directory", LinkFault::NotFound}, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    view = FakeView();
+    link.openSucceeds = false;
+    link.openError = c.error;
+    scripted = std::make_unique<ScriptedLink>(link);
+    Open();
+    window->SetPermissionHint("ask for the port");
+    Run(window->BeginRead());
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].detail, c.detail);
+  }
   LinkError error{0, "", LinkFault::PermissionDenied};
   EXPECT_EQ(DescribeLinkError(error, "ask for the port"), "ask for the port");
   error = {5, "Input/output error", LinkFault::Other};
