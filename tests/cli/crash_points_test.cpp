@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <thread>
 #include <map>
 #include <set>
 #include <sstream>
@@ -216,6 +220,70 @@ TEST(CrashPoints, APlanStoppedAtAnyStepIsFinishedByTheNextRun) {
       EXPECT_TRUE(result == RowResult::Done || result == RowResult::Unchanged) << line;
   }
   EXPECT_TRUE(completedWithoutDeath) << "the table never reached a run that completes";
+}
+
+// More ports than jobs: no more links open at once than jobs, every port served (so a worker
+// takes a second port), and a port's rows in plan order.
+TEST(PlanRunner, MorePortsThanJobsShareTheWorkers) {
+  std::vector<Profile> plan;
+  for (int port = 0; port < 4; ++port) {
+    for (int k = 0; k < 2; ++k) {
+      const int line = 2 + port * 2 + k;
+      plan.push_back(Row(line, std::string(1, static_cast<char>('A' + port)),
+                         "10.0." + std::to_string(port) + "." + std::to_string(k + 1)));
+    }
+  }
+  std::vector<std::unique_ptr<Gateway>> units;
+  std::map<std::string, Gateway*> unitOf;
+  for (int port = 0; port < 4; ++port) {
+    units.push_back(std::make_unique<Gateway>(static_cast<std::uint8_t>(port + 1)));
+    unitOf[std::string(1, static_cast<char>('A' + port))] = units.back().get();
+  }
+  // Counts the links alive at once: a worker keeps one per port it serves.
+  struct Counting : ModelLink {
+    Counting(World& world, std::function<Gateway*()> plugged, std::atomic<int>& alive,
+             std::atomic<int>& most)
+        : ModelLink(world, std::move(plugged)), alive_(alive) {
+      const int now = ++alive_;
+      int seen = most.load();
+      while (now > seen && !most.compare_exchange_weak(seen, now)) {
+      }
+      // Long enough for the other workers to be under way: without a limit, all four would be.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ~Counting() override { --alive_; }
+    std::atomic<int>& alive_;
+  };
+  std::atomic<int> alive{0}, most{0};
+  World world;
+  std::string report;
+  DiskRecord reportFile(world, report);
+  struct Ordered : CountingObserver {
+    using CountingObserver::CountingObserver;
+    bool RowFinished(const RowOutcome& o) override {
+      lines.push_back(o.row->line);
+      return CountingObserver::RowFinished(o);
+    }
+    std::vector<int> lines;
+  } ordered(reportFile);
+  Bracket interruption;
+  PlanRunOptions options;
+  options.jobs = 2;
+  const PlanSummary summary = RunPlan(
+      plan, options,
+      [&](const std::string& port) {
+        Gateway* unit = unitOf[port];
+        return std::make_unique<Counting>(world, [unit] { return unit; }, alive, most);
+      },
+      nullptr, interruption, ordered);
+  EXPECT_EQ(summary.counts.at(RowResult::Done), 8);
+  EXPECT_LE(most.load(), 2);  // never more links than jobs; four ports, so a worker took a second
+  for (int port = 0; port < 4; ++port) {
+    EXPECT_EQ(Ip(units[port]->saved), "10.0." + std::to_string(port) + ".2");
+    const auto first = std::find(ordered.lines.begin(), ordered.lines.end(), 2 + port * 2);
+    const auto second = std::find(ordered.lines.begin(), ordered.lines.end(), 3 + port * 2);
+    EXPECT_LT(first, second) << "port " << port;
+  }
 }
 
 // ---- the station --------------------------------------------------------------------------

@@ -199,3 +199,35 @@ TEST(PortHolder, APtyHeldByAChildProcessIsRefusedWithItsHolder) {
 
 }  // namespace
 }  // namespace velkorin
+
+namespace velkorin {
+namespace {
+
+// A stale lock in the first folder does not hide a live one in the next; an open descriptor is
+// found through another name for the device (a by-id link), by the device itself.
+TEST(PortHolder, PastAStaleLockAndThroughAnotherName) {
+  FakeProc proc;
+  proc.Process(4242, "minicom");
+  TempDir second;
+  HolderSearch search = proc.Search();
+  search.lockDirs.push_back(second.path());
+  std::ofstream(search.lockDirs.front() / "LCK..ttyUSB5") << "      9999\n";  // gone
+  std::ofstream(second.path() / "LCK..ttyUSB5") << "      4242\n";
+  EXPECT_EQ(FindLockHolder("/dev/ttyUSB5", search), (PortHolder{4242, "minicom"}));
+
+  // /dev/null stands in for a device every machine has; the holder's descriptor names it
+  // directly, the caller by a link of its own.
+  proc.Process(300, "picocom");
+  proc.Descriptor(300, 3, "/dev/null");
+  TempDir names;
+  fs::create_symlink("/dev/null", names.path() / "usb-FTDI_FT232R_B2-if00-port0");
+  EXPECT_EQ(FindOpenHolder(names.path() / "usb-FTDI_FT232R_B2-if00-port0", proc.Search()),
+            (PortHolder{300, "picocom"}));
+  // One walk answers for several ports.
+  const OpenDevices devices(proc.Search());
+  EXPECT_EQ(devices.Holder("/dev/null"), (PortHolder{300, "picocom"}));
+  EXPECT_EQ(devices.Holder("/dev/zero"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velkorin
