@@ -272,14 +272,14 @@ constexpr CatalogEntry kCatalog[] = {
      "                     [--turnaround MS] [--fault LETTER:KIND[:ARG]]... [--lang ko|en]\n"
      "        velkorin-sim --help | --version\n"
      "  fault: silent badsum wrongletter truncate:N surplus:N lower garbage delay:MS\n"
-     "         split:N:MS hangup[:N] parity:HH   (LETTER는 O P Q Y Z S 중 하나)\n"
+     "         split:N:MS hangup[:N] parity:HH hold   (LETTER는 O P Q Y Z S 중 하나)\n"
      "  터미널의 경로를 먼저 출력하고, SIGINT나 SIGTERM을 받을 때까지 응답한 뒤 0으로 끝냅니다.\n"
      "  hangup 뒤에는 신호를 받을 때까지 터미널을 닫아 둡니다 (--link는 가리키는 곳 없이 남습니다).\n",
      "usage: velkorin-sim [--link PATH] [--state FILE] [--mac MAC] [--line-rate BAUD]\n"
      "                    [--turnaround MS] [--fault LETTER:KIND[:ARG]]... [--lang ko|en]\n"
      "       velkorin-sim --help | --version\n"
      "  faults: silent badsum wrongletter truncate:N surplus:N lower garbage delay:MS\n"
-     "          split:N:MS hangup[:N] parity:HH   (LETTER one of O P Q Y Z S)\n"
+     "          split:N:MS hangup[:N] parity:HH hold   (LETTER one of O P Q Y Z S)\n"
      "  Prints the terminal's path first, serves until SIGINT or SIGTERM, exits 0. After a\n"
      "  hangup the terminal is closed for good (the --link dangles) until the signal.\n"},
     {TextId::SimUnknownArgument, "알 수 없는 인수입니다", "unknown argument"},
@@ -296,7 +296,7 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::SimNotSymlink, "이미 있고 심볼릭 링크가 아닙니다", "exists and is not a symbolic link"},
     {TextId::FaultExpectedShape, "LETTER:KIND[:ARG] 형식이어야 합니다", "expected LETTER:KIND[:ARG]"},
     {TextId::FaultBadLetter, "LETTER는 O, P, Q, Y, Z, S 중 하나여야 합니다", "the letter must be one of O, P, Q, Y, Z, S"},
-    {TextId::FaultUnknownKind, "알 수 없는 종류 '{0}' (silent, badsum, wrongletter, truncate:N, surplus:N, lower, garbage, delay:MS, split:N:MS, hangup[:N], parity:HH)", "unknown kind '{0}' (silent, badsum, wrongletter, truncate:N, surplus:N, lower, garbage, delay:MS, split:N:MS, hangup[:N], parity:HH)"},
+    {TextId::FaultUnknownKind, "알 수 없는 종류 '{0}' (silent, badsum, wrongletter, truncate:N, surplus:N, lower, garbage, delay:MS, split:N:MS, hangup[:N], parity:HH, hold)", "unknown kind '{0}' (silent, badsum, wrongletter, truncate:N, surplus:N, lower, garbage, delay:MS, split:N:MS, hangup[:N], parity:HH, hold)"},
     {TextId::FaultNoArgument, "{0}에는 인수가 없어야 합니다", "expected {0} without an argument"},
     {TextId::FaultCount, "{0}:N 형식이어야 합니다 (N은 0에서 4096)", "expected {0}:N with N from 0 to 4096"},
     {TextId::FaultDelay, "delay:MS 형식이어야 합니다 (MS는 0에서 600000)", "expected delay:MS with MS from 0 to 600000"},
@@ -342,6 +342,7 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::CliFindingServerUnusable, "서버 IP 주소 {0}에는 연결할 수 없습니다 (0.0.0.0, 브로드캐스트 또는 루프백)", "the server IP address {0} cannot be reached (0.0.0.0, broadcast or loopback)"},
     {TextId::CliFindingGatewayIsOwnIp, "게이트웨이 {0}이(가) 장치 자신의 IP 주소입니다", "the gateway {0} is the unit's own IP address"},
     {TextId::StoppedDuringUnitWrite, "쓰는 도중에 스테이션을 즉시 멈췄습니다. 장치가 다시 연결되면 마무리합니다", "the station was stopped at once during the write; the unit is finished when it comes back"},
+    {TextId::SimHolding, "'{0}'의 응답을 SIGUSR1을 받을 때까지 붙잡아 둡니다", "holding the reply to '{0}' until SIGUSR1"},
 };
 // clang-format on
 

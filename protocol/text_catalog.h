@@ -294,6 +294,7 @@ enum class TextId {
   CliFindingServerUnusable,
   CliFindingGatewayIsOwnIp,
   StoppedDuringUnitWrite,
+  SimHolding,
   // Not a text: how many there are. New ids go above it.
   Count,
 };

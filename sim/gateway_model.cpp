@@ -79,6 +79,7 @@ constexpr KindName kKinds[] = {
     {"split", FaultKind::Split},
     {"hangup", FaultKind::Hangup},
     {"parity", FaultKind::Parity},
+    {"hold", FaultKind::Hold},
 };
 
 constexpr std::uint32_t kMaxCount = 4096;
@@ -134,6 +135,7 @@ std::optional<PlannedFault> ParseFault(std::string_view text, std::string& error
     case FaultKind::WrongLetter:
     case FaultKind::Lower:
     case FaultKind::Garbage:
+    case FaultKind::Hold:
       if (args != 0)
         return wrongArgs(TextId::FaultNoArgument);
       break;
@@ -297,6 +299,7 @@ SimReply GatewayModel::Answer(std::string_view frame) {
     reply.hangUp = true;
   }
 
+  reply.held = FindFault(letter, FaultKind::Hold) != nullptr;
   std::uint32_t pause = 0;
   if (const Fault* f = FindFault(letter, FaultKind::Delay))
     pause = f->ms;

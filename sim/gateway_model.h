@@ -25,6 +25,7 @@ enum class FaultKind {
   Split,        // a pause of `ms` after the first `count` bytes
   Hangup,       // the terminal goes away after the first `count` bytes of the reply
   Parity,       // the serial block reports parity code `count` (00 to FF)
+  Hold,         // the reply waits until the simulator is told to go on (SIGUSR1)
 };
 
 struct Fault {
@@ -55,6 +56,7 @@ struct SimReply {
   std::vector<ReplyChunk> chunks;  // empty: no answer at all
   bool hangUp = false;             // after the chunks, the terminal goes away
   bool saved = false;              // ":S" was taken: the configuration is to be stored
+  bool held = false;               // sent only once the simulator is told to go on
 
   std::string Bytes() const;  // all chunks joined
 };

@@ -138,6 +138,12 @@ int ParseOptions(int argc, char** argv, Options& options, bool& help, bool& vers
 volatile sig_atomic_t stopRequested = 0;
 int signalPipe[2] = {-1, -1};
 
+// SIGUSR1: a held reply goes now. Nothing else is woken: the wait for it looks at the flag.
+volatile sig_atomic_t holdReleased = 0;
+void OnRelease(int) {
+  holdReleased = 1;
+}
+
 void OnStopSignal(int) {
   stopRequested = 1;
   const int saved = errno;
@@ -333,7 +339,10 @@ class Host {
   }
 
   void Serve(const SimReply& reply, std::int64_t heardNs) {
-    std::int64_t at = heardNs + std::int64_t{options_.turnaroundMs} * 1000000;
+    if (reply.held && !Hold(reply.command))
+      return;
+    std::int64_t at = std::max(heardNs, reply.held ? NowNs() : heardNs) +
+                      std::int64_t{options_.turnaroundMs} * 1000000;
     for (const ReplyChunk& chunk : reply.chunks) {
       at += std::int64_t{chunk.pauseMs} * 1000000;
       if (byteNs_ == 0) {
@@ -364,6 +373,19 @@ class Host {
       std::fprintf(stderr, "%s: %s\n", kProgram,
                    T(TextId::SimHungUp, {std::string(1, reply.command)}).c_str());
     }
+  }
+
+  // Says that a reply is held, so a test can act while it is, and waits for SIGUSR1. False when
+  // the simulator is stopped meanwhile.
+  bool Hold(char command) {
+    std::fprintf(stderr, "%s: %s\n", kProgram,
+                 T(TextId::SimHolding, {std::string(1, command)}).c_str());
+    std::fflush(stderr);
+    const timespec ms{0, 1000000};
+    while (!holdReleased && !stopRequested)
+      nanosleep(&ms, nullptr);
+    holdReleased = 0;
+    return !stopRequested;
   }
 
   const Options& options_;
@@ -456,6 +478,11 @@ int Main(int argc, char** argv) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  struct sigaction release {};
+  release.sa_handler = OnRelease;
+  sigemptyset(&release.sa_mask);
+  release.sa_flags = SA_RESTART;
+  sigaction(SIGUSR1, &release, nullptr);
 
   Terminal terminal;
   if (!terminal.Open(error)) {

@@ -22,12 +22,15 @@ struct Outcome {
 // A simulated gateway for one test; its terminal's path is known once it has started.
 class Sim {
  public:
-  explicit Sim(std::vector<std::string> args) : process_(VELKORIN_SIM_PATH, std::move(args)) {
+  // Its stderr is kept, for what it says while it holds a reply (`--fault X:hold`).
+  explicit Sim(std::vector<std::string> args)
+      : process_(VELKORIN_SIM_PATH, std::move(args), true) {
     port_ = process_.FirstLine();
   }
   ~Sim() { process_.Stop(SIGTERM); }
   const std::string& port() const { return port_; }
   int Stop() { return process_.Stop(SIGTERM); }
+  ChildProcess& process() { return process_; }
 
  private:
   ChildProcess process_;

@@ -115,34 +115,36 @@ TEST(Profiles, TheMacBindsOnlyWhenAskedAndABadFileSendsNothing) {
   EXPECT_EQ(Json::parse(ReadText(state))["ipAddress"], "10.0.0.9");
 }
 
+// Each signal is sent while the simulator holds the reply it is meant to fall into, and the
+// reply goes only once the program has shown that it took the signal: no race with any delay.
 TEST(Interrupts, AWriteInFlightIsLetFinishUnlessAskedTwice) {
   TempDir dir;
-  // The serial block's echo comes 1.5 s late, so the write is surely in flight when signalled;
-  // the other gateway answers the first read late, so the signal comes before any write.
-  Sim slowEcho({"--state", dir / "a.json", "--fault", "Z:delay:1500"});
-  Sim slowEcho2({"--state", dir / "b.json", "--fault", "Z:delay:1500"});
-  Sim slowRead({"--state", dir / "c.json", "--fault", "P:delay:700"});
-  const std::vector<std::string> write = {"-v", "write", "--ip", "10.7.7.7", "--port"};
+  Sim slowEcho({"--state", dir / "a.json", "--fault", "Z:hold"});
+  Sim slowEcho2({"--state", dir / "b.json", "--fault", "Z:hold"});
+  Sim slowRead({"--state", dir / "c.json", "--fault", "P:hold"});
+  const std::vector<std::string> write = {"write", "--ip", "10.7.7.7", "--port"};
   auto start = [&](const Sim& sim) {
     std::vector<std::string> args = write;
     args.push_back(sim.port());
     return Cli(args);
   };
   Cli once = start(slowEcho), twice = start(slowEcho2), early = start(slowRead);
-  ASSERT_TRUE(once.process().WaitForStderr("sent \":Z"));
-  ASSERT_TRUE(twice.process().WaitForStderr("sent \":Z"));
-  ASSERT_TRUE(early.process().WaitForStderr("sent \":P"));
-  once.process().Signal(SIGINT);
-  twice.process().Signal(SIGINT);
-  ASSERT_TRUE(twice.process().WaitForStderr("letting the write in progress finish"));
-  twice.process().Signal(SIGTERM);
-  early.process().Signal(SIGINT);
 
+  // The serial block is on its way: the first interrupt lets the write finish.
+  ASSERT_TRUE(slowEcho.process().WaitForStderr("holding the reply to 'Z'"));
+  once.process().Signal(SIGINT);
+  ASSERT_TRUE(once.process().WaitForStderr("letting the write in progress finish"));
+  slowEcho.process().Signal(SIGUSR1);
   const Outcome finished = once.Finish();
   EXPECT_EQ(finished.exit, 0) << finished.err;
   EXPECT_NE(finished.err.find("the write in progress was finished first"), std::string::npos);
   EXPECT_EQ(Json::parse(ReadText(dir / "a.json"))["ipAddress"], "10.7.7.7");
 
+  // Asked twice, it stops at once and says what the gateway had taken.
+  ASSERT_TRUE(slowEcho2.process().WaitForStderr("holding the reply to 'Z'"));
+  twice.process().Signal(SIGINT);
+  ASSERT_TRUE(twice.process().WaitForStderr("letting the write in progress finish"));
+  twice.process().Signal(SIGTERM);
   const Outcome stopped = twice.Finish();
   EXPECT_EQ(stopped.exit, 8) << stopped.err;
   EXPECT_NE(stopped.err.find("the gateway had accepted :Y; the new values may be live"),
@@ -150,7 +152,11 @@ TEST(Interrupts, AWriteInFlightIsLetFinishUnlessAskedTwice) {
       << stopped.err;
   EXPECT_FALSE(Exists(dir / "b.json"));
 
+  // Still reading: nothing was written, and it stops at once.
+  ASSERT_TRUE(slowRead.process().WaitForStderr("holding the reply to 'P'"));
+  early.process().Signal(SIGINT);
   const Outcome before = early.Finish();
+  slowRead.process().Signal(SIGUSR1);
   EXPECT_EQ(before.exit, 130) << before.err;
   EXPECT_NE(before.err.find("interrupted before anything was written"), std::string::npos);
   EXPECT_FALSE(Exists(dir / "c.json"));
@@ -490,13 +496,18 @@ TEST(Files, WrongInputsAndOutputsAreRefusedAndTheirFailuresCount) {
   EXPECT_EQ(Json::parse(ReadText(dir / "gateway.json"))["ipAddress"], "10.0.0.5");
 
   // Two runs on one report: the second is refused while the first holds it, never interleaved.
-  Sim slow({"--state", dir / "slow.json", "--fault", "P:delay:2000"});
+  Sim slow({"--state", dir / "slow.json", "--fault", "P:hold"});
   WriteText(dir / "slow.csv", "port,ipAddress\n" + slow.port() + ",10.0.6.1\n");
-  Cli first({"-v", "apply", "--plan", dir / "slow.csv", "--report", dir / "shared.jsonl"});
-  ASSERT_TRUE(first.process().WaitForStderr("sent \":P"));
-  const Outcome second = RunCli({"apply", "--plan", dir / "slow.csv", "--report", dir / "shared.jsonl"});
+  Cli first({"apply", "--plan", dir / "slow.csv", "--report", dir / "shared.jsonl"});
+  ASSERT_TRUE(slow.process().WaitForStderr("holding the reply to 'P'"));
+  const Outcome second =
+      RunCli({"apply", "--plan", dir / "slow.csv", "--report", dir / "shared.jsonl"});
   EXPECT_EQ(second.exit, 11) << second.err;
   EXPECT_NE(second.err.find("in use by velkorin-cli (PID "), std::string::npos) << second.err;
+  slow.process().Signal(SIGUSR1);  // each of the row's two reads of the network block
+  ASSERT_TRUE(
+      slow.process().WaitForStderr("until SIGUSR1\nvelkorin-sim: holding the reply to 'P'"));
+  slow.process().Signal(SIGUSR1);
   EXPECT_EQ(first.Finish().exit, 0);
   EXPECT_EQ(JsonLines(ReadText(dir / "shared.jsonl")).size(), 1u);
 
@@ -546,9 +557,9 @@ namespace {
 // the stop does not claim that nothing was written.
 TEST(Interrupts, EveryWayOutSaysWhatHappened) {
   TempDir dir;
-  Sim slowEcho({"--state", dir / "a.json", "--fault", "Z:delay:1500"});
-  Cli write({"-v", "write", "--ip", "10.7.7.8", "--port", slowEcho.port(), "--json"});
-  ASSERT_TRUE(write.process().WaitForStderr("sent \":Z"));
+  Sim slowEcho({"--state", dir / "a.json", "--fault", "Z:hold"});
+  Cli write({"write", "--ip", "10.7.7.8", "--port", slowEcho.port(), "--json"});
+  ASSERT_TRUE(slowEcho.process().WaitForStderr("holding the reply to 'Z'"));
   write.process().Signal(SIGINT);
   ASSERT_TRUE(write.process().WaitForStderr("letting the write in progress finish"));
   write.process().Signal(SIGTERM);
@@ -566,11 +577,11 @@ TEST(Interrupts, EveryWayOutSaysWhatHappened) {
   WriteText(dir / "plan.csv", "ipAddress\n10.0.4.1\n");
   WriteText(dir / "unit.json", R"({"mac":"00-00-00-00-00-44"})");
   {
-    Cli station({"-v", "station", "--port", link, "--plan", dir / "plan.csv", "--log", log,
+    Cli station({"station", "--port", link, "--plan", dir / "plan.csv", "--log", log,
                  "--poll-ms", "20"});
     EXPECT_NE(station.process().FirstLine().find("waiting for a gateway"), std::string::npos);
-    Sim unit({"--link", link, "--state", dir / "unit.json", "--fault", "Z:delay:1500"});
-    ASSERT_TRUE(station.process().WaitForStderr("sent \":Z"));
+    Sim unit({"--link", link, "--state", dir / "unit.json", "--fault", "Z:hold"});
+    ASSERT_TRUE(unit.process().WaitForStderr("holding the reply to 'Z'"));
     station.process().Signal(SIGINT);
     ASSERT_TRUE(station.process().WaitForStderr("letting the write in progress finish"));
     station.process().Signal(SIGINT);
@@ -584,15 +595,16 @@ TEST(Interrupts, EveryWayOutSaysWhatHappened) {
 
   // A plan: one row written, then Ctrl+C while the next is being read.
   Sim fast({"--state", dir / "fast.json", "--mac", "00-00-00-00-00-45"});
-  Sim slowRead({"--state", dir / "slow.json", "--mac", "00-00-00-00-00-46", "--fault",
-                "P:delay:3000"});
+  Sim slowRead({"--state", dir / "slow.json", "--mac", "00-00-00-00-00-46", "--fault", "P:hold"});
   WriteText(dir / "two.csv",
             "port,ipAddress\n" + fast.port() + ",10.0.5.1\n" + slowRead.port() + ",10.0.5.2\n");
   Cli apply({"apply", "--plan", dir / "two.csv", "--jobs", "1", "--json"});
   const std::string first = apply.process().FirstLine();
   EXPECT_EQ(Json::parse(first, nullptr, false)["result"], "done") << first;
+  ASSERT_TRUE(slowRead.process().WaitForStderr("holding the reply to 'P'"));
   apply.process().Signal(SIGINT);
   const Outcome applied = apply.Finish();
+  slowRead.process().Signal(SIGUSR1);
   EXPECT_EQ(applied.exit, 8) << applied.err;
   EXPECT_NE(applied.err.find("some rows were written"), std::string::npos) << applied.err;
   EXPECT_EQ(Json::parse(applied.out, nullptr, false)["error"], 8) << applied.out;

@@ -202,6 +202,8 @@ TEST(GatewayModel, EveryFault) {
       {"S:wrongletter", BuildSaveCommand(), {{0, ":T54\r"}}, false, ReplyStatus::Malformed},
       {"O:badsum", BuildMacQuery(), {{0, ":O001A2B3C4D5EFE\r"}}, false, ReplyStatus::BadChecksum},
       {"P:truncate:0", BuildNetworkQuery(), {}, false, {}},
+      // Held: the reply itself is whole; the host sends it when told to.
+      {"Q:hold", BuildSerialQuery(), {{0, q}}, false, ReplyStatus::Accepted},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -219,6 +221,7 @@ TEST(GatewayModel, EveryFault) {
       EXPECT_EQ(r.chunks[i].bytes, c.chunks[i].bytes) << i;
     }
     EXPECT_EQ(r.hangUp, c.hangUp);
+    EXPECT_EQ(r.held, std::string(c.fault) == "Q:hold");
     if (c.status) {
       EXPECT_EQ(CheckReply(r.Bytes(), r.Bytes().size(), c.command[1]), *c.status);
     }
@@ -282,7 +285,8 @@ TEST(ParseFault, RefusesWhatItCannotDo) {
                        "Q:parity:7",
                        "Q:parity:GG",
                        "O:parity:07",
-                       "S:parity:01"};
+                       "S:parity:01",
+                       "Q:hold:5"};
   for (const char* text : bad) {
     std::string error;
     EXPECT_FALSE(ParseFault(text, error)) << text;
