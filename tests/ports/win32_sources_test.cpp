@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include <array>
 #include <cstdio>
 #include <string>
@@ -40,6 +43,15 @@ TEST(Win32Sources, LegacyWalkRunsOrSaysWhy) {
     WalkLegacyEnumTree(*registry, list);
   } catch (const DiscoveryError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Could not read from HKLM\\Enum", 0), 0u) << e.what();
+  }
+  // What the walk found is well formed: each port once, reached by its own device path. (Wine
+  // has no Enum tree, so there the walk says why instead; the walk's decisions are tested over
+  // an in-memory registry in enumerators_test.)
+  std::set<std::string> names;
+  for (const SerialPortInfo& port : list) {
+    EXPECT_FALSE(port.portName.empty());
+    EXPECT_EQ(port.devicePath, "\\\\.\\" + port.portName);
+    EXPECT_TRUE(names.insert(port.portName).second) << port.portName;
   }
 }
 

@@ -187,11 +187,13 @@ TEST_F(Win32DialogTest, EachOutcomeShowsItsMessage) {
     std::string_view message;
     UINT icon;
     bool linkOpenDuringBox;
+    std::wstring detail;  // what the system said, after the message; none when it said nothing
   };
   const Case cases[] = {
-      {"open", false, {}, kMsgOpenFailed, MB_ICONINFORMATION, false},
-      {"receive", true, {}, kMsgReceiveFailed, MB_ICONERROR, true},
-      {"data", true, {badSum}, kMsgBadData, MB_ICONERROR, true},
+      {"open", false, {}, kMsgOpenFailed, MB_ICONINFORMATION, false,
+       L"\n\nThe system cannot find the file specified."},
+      {"receive", true, {}, kMsgReceiveFailed, MB_ICONERROR, true, L""},
+      {"data", true, {badSum}, kMsgBadData, MB_ICONERROR, true, L""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,7 +204,7 @@ TEST_F(Win32DialogTest, EachOutcomeShowsItsMessage) {
     Open();
     Click(kReadButton);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text.substr(0, Widen(c.message).size()), Widen(c.message));
+    EXPECT_EQ(boxes[0].text, Widen(c.message) + c.detail);
     EXPECT_EQ(boxes[0].flags, MB_OK | c.icon);
     EXPECT_EQ(boxes[0].linkOpen, c.linkOpenDuringBox);
     EXPECT_FALSE(link.open);
@@ -436,16 +438,21 @@ TEST_F(Win32DialogTest, SystemCommandsSixteenToThirtyOneOpenTheAboutBox) {
   Open();
   for (WPARAM command : {WPARAM{16}, WPARAM{31}}) {
     SCOPED_TRACE(command);
-    // Answer the About box once it runs: its own loop serves this timer.
+    // Answer the About box once it runs, and note that it did: its own loop serves this timer.
     static HWND owner;
+    static bool opened;
     owner = window;
+    opened = false;
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
       HWND about = GetLastActivePopup(owner);
-      if (about != nullptr && about != owner)
+      if (about != nullptr && about != owner) {
+        opened = true;
         PostMessageW(about, WM_COMMAND, IDOK, 0);
+      }
     });
     SendMessageW(window, WM_SYSCOMMAND, command, 0);
     KillTimer(nullptr, timer);
+    EXPECT_TRUE(opened);  // the box came up
     EXPECT_FALSE(dialog->AboutOpen());
   }
   EXPECT_TRUE(IsWindow(window));
@@ -537,6 +544,39 @@ TEST_F(Win32DialogTest, FindTheGatewaySelectsThePortThatAnswersAndTheListFollows
   EXPECT_EQ(dialog->String(kPortList, 1), "COM8");
   EXPECT_EQ(dialog->String(kPortList, 2), "COM3");
   EXPECT_EQ(Text(kPortList), "COM3");
+
+  // The chosen port's note is the list's tooltip, asked of the window as the tooltip asks it,
+  // and the drop-down is wide enough for the name with its note.
+  HWND tip = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND candidate, LPARAM found) {
+        wchar_t name[64] = L"";
+        GetClassNameW(candidate, name, 64);
+        if (std::wstring(name) == TOOLTIPS_CLASSW) {
+          *reinterpret_cast<HWND*>(found) = candidate;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&tip));
+  ASSERT_NE(tip, nullptr);
+  NMTTDISPINFOW info{};
+  info.hdr.hwndFrom = tip;
+  info.hdr.code = TTN_GETDISPINFOW;
+  SendMessageW(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+  ASSERT_NE(info.lpszText, nullptr);
+  EXPECT_EQ(std::wstring(info.lpszText), Widen(kPortNoteAbsent));
+  HWND list = GetDlgItem(window, kPortList);
+  HDC dc = GetDC(list);
+  const HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+  const std::wstring shown = L"COM3    " + Widen(kPortNoteAbsent);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  EXPECT_GE(SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0), size.cx);
 }
 
 }  // namespace
