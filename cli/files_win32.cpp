@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "cli/files.h"
+#include "settings/unfinished_writes.h"
 
 namespace velkorin::cli {
 namespace {
@@ -21,25 +22,6 @@ std::wstring Wide(const std::string& utf8) {
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
   return wide;
-}
-
-std::string SystemText(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string utf8;
-  if (length > 0) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
-    utf8.resize(static_cast<std::size_t>(size));
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), size, nullptr,
-                        nullptr);
-    while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' '))
-      utf8.pop_back();
-  }
-  LocalFree(text);
-  return utf8.empty() ? "error " + std::to_string(code) : utf8;
 }
 
 class Handle {
@@ -83,7 +65,7 @@ class Win32RecordFile final : public RecordFile {
 
  private:
   bool Fail(DWORD code) {
-    error_ = SystemText(code);
+    error_ = Win32ErrorText(code);
     return false;
   }
   HANDLE h_;
@@ -107,7 +89,7 @@ bool ReadInputFile(const std::string& path, std::string& text, std::string& erro
   Handle h(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (h.Get() == INVALID_HANDLE_VALUE) {
-    error = Say(TextId::InputCannotBeRead, language, {path, SystemText(GetLastError())});
+    error = Say(TextId::InputCannotBeRead, language, {path, Win32ErrorText(GetLastError())});
     return false;
   }
   if (GetFileType(h.Get()) != FILE_TYPE_DISK) {
@@ -125,7 +107,7 @@ bool ReadInputFile(const std::string& path, std::string& text, std::string& erro
   for (;;) {
     DWORD n = 0;
     if (!ReadFile(h.Get(), buffer, sizeof buffer, &n, nullptr)) {
-      error = Say(TextId::InputCannotBeRead, language, {path, SystemText(GetLastError())});
+      error = Say(TextId::InputCannotBeRead, language, {path, Win32ErrorText(GetLastError())});
       return false;
     }
     if (n == 0)
@@ -163,7 +145,7 @@ OpenedRecord OpenRecordFile(const std::string& path, bool keep, Language languag
       opened.busy = true;
       opened.error = Say(TextId::RecordInUseUnnamed, language, {path});
     } else {
-      opened.error = Say(TextId::RecordCannotOpen, language, {path, SystemText(e)});
+      opened.error = Say(TextId::RecordCannotOpen, language, {path, Win32ErrorText(e)});
     }
     return opened;
   }
@@ -173,7 +155,7 @@ OpenedRecord OpenRecordFile(const std::string& path, bool keep, Language languag
       for (;;) {
         DWORD n = 0;
         if (!ReadFile(h.Get(), buffer, sizeof buffer, &n, nullptr)) {
-          opened.error = Say(TextId::RecordCannotOpen, language, {path, SystemText(GetLastError())});
+          opened.error = Say(TextId::RecordCannotOpen, language, {path, Win32ErrorText(GetLastError())});
           return opened;
         }
         if (n == 0)
@@ -186,7 +168,7 @@ OpenedRecord OpenRecordFile(const std::string& path, bool keep, Language languag
         }
       }
     } else if (!SetEndOfFile(h.Get())) {
-      opened.error = Say(TextId::RecordCannotOpen, language, {path, SystemText(GetLastError())});
+      opened.error = Say(TextId::RecordCannotOpen, language, {path, Win32ErrorText(GetLastError())});
       return opened;
     }
     LARGE_INTEGER zero{};

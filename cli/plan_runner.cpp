@@ -22,14 +22,6 @@ constexpr std::pair<RowResult, std::string_view> kResultNames[] = {
     {RowResult::Started, "started"},
 };
 
-class Silent : public ExchangeView {
- public:
-  void ShowMac(const GatewaySettings&) override {}
-  void ShowNetwork(const GatewaySettings&) override {}
-  void ShowSerial(const GatewaySettings&) override {}
-  void ShowMessage(const ExchangeMessage&) override {}
-};
-
 // After a first Ctrl+C, rows whose write is yet to start are left alone: the interrupt lets the
 // writes already on the line finish, it does not start new ones.
 class RowHooks : public UnitHooks {
@@ -129,7 +121,7 @@ PlanSummary RunPlan(const std::vector<Profile>& plan, const PlanRunOptions& opti
   std::atomic<std::size_t> nextPort{0};
   std::atomic<bool> recordFailed{false};
   auto worker = [&] {
-    Silent view;
+    SilentView view;
     for (;;) {
       const std::size_t index = nextPort++;
       if (index >= ports.size())

@@ -3,14 +3,6 @@
 namespace velkorin::cli {
 namespace {
 
-class Silent : public ExchangeView {
- public:
-  void ShowMac(const GatewaySettings&) override {}
-  void ShowNetwork(const GatewaySettings&) override {}
-  void ShowSerial(const GatewaySettings&) override {}
-  void ShowMessage(const ExchangeMessage&) override {}
-};
-
 // Brackets the unit's write commands, so a first Ctrl+C lets them finish.
 class UnitWriteHooks : public UnitHooks {
  public:
@@ -94,7 +86,7 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
                           StationObserver& observer, const StationSetup& setup,
                           const std::function<std::string(const Profile&)>& rowValuesJson) {
   StationOutcome outcome;
-  Silent view;
+  SilentView view;
   const auto macStep = ReadExchangeSteps().first(1);
   auto probe = [&]() -> std::optional<std::string> {
     GatewaySettings s;

@@ -61,6 +61,15 @@ class UnitHooks {
   virtual void WriteEnded() {}
 };
 
+// Shows nothing: for many units at once, whose outcomes are told a line each instead.
+class SilentView : public ExchangeView {
+ public:
+  void ShowMac(const GatewaySettings&) override {}
+  void ShowNetwork(const GatewaySettings&) override {}
+  void ShowSerial(const GatewaySettings&) override {}
+  void ShowMessage(const ExchangeMessage&) override {}
+};
+
 // Runs one unit on `port`. Messages of the exchanges go to `view`; decoded blocks are not shown.
 UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& values,
                    const UnitOptions& options, ExchangeView& view, UnitHooks* hooks = nullptr);

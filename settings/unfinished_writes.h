@@ -32,9 +32,19 @@ class UnfinishedWrites {
 // Several programs may share the folder: each unit's record is its own file.
 std::unique_ptr<UnfinishedWrites> OpenUnfinishedWrites(const std::filesystem::path& folder);
 
+// Only a normalised MAC ("00-1A-2B-3C-4D-5E") names a unit's record file: anything else could
+// lead out of the folder.
+bool IsUnitRecordName(const std::string& mac);
+
 // $XDG_STATE_HOME/Ovrenta/unfinished-writes (else ~/.local/state/...) on POSIX,
 // %LOCALAPPDATA%\Ovrenta\unfinished-writes on Windows; empty when neither can be found.
 std::filesystem::path DefaultUnfinishedWritesFolder();
+
+#ifdef _WIN32
+// What Windows says about error `code` (GetLastError), as UTF-8: the system's words in its own
+// language, never bytes of the ANSI code page.
+std::string Win32ErrorText(unsigned long code);
+#endif
 
 // A record kept in memory only, for tests and for a program with no place to keep one.
 class MemoryUnfinishedWrites final : public UnfinishedWrites {

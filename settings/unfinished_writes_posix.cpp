@@ -19,20 +19,6 @@ bool IsAbsolute(const char* path) {
   return path != nullptr && path[0] == '/';
 }
 
-// Only a normalised MAC names a file: "00-1A-2B-3C-4D-5E". Anything else could lead out of the
-// folder.
-bool IsMacName(const std::string& mac) {
-  if (mac.size() != 17)
-    return false;
-  for (std::size_t i = 0; i < mac.size(); ++i) {
-    const char c = mac[i];
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-    if (i % 3 == 2 ? c != '-' : !hex)
-      return false;
-  }
-  return true;
-}
-
 bool MakeFolders(const std::filesystem::path& folder) {
   std::filesystem::path prefix;
   for (const auto& part : folder) {
@@ -65,7 +51,7 @@ class FileUnfinishedWrites final : public UnfinishedWrites {
   explicit FileUnfinishedWrites(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
   bool Begin(const std::string& mac, const std::string& port) override {
-    if (!IsMacName(mac))
+    if (!IsUnitRecordName(mac))
       return Fail("not a MAC address: " + mac);
     if (folder_.empty())
       return Fail("no folder for the record of unfinished writes (HOME is not set)");
@@ -109,7 +95,7 @@ class FileUnfinishedWrites final : public UnfinishedWrites {
   }
 
   bool Finish(const std::string& mac) override {
-    if (!IsMacName(mac) || folder_.empty())
+    if (!IsUnitRecordName(mac) || folder_.empty())
       return true;
     const std::filesystem::path file = folder_ / mac;
     if (::unlink(file.c_str()) != 0 && errno != ENOENT)
@@ -119,7 +105,7 @@ class FileUnfinishedWrites final : public UnfinishedWrites {
   }
 
   bool IsUnfinished(const std::string& mac) const override {
-    if (!IsMacName(mac) || folder_.empty())
+    if (!IsUnitRecordName(mac) || folder_.empty())
       return false;
     struct stat info {};
     return ::lstat((folder_ / mac).c_str(), &info) == 0;

@@ -11,43 +11,12 @@
 namespace velkorin {
 namespace {
 
-bool IsMacName(const std::string& mac) {
-  if (mac.size() != 17)
-    return false;
-  for (std::size_t i = 0; i < mac.size(); ++i) {
-    const char c = mac[i];
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-    if (i % 3 == 2 ? c != '-' : !hex)
-      return false;
-  }
-  return true;
-}
-
-std::string SystemText(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string utf8;
-  if (length > 0) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
-    utf8.resize(static_cast<std::size_t>(size));
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), size, nullptr,
-                        nullptr);
-    while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' '))
-      utf8.pop_back();
-  }
-  LocalFree(text);
-  return utf8.empty() ? "error " + std::to_string(code) : utf8;
-}
-
 class FileUnfinishedWrites final : public UnfinishedWrites {
  public:
   explicit FileUnfinishedWrites(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
   bool Begin(const std::string& mac, const std::string& port) override {
-    if (!IsMacName(mac))
+    if (!IsUnitRecordName(mac))
       return Fail("not a MAC address: " + mac);
     if (folder_.empty())
       return Fail("no folder for the record of unfinished writes (LOCALAPPDATA is not set)");
@@ -67,7 +36,7 @@ class FileUnfinishedWrites final : public UnfinishedWrites {
     HANDLE h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-      return Fail(SystemText(GetLastError()));
+      return Fail(Win32ErrorText(GetLastError()));
     DWORD written = 0;
     bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
               written == text.size() && FlushFileBuffers(h);
@@ -77,22 +46,22 @@ class FileUnfinishedWrites final : public UnfinishedWrites {
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       const DWORD e = ok ? GetLastError() : error;
       DeleteFileW(temporary.c_str());
-      return Fail(SystemText(e));
+      return Fail(Win32ErrorText(e));
     }
     return true;
   }
 
   bool Finish(const std::string& mac) override {
-    if (!IsMacName(mac) || folder_.empty())
+    if (!IsUnitRecordName(mac) || folder_.empty())
       return true;
     if (!DeleteFileW((folder_ / mac).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
         GetLastError() != ERROR_PATH_NOT_FOUND)
-      return Fail(SystemText(GetLastError()));
+      return Fail(Win32ErrorText(GetLastError()));
     return true;
   }
 
   bool IsUnfinished(const std::string& mac) const override {
-    if (!IsMacName(mac) || folder_.empty())
+    if (!IsUnitRecordName(mac) || folder_.empty())
       return false;
     return GetFileAttributesW((folder_ / mac).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
@@ -109,6 +78,25 @@ class FileUnfinishedWrites final : public UnfinishedWrites {
 };
 
 }  // namespace
+
+std::string Win32ErrorText(unsigned long code) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string utf8;
+  if (length > 0) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
+                                         nullptr, nullptr);
+    utf8.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), size, nullptr,
+                        nullptr);
+    while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' '))
+      utf8.pop_back();
+  }
+  LocalFree(text);
+  return utf8.empty() ? "error " + std::to_string(code) : utf8;
+}
 
 std::unique_ptr<UnfinishedWrites> OpenUnfinishedWrites(const std::filesystem::path& folder) {
   return std::make_unique<FileUnfinishedWrites>(folder);
