@@ -42,13 +42,6 @@ std::string FormatDottedQuad(std::uint32_t a) {
   return text;
 }
 
-std::string FormatMac(const GatewaySettings& s) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", s.mac[0], s.mac[1], s.mac[2],
-                s.mac[3], s.mac[4], s.mac[5]);
-  return text;
-}
-
 std::string ParityName(std::uint8_t parity) {
   switch (parity) {
     case 0:

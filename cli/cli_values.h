@@ -65,7 +65,6 @@ std::optional<long long> ParseWholeNumber(std::string_view text);
 // "A.B.C.D" with four decimal numbers 0-255 (one to three digits each, nothing else).
 std::optional<std::uint32_t> ParseDottedQuad(std::string_view text);
 std::string FormatDottedQuad(std::uint32_t address);
-std::string FormatMac(const GatewaySettings& settings);  // "00-1A-2B-3C-4D-5E"
 std::string ParityName(std::uint8_t parity);             // "none", "even", "odd"
 
 // The values a write may change; each unset one keeps what the gateway has.

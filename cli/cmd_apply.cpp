@@ -22,8 +22,7 @@ struct ApplyRequest {
 // the rows whose write is on the wire.
 class ApplyObserver : public PlanObserver {
  public:
-  ApplyObserver(bool json, RecordFile* report, std::string reportPath)
-      : json_(json), report_(report), reportPath_(std::move(reportPath)) {
+  ApplyObserver(bool json, RecordFile* report) : json_(json), report_(report) {
     Publish();
   }
   void RowWriting(int row, const std::string& port) override {
@@ -96,7 +95,6 @@ class ApplyObserver : public PlanObserver {
   }
   bool json_;
   RecordFile* report_;
-  std::string reportPath_;
   std::map<int, std::string> inFlight_;
   bool anyWritten_ = false;
   bool reportFailed_ = false;
@@ -124,7 +122,7 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
       return RecordError(report.error, json);
   }
 
-  ApplyObserver observer(json, report.file.get(), request.reportPath);
+  ApplyObserver observer(json, report.file.get());
   PlanRunOptions options;
   options.jobs = request.jobs;
   options.force = request.force;

@@ -59,13 +59,10 @@ class SingleWriteHooks : public UnitHooks {
   bool WriteStarting(const GatewaySettings& wanted) override {
     WarnFindings(CheckAddresses(wanted));
     warned = true;
-    EnterWrite();
     // An interrupt that came while the unit was read and checked stops it: nothing is on the
     // wire yet.
-    if (InterruptCount() > 0) {
-      LeaveWrite();
+    if (!ProcessInterruption().BeginWrite())
       return false;
-    }
     Publish();
     return true;
   }
@@ -73,7 +70,7 @@ class SingleWriteHooks : public UnitHooks {
     accepted_ += letter;
     Publish();
   }
-  void WriteEnded() override { LeaveWrite(); }
+  void WriteEnded() override { ProcessInterruption().LeaveWrite(); }
   bool warned = false;
 
  private:

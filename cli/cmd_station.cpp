@@ -149,9 +149,15 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
   const StationOutcome outcome =
       RunStation(plan, memory, *log.file, *link, context.record, ProcessInterruption(), observer,
                  setup, [](const Profile& row) { return Dump(ProfileValuesJson(row.values)); });
-  if (outcome.end == StationEnd::RecordFailed) {
-    Complain(Say(TextId::RecordLineFailed, {request.logPath, outcome.error}));
-    return kExitRecordFailed;
+  switch (outcome.end) {
+    case StationEnd::LogFailed:
+      Complain(Say(TextId::RecordLineFailed, {request.logPath, outcome.error}));
+      return kExitRecordFailed;
+    case StationEnd::RecordFailed:
+      Complain(Say(TextId::RecordNotWrittenNothingSent, {outcome.error}));
+      return kExitRecordFailed;
+    case StationEnd::Stopped:
+      break;
   }
   std::cout << Say(TextId::StationDone, {std::to_string(outcome.doneUnits)}) << std::endl;
   return kExitDone;

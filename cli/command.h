@@ -55,7 +55,7 @@ struct CommandContext {
 
 // One command: its name, its help, and how it adds its options. `Define` returns the function
 // that runs it once the command line is parsed.
-struct CommandSpec {
+struct CommandEntry {
   const char* name;
   TextId help;
   std::function<int()> (*Define)(CLI::App& command, CommandContext& context);
@@ -67,6 +67,9 @@ std::function<int()> DefineApply(CLI::App& command, CommandContext& context);
 std::function<int()> DefineStation(CLI::App& command, CommandContext& context);
 std::function<int()> DefinePorts(CLI::App& command, CommandContext& context);
 std::function<int()> DefineScan(CLI::App& command, CommandContext& context);
+// The first refusal of a value flag of write or diff, worded whole (CLI11 only learns that there
+// was one); empty when there was none.
+const std::string& ValueFlagRefusal();
 
 // Prints the exchange's message as the window would show it; values are printed at the end.
 class ConsoleView : public ExchangeView {

@@ -6,28 +6,15 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "cli/files.h"
+#include "serial/port_holder_linux.h"
 
 namespace velkorin::cli {
 namespace {
 
 std::string Say(TextId id, Language language, std::initializer_list<std::string_view> args) {
   return FormatText(Text(id, language), args);
-}
-
-// The name a process gave itself, kept to what a terminal shows safely.
-std::string ProgramOf(long pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  if (!in || !std::getline(in, name) || name.empty())
-    return "?";
-  for (char& c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-      c = '?';
-  }
-  return name;
 }
 
 class Descriptor {
@@ -158,13 +145,12 @@ bool TakeLock(int fd, const std::string& path, Language language, OpenedRecord& 
     opened.error = Say(TextId::RecordCannotOpen, language, {path, std::strerror(errno)});
     return false;
   }
-  opened.busy = true;
   struct flock holder {};
   holder.l_type = F_WRLCK;
   holder.l_whence = SEEK_SET;
   if (::fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK && holder.l_pid > 0) {
     opened.error = Say(TextId::RecordInUse, language,
-                       {path, ProgramOf(holder.l_pid), std::to_string(holder.l_pid)});
+                       {path, ProgramName(holder.l_pid), std::to_string(holder.l_pid)});
   } else {
     opened.error = Say(TextId::RecordInUseUnnamed, language, {path});
   }

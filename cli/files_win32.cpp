@@ -142,8 +142,7 @@ OpenedRecord OpenRecordFile(const std::string& path, bool keep, Language languag
   if (h.Get() == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
     if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION) {
-      opened.busy = true;
-      opened.error = Say(TextId::RecordInUseUnnamed, language, {path});
+          opened.error = Say(TextId::RecordInUseUnnamed, language, {path});
     } else {
       opened.error = Say(TextId::RecordCannotOpen, language, {path, Win32ErrorText(e)});
     }

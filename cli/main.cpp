@@ -17,12 +17,10 @@
 #include "serial/serial_link.h"
 
 namespace velkorin::cli {
-const std::string& ValueFlagRefusal();
-
 namespace {
 
 // In the order the help lists them.
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"read", TextId::CliReadCommand, DefineRead},
     {"write", TextId::CliWriteCommand, DefineWrite},
     {"diff", TextId::CliDiffCommand, DefineDiff},
@@ -100,30 +98,6 @@ void TranslateHelpWords(CLI::App& app) {
   }
 }
 
-// The serial link, traced as the options ask.
-class TracedSerialLink : public Link {
- public:
-  TracedSerialLink(const CommandContext& context, bool waits)
-      : serial_(context.holders),
-        traced_(serial_, std::cerr, StderrLock(), context.tracing.frames, waits, TextLanguage()) {}
-  bool Open(const std::string& portName, std::uint32_t speed) override {
-    return traced_.Open(portName, speed);
-  }
-  bool Write(const std::uint8_t* data, std::int32_t length, std::uint32_t drainLimitMs) override {
-    return traced_.Write(data, length, drainLimitMs);
-  }
-  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t firstByteLimitMs) override {
-    return traced_.Read(buffer, count, firstByteLimitMs);
-  }
-  void Close() override { traced_.Close(); }
-  bool IsOpen() const override { return traced_.IsOpen(); }
-  LinkError LastError() const override { return traced_.LastError(); }
-
- private:
-  SerialLink serial_;
-  TracingLink traced_;
-};
-
 // CLI11 would only say that a command is missing; name the word it did not know. And an option
 // the command does not have, which CLI11 reports only after a missing required one ("--prot"
 // would read as "--port is required").
@@ -176,9 +150,9 @@ int Main(int argc, char** argv) {
   app.fallthrough();
 
   std::vector<std::pair<CLI::App*, std::function<int()>>> runners;
-  for (const CommandSpec& spec : kCommands) {
-    CLI::App* command = app.add_subcommand(spec.name, T(spec.help));
-    runners.emplace_back(command, spec.Define(*command, context));
+  for (const CommandEntry& entry : kCommands) {
+    CLI::App* command = app.add_subcommand(entry.name, T(entry.help));
+    runners.emplace_back(command, entry.Define(*command, context));
   }
   TranslateHelpWords(app);
 
@@ -224,7 +198,9 @@ int Main(int argc, char** argv) {
   context.tracing.frames = context.verbose;
   context.tracing.waits = !context.verbose && IsTerminal(stderr);
   context.makeLink = [&context](bool waits) -> std::unique_ptr<Link> {
-    return std::make_unique<TracedSerialLink>(context, waits);
+    return std::make_unique<TracingLink>(std::make_unique<SerialLink>(context.holders), std::cerr,
+                                         StderrLock(), context.tracing.frames, waits,
+                                         TextLanguage());
   };
   context.holders = MakePortHolders();
   const auto record = OpenUnfinishedWrites(DefaultUnfinishedWritesFolder());

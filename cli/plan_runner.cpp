@@ -30,11 +30,8 @@ class RowHooks : public UnitHooks {
            const std::string& port)
       : interruption_(interruption), observer_(observer), lock_(lock), row_(row), port_(port) {}
   bool WriteStarting(const GatewaySettings&) override {
-    interruption_.EnterWrite();
-    if (interruption_.Requested()) {
-      interruption_.LeaveWrite();
+    if (!interruption_.BeginWrite())
       return false;
-    }
     const std::lock_guard guard(lock_);
     observer_.RowWriting(row_, port_);
     return true;
@@ -168,7 +165,6 @@ PlanSummary RunPlan(const std::vector<Profile>& plan, const PlanRunOptions& opti
         result != RowResult::Skipped)
       summary.failed += count;
   }
-  summary.recordFailed = recordFailed;
   return summary;
 }
 

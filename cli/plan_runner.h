@@ -24,6 +24,15 @@ class Interruption {
   virtual bool Requested() const = 0;
   virtual void EnterWrite() = 0;
   virtual void LeaveWrite() = 0;
+  // Brackets a write about to start. False, with nothing bracketed, when an interrupt came
+  // first: an interrupt lets a write on the wire finish, it never lets one begin.
+  bool BeginWrite() {
+    EnterWrite();
+    if (!Requested())
+      return true;
+    LeaveWrite();
+    return false;
+  }
 };
 
 // What became of a plan row or a station unit, as the JSON, the report and the log name it.
@@ -73,7 +82,6 @@ struct PlanSummary {
   int rows = 0;
   int failed = 0;             // rows whose result is neither done, unchanged nor skipped
   bool wroteSomething = false;  // a write command of some row reached a gateway
-  bool recordFailed = false;    // a row could not be recorded; later rows were not started
 };
 
 // Runs the plan: one worker per port (at most `jobs` at once), a port's rows in plan order, each

@@ -9,11 +9,8 @@ class UnitWriteHooks : public UnitHooks {
   UnitWriteHooks(Interruption& interruption, StationObserver& observer, StationEntry started)
       : interruption_(interruption), observer_(observer), started_(std::move(started)) {}
   bool WriteStarting(const GatewaySettings&) override {
-    interruption_.EnterWrite();
-    if (interruption_.Requested()) {
-      interruption_.LeaveWrite();
+    if (!interruption_.BeginWrite())
       return false;
-    }
     observer_.UnitWriting(started_);
     return true;
   }
@@ -94,8 +91,8 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
       return std::nullopt;
     return FormatMac(s);
   };
-  auto fail = [&](std::string error) {
-    outcome.end = StationEnd::RecordFailed;
+  auto fail = [&](std::string error, StationEnd end = StationEnd::LogFailed) {
+    outcome.end = end;
     outcome.error = std::move(error);
     outcome.doneUnits = static_cast<int>(memory.doneMacs.size());
     return outcome;
@@ -127,8 +124,6 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
         return fail(error);
       memory.rowOfMac[*mac] = row->line;
       memory.givenRows.insert(row->line);
-      memory.valuesOfRow.emplace(row->line, CanonicalValues(entry.values));
-      memory.openStarts[*mac] = entry;
       UnitOptions options;
       options.readBack = true;
       options.expectMac = *mac;
@@ -147,14 +142,13 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
                          : "";
       if (!Append(log, entry, error))
         return fail(error);
-      memory.openStarts.erase(*mac);
       if (result == RowResult::Done || result == RowResult::Unchanged)
         memory.doneMacs.insert(*mac);
       else
         memory.doneMacs.erase(*mac);
       observer.UnitLogged(entry, recheck, &report);
       if (result == RowResult::RecordFailed)
-        return fail(report.recordError);
+        return fail(report.recordError, StationEnd::RecordFailed);
     }
     // Wait until this unit is unplugged (or another one answers in its place).
     while (!interruption.Requested()) {

@@ -35,7 +35,8 @@ struct StationSetup {
 
 enum class StationEnd {
   Stopped,       // interrupted between units, or while the port stayed empty
-  RecordFailed,  // a log line or the record of unfinished writes could not be written
+  LogFailed,     // a line of the log could not be written
+  RecordFailed,  // the record of unfinished writes could not be written: the unit got nothing
 };
 
 struct StationOutcome {

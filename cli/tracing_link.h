@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -27,6 +28,12 @@ class TracingLink : public Link {
         frames_(frames),
         waits_(waits),
         language_(language) {}
+  // The same over a link it owns: the link a command gets is its serial link, traced.
+  TracingLink(std::unique_ptr<Link> inner, std::ostream& out, std::mutex& outLock, bool frames,
+              bool waits, Language language = Language::English)
+      : TracingLink(*inner, out, outLock, frames, waits, language) {
+    owned_ = std::move(inner);
+  }
 
   bool Open(const std::string& portName, std::uint32_t speed) override;
   bool Write(const std::uint8_t* data, std::int32_t length, std::uint32_t drainLimitMs) override;
@@ -38,6 +45,7 @@ class TracingLink : public Link {
  private:
   void Line(std::string_view direction, std::string_view bytes);
   Link& inner_;
+  std::unique_ptr<Link> owned_;
   std::ostream& out_;
   std::mutex& lock_;
   bool frames_, waits_;

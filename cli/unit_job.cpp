@@ -77,19 +77,6 @@ class HeldLink : public Link {
 
 }  // namespace
 
-bool WriteMayHaveLanded(const ExchangeResult& failure) {
-  switch (failure.command) {
-    case 'Z':
-    case 'S':
-      return true;
-    case 'Y':
-      // ":Y" was sent whole when its reply was awaited; the gateway may have taken it.
-      return failure.outcome != ExchangeOutcome::SendFailed;
-    default:
-      return false;
-  }
-}
-
 std::vector<std::string> AcceptedCommands(const std::string& accepted) {
   std::vector<std::string> commands;
   for (char letter : accepted)
@@ -123,7 +110,6 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
   }
   const std::string mac = FormatMac(current);
   report.finishedEarlierWrite = options.record != nullptr && options.record->IsUnfinished(mac);
-  report.unfinishedAfter = report.finishedEarlierWrite;
   if (report.changes.empty() && !options.force && !report.finishedEarlierWrite) {
     report.status = UnitStatus::Unchanged;
     return report;
@@ -155,7 +141,6 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
     report.recordError = options.record->LastError();
     return report;
   }
-  report.unfinishedAfter = options.record != nullptr;
   r = RunExchangeSteps(held, port, echoed, watcher, WriteExchangeSteps().subspan(1),
                        kMsgWriteDone);
   const bool saved = r.outcome == ExchangeOutcome::Done;
@@ -163,9 +148,7 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
   // unfinished.
   if (options.record != nullptr &&
       (saved || (!WriteMayHaveLanded(r) && !report.finishedEarlierWrite))) {
-    if (options.record->Finish(mac))
-      report.unfinishedAfter = false;
-    else
+    if (!options.record->Finish(mac))
       report.recordError = options.record->LastError();
   }
   if (hooks != nullptr)

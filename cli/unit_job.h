@@ -35,8 +35,6 @@ struct UnitReport {
   // An earlier write to this unit was cut off before its save: every command was sent again,
   // whether or not the values differed.
   bool finishedEarlierWrite = false;
-  // Still recorded as unfinished afterwards (for a read or a diff: recorded before).
-  bool unfinishedAfter = false;
   std::string recordError;  // what the record of unfinished writes said when it failed
 };
 
@@ -73,9 +71,6 @@ class SilentView : public ExchangeView {
 // Runs one unit on `port`. Messages of the exchanges go to `view`; decoded blocks are not shown.
 UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& values,
                    const UnitOptions& options, ExchangeView& view, UnitHooks* hooks = nullptr);
-
-// Whether a failed write may have changed the gateway: a write frame reached it.
-bool WriteMayHaveLanded(const ExchangeResult& failure);
 
 // The commands of the accepted letters, for people and JSON: ":Y", ":Z", ":S".
 std::vector<std::string> AcceptedCommands(const std::string& accepted);

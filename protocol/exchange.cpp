@@ -117,4 +117,16 @@ ExchangeResult RunWriteExchange(Link& link, const std::string& portName, Gateway
   return RunExchangeSteps(link, portName, settings, view, kWriteSteps, kMsgWriteDone);
 }
 
+bool WriteMayHaveLanded(const ExchangeResult& failure) {
+  switch (failure.command) {
+    case 'Z':
+    case 'S':
+      return true;
+    case 'Y':
+      return failure.outcome != ExchangeOutcome::SendFailed;
+    default:
+      return false;
+  }
+}
+
 }  // namespace velkorin

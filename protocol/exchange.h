@@ -83,6 +83,10 @@ ExchangeResult RunExchangeSteps(Link& link, const std::string& portName, Gateway
 ExchangeResult RunReadExchange(Link& link, const std::string& portName, GatewaySettings& settings,
                                ExchangeView& view);
 
+// Whether a failed write exchange may have changed the gateway: a write command reached it. ":Y"
+// was sent whole once its reply was awaited; ":Z" and ":S" follow an accepted ":Y".
+bool WriteMayHaveLanded(const ExchangeResult& failure);
+
 // The write exchange: ":O", then ":Y" and ":Z" built from `settings` as given (the caller has
 // already tested and taken the inputs), then ":S". The echoed blocks overwrite `settings`.
 ExchangeResult RunWriteExchange(Link& link, const std::string& portName, GatewaySettings& settings,

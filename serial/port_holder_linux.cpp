@@ -30,28 +30,6 @@ std::optional<long> PidFromName(const std::string& name) {
   return std::stol(name);
 }
 
-std::string ProgramName(const fs::path& procRoot, long pid) {
-  std::ifstream in(procRoot / std::to_string(pid) / "comm");
-  std::string name;
-  if (!in || !std::getline(in, name) || name.empty())
-    return "?";
-  // A command name is the process's own choice: keep it to something a message box can show.
-  for (char& c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-      c = '?';
-  }
-  // The kernel cuts names at 15 bytes, which can split a multi-byte character: drop the part.
-  std::size_t lead = name.size();
-  while (lead > 0 && (static_cast<unsigned char>(name[lead - 1]) & 0xC0) == 0x80)
-    --lead;
-  if (lead > 0 && static_cast<unsigned char>(name[lead - 1]) >= 0xC0) {
-    const unsigned char first = static_cast<unsigned char>(name[lead - 1]);
-    const std::size_t need = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-    if (name.size() - (lead - 1) < need)
-      name.resize(lead - 1);
-  }
-  return name.empty() ? "?" : name;
-}
 
 bool IsAlive(const fs::path& procRoot, long pid) {
   std::error_code ec;
@@ -125,6 +103,29 @@ long PtySlaveIndex(const fs::path& device) {
 
 }  // namespace
 
+std::string ProgramName(long pid, const fs::path& procRoot) {
+  std::ifstream in(procRoot / std::to_string(pid) / "comm");
+  std::string name;
+  if (!in || !std::getline(in, name) || name.empty())
+    return "?";
+  // A command name is the process's own choice: keep it to something a message box can show.
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      c = '?';
+  }
+  // The kernel cuts names at 15 bytes, which can split a multi-byte character: drop the part.
+  std::size_t lead = name.size();
+  while (lead > 0 && (static_cast<unsigned char>(name[lead - 1]) & 0xC0) == 0x80)
+    --lead;
+  if (lead > 0 && static_cast<unsigned char>(name[lead - 1]) >= 0xC0) {
+    const unsigned char first = static_cast<unsigned char>(name[lead - 1]);
+    const std::size_t need = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+    if (name.size() - (lead - 1) < need)
+      name.resize(lead - 1);
+  }
+  return name.empty() ? "?" : name;
+}
+
 std::optional<PortHolder> FindLockHolder(const fs::path& devicePath, const HolderSearch& search) {
   // Terminal programs name the lock after the device itself, so a by-id link or any other name
   // for it is followed first.
@@ -138,7 +139,7 @@ std::optional<PortHolder> FindLockHolder(const fs::path& devicePath, const Holde
     const auto pid = ReadLockPid(dir / lockName);
     if (!pid || *pid == own || !IsAlive(search.procRoot, *pid))
       continue;
-    return PortHolder{*pid, ProgramName(search.procRoot, *pid)};
+    return PortHolder{*pid, ProgramName(*pid, search.procRoot)};
   }
   return std::nullopt;
 }
@@ -231,7 +232,7 @@ std::optional<PortHolder> OpenDevices::Holder(const fs::path& devicePath) const 
                                                                m.second == ptyIndex;
                                                       });
     if (!farEnd)
-      return PortHolder{o.pid, ProgramName(search_.procRoot, o.pid)};
+      return PortHolder{o.pid, ProgramName(o.pid, search_.procRoot)};
   }
   return std::nullopt;
 }

@@ -63,6 +63,10 @@ class OpenDevices {
 std::optional<PortHolder> FindPortHolder(const std::filesystem::path& devicePath,
                                          const HolderSearch& search = {});
 
+// The command name process `pid` gave itself, kept to what a message can show safely (control
+// characters replaced, a character the kernel's 15-byte cut split dropped); "?" when unreadable.
+std::string ProgramName(long pid, const std::filesystem::path& procRoot = "/proc");
+
 // "ttyUSB0 is in use by minicom (PID 4242)".
 std::string DescribeHolder(const std::string& portName, const PortHolder& holder);
 

@@ -1,4 +1,5 @@
 #include "settings/ini_profile_store_posix.h"
+#include "settings/folders_posix.h"
 
 #include <fcntl.h>
 #include <ini.h>
@@ -19,7 +20,6 @@ namespace {
 
 constexpr char kVendorFolder[] = "Ovrenta";
 constexpr mode_t kFileMode = 0600;
-constexpr mode_t kFolderMode = 0700;
 // inih reads a line into a buffer of INI_MAX_LINE bytes, which must also hold "\r\n\0".
 constexpr std::size_t kLongestLine = INI_MAX_LINE - 3;
 
@@ -138,37 +138,6 @@ bool WriteAll(int fd, std::string_view content) {
     }
   }
   return true;
-}
-
-// mkdir -p, with every folder it makes private to the user whatever the umask says.
-bool CreateFolders(const std::filesystem::path& folder) {
-  std::filesystem::path prefix;
-  for (const auto& part : folder) {
-    prefix /= part;
-    struct stat info {};
-    if (::stat(prefix.c_str(), &info) == 0) {
-      if (!S_ISDIR(info.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-      }
-      continue;
-    }
-    if (::mkdir(prefix.c_str(), kFolderMode) == 0) {
-      ::chmod(prefix.c_str(), kFolderMode);
-    } else if (errno != EEXIST) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool SyncFolder(const std::filesystem::path& folder) {
-  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.Get() < 0) {
-    return false;
-  }
-  // Some file systems can't sync a folder and say so with EINVAL; nothing more can be done there.
-  return ::fsync(fd.Get()) == 0 || errno == EINVAL;
 }
 
 }  // namespace

@@ -1,6 +1,54 @@
 #include "settings/unfinished_writes.h"
 
+#include "settings/record_files.h"
+
 namespace velkorin {
+namespace {
+
+// One small file per unit, named by its MAC: a write recorded by one program is seen by every
+// other (a window, a second run, a station).
+class FileUnfinishedWrites final : public UnfinishedWrites {
+ public:
+  explicit FileUnfinishedWrites(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  bool Begin(const std::string& mac, const std::string& port) override {
+    if (!IsUnitRecordName(mac))
+      return Fail("not a MAC address: " + mac);
+    if (folder_.empty())
+      return Fail("no folder for the record of unfinished writes (no home folder is known)");
+    std::string text = "{\"mac\":\"" + mac + "\",\"port\":\"";
+    for (const char c : port) {
+      // The port is shown back to a person only; keep the file plain JSON whatever it holds.
+      text += (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
+    }
+    text += "\",\"since\":\"" + UtcNowText() + "\"}\n";
+    std::string error;
+    return WriteFileAtomically(folder_, mac, text, error) || Fail(error);
+  }
+
+  bool Finish(const std::string& mac) override {
+    if (!IsUnitRecordName(mac) || folder_.empty())
+      return true;
+    std::string error;
+    return RemoveFile(folder_ / mac, error) || Fail(error);
+  }
+
+  bool IsUnfinished(const std::string& mac) const override {
+    return IsUnitRecordName(mac) && !folder_.empty() && FileExists(folder_ / mac);
+  }
+
+  std::string LastError() const override { return error_; }
+
+ private:
+  bool Fail(std::string text) {
+    error_ = std::move(text);
+    return false;
+  }
+  std::filesystem::path folder_;
+  std::string error_;
+};
+
+}  // namespace
 
 bool IsUnitRecordName(const std::string& mac) {
   if (mac.size() != 17)
@@ -12,6 +60,10 @@ bool IsUnitRecordName(const std::string& mac) {
       return false;
   }
   return true;
+}
+
+std::unique_ptr<UnfinishedWrites> OpenUnfinishedWrites(const std::filesystem::path& folder) {
+  return std::make_unique<FileUnfinishedWrites>(folder);
 }
 
 }  // namespace velkorin

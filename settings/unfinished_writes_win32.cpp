@@ -1,83 +1,15 @@
-// The record of unfinished writes on Windows: one file per unit under %LOCALAPPDATA%, written
-// atomically (a temporary file, flushed, moved over with write-through).
+// The record of unfinished writes' files on Windows, under %LOCALAPPDATA%: each written to a
+// temporary file, flushed, and moved over with write-through.
 #include <windows.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
 
+#include "settings/record_files.h"
 #include "settings/unfinished_writes.h"
 
 namespace velkorin {
-namespace {
-
-class FileUnfinishedWrites final : public UnfinishedWrites {
- public:
-  explicit FileUnfinishedWrites(std::filesystem::path folder) : folder_(std::move(folder)) {}
-
-  bool Begin(const std::string& mac, const std::string& port) override {
-    if (!IsUnitRecordName(mac))
-      return Fail("not a MAC address: " + mac);
-    if (folder_.empty())
-      return Fail("no folder for the record of unfinished writes (LOCALAPPDATA is not set)");
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    if (ec)
-      return Fail(ec.message());
-    const std::filesystem::path file = folder_ / mac;
-    static std::atomic<unsigned> serial{0};
-    const std::filesystem::path temporary =
-        folder_ / ("." + mac + "." + std::to_string(GetCurrentProcessId()) + "." +
-                   std::to_string(serial++) + ".new");
-    std::string text = "{\"mac\":\"" + mac + "\",\"port\":\"";
-    for (const char c : port)
-      text += (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
-    text += "\"}\r\n";
-    HANDLE h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-      return Fail(Win32ErrorText(GetLastError()));
-    DWORD written = 0;
-    bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-              written == text.size() && FlushFileBuffers(h);
-    const DWORD error = GetLastError();
-    CloseHandle(h);
-    if (!ok || !MoveFileExW(temporary.c_str(), file.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      const DWORD e = ok ? GetLastError() : error;
-      DeleteFileW(temporary.c_str());
-      return Fail(Win32ErrorText(e));
-    }
-    return true;
-  }
-
-  bool Finish(const std::string& mac) override {
-    if (!IsUnitRecordName(mac) || folder_.empty())
-      return true;
-    if (!DeleteFileW((folder_ / mac).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
-        GetLastError() != ERROR_PATH_NOT_FOUND)
-      return Fail(Win32ErrorText(GetLastError()));
-    return true;
-  }
-
-  bool IsUnfinished(const std::string& mac) const override {
-    if (!IsUnitRecordName(mac) || folder_.empty())
-      return false;
-    return GetFileAttributesW((folder_ / mac).c_str()) != INVALID_FILE_ATTRIBUTES;
-  }
-
-  std::string LastError() const override { return error_; }
-
- private:
-  bool Fail(std::string text) {
-    error_ = std::move(text);
-    return false;
-  }
-  std::filesystem::path folder_;
-  std::string error_;
-};
-
-}  // namespace
 
 std::string Win32ErrorText(unsigned long code) {
   wchar_t* text = nullptr;
@@ -98,8 +30,61 @@ std::string Win32ErrorText(unsigned long code) {
   return utf8.empty() ? "error " + std::to_string(code) : utf8;
 }
 
-std::unique_ptr<UnfinishedWrites> OpenUnfinishedWrites(const std::filesystem::path& folder) {
-  return std::make_unique<FileUnfinishedWrites>(folder);
+bool WriteFileAtomically(const std::filesystem::path& folder, const std::string& name,
+                         std::string_view text, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    error = ec.message();
+    return false;
+  }
+  const std::filesystem::path file = folder / name;
+  // A name of its own: two programs may record the same unit at once.
+  static std::atomic<unsigned> serial{0};
+  const std::filesystem::path temporary =
+      folder / ("." + name + "." + std::to_string(GetCurrentProcessId()) + "." +
+                std::to_string(serial++) + ".new");
+  HANDLE h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    error = Win32ErrorText(GetLastError());
+    return false;
+  }
+  DWORD written = 0;
+  const bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                  written == text.size() && FlushFileBuffers(h);
+  const DWORD writeError = GetLastError();
+  CloseHandle(h);
+  if (!ok || !MoveFileExW(temporary.c_str(), file.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = Win32ErrorText(ok ? GetLastError() : writeError);
+    DeleteFileW(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool RemoveFile(const std::filesystem::path& file, std::string& error) {
+  if (DeleteFileW(file.c_str()))
+    return true;
+  const DWORD e = GetLastError();
+  if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND)
+    return true;
+  error = Win32ErrorText(e);
+  return false;
+}
+
+bool FileExists(const std::filesystem::path& file) {
+  return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string UtcNowText() {
+  char when[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_s(&parts, &now);
+  std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return when;
 }
 
 std::filesystem::path DefaultUnfinishedWritesFolder() {

@@ -362,7 +362,7 @@ class RecordingWrite : public ExchangeView, public Link {
       : reports_(reports), link_(link), record_(record), port_(std::move(port)) {}
 
   void ShowMac(const GatewaySettings& settings) override {
-    mac_ = FormatMacText(settings);
+    mac_ = FormatMac(settings);
     before_ = record_.IsUnfinished(mac_);
     refused_ = !record_.Begin(mac_, port_);
     reports_.ShowMac(settings);
@@ -396,24 +396,11 @@ class RecordingWrite : public ExchangeView, public Link {
   void Settle(const ExchangeResult& result) {
     if (mac_.empty() || refused_)
       return;
-    const bool landed = result.command == 'Z' || result.command == 'S' ||
-                        (result.command == 'Y' && result.outcome != ExchangeOutcome::SendFailed);
-    if (result.outcome == ExchangeOutcome::Done || (!landed && !before_))
+    if (result.outcome == ExchangeOutcome::Done || (!WriteMayHaveLanded(result) && !before_))
       record_.Finish(mac_);
   }
 
  private:
-  static std::string FormatMacText(const GatewaySettings& s) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < s.mac.size(); ++i) {
-      if (i > 0)
-        text += '-';
-      text += kHex[s.mac[i] >> 4];
-      text += kHex[s.mac[i] & 0xF];
-    }
-    return text;
-  }
   ExchangeView& reports_;
   Link& link_;
   UnfinishedWrites& record_;

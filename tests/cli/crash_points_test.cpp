@@ -166,9 +166,11 @@ class CountingObserver : public PlanObserver {
   explicit CountingObserver(RecordFile& report) : report_(report) {}
   bool RowFinished(const RowOutcome& o) override {
     results[o.row->line] = o.result;
+    order.push_back(o.row->line);
     return report_.Append(std::string(ResultName(o.result)) + "\n");
   }
   std::map<int, RowResult> results;
+  std::vector<int> order;  // the rows as they finished
 
  private:
   RecordFile& report_;
@@ -258,14 +260,7 @@ TEST(PlanRunner, MorePortsThanJobsShareTheWorkers) {
   World world;
   std::string report;
   DiskRecord reportFile(world, report);
-  struct Ordered : CountingObserver {
-    using CountingObserver::CountingObserver;
-    bool RowFinished(const RowOutcome& o) override {
-      lines.push_back(o.row->line);
-      return CountingObserver::RowFinished(o);
-    }
-    std::vector<int> lines;
-  } ordered(reportFile);
+  CountingObserver observer(reportFile);
   Bracket interruption;
   PlanRunOptions options;
   options.jobs = 2;
@@ -275,13 +270,13 @@ TEST(PlanRunner, MorePortsThanJobsShareTheWorkers) {
         Gateway* unit = unitOf[port];
         return std::make_unique<Counting>(world, [unit] { return unit; }, alive, most);
       },
-      nullptr, interruption, ordered);
+      nullptr, interruption, observer);
   EXPECT_EQ(summary.counts.at(RowResult::Done), 8);
   EXPECT_LE(most.load(), 2);  // never more links than jobs; four ports, so a worker took a second
   for (int port = 0; port < 4; ++port) {
     EXPECT_EQ(Ip(units[port]->saved), "10.0." + std::to_string(port) + ".2");
-    const auto first = std::find(ordered.lines.begin(), ordered.lines.end(), 2 + port * 2);
-    const auto second = std::find(ordered.lines.begin(), ordered.lines.end(), 3 + port * 2);
+    const auto first = std::find(observer.order.begin(), observer.order.end(), 2 + port * 2);
+    const auto second = std::find(observer.order.begin(), observer.order.end(), 3 + port * 2);
     EXPECT_LT(first, second) << "port " << port;
   }
 }
