@@ -104,7 +104,7 @@ std::string Detail(const ExchangeResult& r, const std::string& port) {
     d += " (" +
          (r.linkError.code != 0
               ? Say(TextId::DetailSystemError, {r.linkError.text, std::to_string(r.linkError.code)})
-              : r.linkError.text) +
+              : LinkErrorText(r.linkError, TextLanguage())) +
          ")";
   }
   if (const std::string_view hint = FaultHint(r.linkError.fault, TextLanguage()); !hint.empty())

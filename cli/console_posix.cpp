@@ -6,6 +6,10 @@ namespace velkorin::cli {
 // POSIX terminals take UTF-8 as it is written.
 void PrepareConsole() {}
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 bool IsTerminal(std::FILE* stream) {
   return isatty(fileno(stream)) == 1;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "cli/files.h"
+#include "platform/win32_text.h"
 #include "settings/unfinished_writes.h"
 
 namespace velkorin::cli {
@@ -12,16 +13,6 @@ namespace {
 
 std::string Say(TextId id, Language language, std::initializer_list<std::string_view> args) {
   return FormatText(Text(id, language), args);
-}
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty())
-    return {};
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
 }
 
 class Handle {
@@ -65,7 +56,7 @@ class Win32RecordFile final : public RecordFile {
 
  private:
   bool Fail(DWORD code) {
-    error_ = Win32ErrorText(code);
+    error_ = SystemErrorText(code);
     return false;
   }
   HANDLE h_;
@@ -80,7 +71,7 @@ bool ReadInputFile(const std::string& path, std::string& text, std::string& erro
     error = Say(TextId::EmptyPath, language, {"\"\""});
     return false;
   }
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = Widen(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     error = Say(TextId::InputIsFolder, language, {path});
@@ -89,7 +80,7 @@ bool ReadInputFile(const std::string& path, std::string& text, std::string& erro
   Handle h(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (h.Get() == INVALID_HANDLE_VALUE) {
-    error = Say(TextId::InputCannotBeRead, language, {path, Win32ErrorText(GetLastError())});
+    error = Say(TextId::InputCannotBeRead, language, {path, SystemErrorText(GetLastError())});
     return false;
   }
   if (GetFileType(h.Get()) != FILE_TYPE_DISK) {
@@ -107,7 +98,7 @@ bool ReadInputFile(const std::string& path, std::string& text, std::string& erro
   for (;;) {
     DWORD n = 0;
     if (!ReadFile(h.Get(), buffer, sizeof buffer, &n, nullptr)) {
-      error = Say(TextId::InputCannotBeRead, language, {path, Win32ErrorText(GetLastError())});
+      error = Say(TextId::InputCannotBeRead, language, {path, SystemErrorText(GetLastError())});
       return false;
     }
     if (n == 0)
@@ -125,8 +116,8 @@ bool SameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty())
     return false;
   std::error_code ec;
-  return std::filesystem::equivalent(std::filesystem::path(Wide(a)),
-                                     std::filesystem::path(Wide(b)), ec) &&
+  return std::filesystem::equivalent(std::filesystem::path(Widen(a)),
+                                     std::filesystem::path(Widen(b)), ec) &&
          !ec;
 }
 
@@ -137,14 +128,14 @@ OpenedRecord OpenRecordFile(const std::string& path, bool keep, Language languag
     return opened;
   }
   // Shared for reading only: a second writer is refused by Windows itself while this one lives.
-  Handle h(CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  Handle h(CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (h.Get() == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
     if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION) {
           opened.error = Say(TextId::RecordInUseUnnamed, language, {path});
     } else {
-      opened.error = Say(TextId::RecordCannotOpen, language, {path, Win32ErrorText(e)});
+      opened.error = Say(TextId::RecordCannotOpen, language, {path, SystemErrorText(e)});
     }
     return opened;
   }
@@ -154,7 +145,7 @@ OpenedRecord OpenRecordFile(const std::string& path, bool keep, Language languag
       for (;;) {
         DWORD n = 0;
         if (!ReadFile(h.Get(), buffer, sizeof buffer, &n, nullptr)) {
-          opened.error = Say(TextId::RecordCannotOpen, language, {path, Win32ErrorText(GetLastError())});
+          opened.error = Say(TextId::RecordCannotOpen, language, {path, SystemErrorText(GetLastError())});
           return opened;
         }
         if (n == 0)
@@ -167,7 +158,7 @@ OpenedRecord OpenRecordFile(const std::string& path, bool keep, Language languag
         }
       }
     } else if (!SetEndOfFile(h.Get())) {
-      opened.error = Say(TextId::RecordCannotOpen, language, {path, Win32ErrorText(GetLastError())});
+      opened.error = Say(TextId::RecordCannotOpen, language, {path, SystemErrorText(GetLastError())});
       return opened;
     }
     LARGE_INTEGER zero{};

@@ -1,6 +1,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "cli/console_win32.h"
 #include "cli/interrupt.h"
 
 namespace velkorin::cli {
@@ -21,16 +22,16 @@ void InstallInterruptHandling() {
   SetConsoleCtrlHandler(Handle, TRUE);
 }
 
+// The handler runs on a thread of its own, so the console's own calls are safe here.
 void WriteStderrRaw(const char* text, unsigned length) {
-  _write(2, text, length);
+  WriteStandard(STD_ERROR_HANDLE, std::string_view(text, length));
 }
 
 void WriteStdoutRaw(const char* text, unsigned length) {
-  _write(1, text, length);
+  WriteStandard(STD_OUTPUT_HANDLE, std::string_view(text, length));
 }
 
 void WriteRecordRaw(std::intptr_t handle, const char* text, unsigned length) {
-  // The console handler runs on a thread of its own: ordinary calls are safe here.
   const HANDLE h = reinterpret_cast<HANDLE>(handle);
   DWORD written = 0;
   WriteFile(h, text, length, &written, nullptr);

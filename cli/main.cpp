@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "cli/command.h"
@@ -216,5 +217,10 @@ int Main(int argc, char** argv) {
 }  // namespace velkorin::cli
 
 int main(int argc, char** argv) {
-  return velkorin::cli::Main(argc, argv);
+  std::vector<std::string> arguments = velkorin::cli::ProgramArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments)
+    pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  return velkorin::cli::Main(static_cast<int>(arguments.size()), pointers.data());
 }

@@ -23,10 +23,23 @@ enum class LinkFault {
 // The last failure of a link: its fault, and as detail for a person the system's error code
 // (errno or GetLastError) and text. Code 0 means the failure was not the system's (a reply that
 // did not come in time, an empty port name); the text is then the program's own.
+// Which of the program's own reasons a failure with code 0 is, so each front end can say it in
+// its language; `text` keeps it in English for logs and traces.
+enum class LinkReason {
+  None,           // the system's failure, or one the program did not name
+  NameInvalid,    // the port name is empty or not a name
+  NotOpen,        // nothing is open to write to or read from
+  NothingToSend,  // an empty or oversized command
+  DrainTimedOut,  // the output did not leave the port in time
+  NoRoom,         // no room for the reply
+  ReplyTimedOut,  // the reply did not come in time
+};
+
 struct LinkError {
   int code = 0;
   std::string text;
   LinkFault fault = LinkFault::None;
+  LinkReason reason = LinkReason::None;
 };
 
 // The serial line as the exchanges see it. SerialLink implements it; tests script it.

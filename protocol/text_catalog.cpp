@@ -343,6 +343,15 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::CliFindingGatewayIsOwnIp, "게이트웨이 {0}이(가) 장치 자신의 IP 주소입니다", "the gateway {0} is the unit's own IP address"},
     {TextId::StoppedDuringUnitWrite, "쓰는 도중에 스테이션을 즉시 멈췄습니다. 장치가 다시 연결되면 마무리합니다", "the station was stopped at once during the write; the unit is finished when it comes back"},
     {TextId::SimHolding, "'{0}'의 응답을 SIGUSR1을 받을 때까지 붙잡아 둡니다", "holding the reply to '{0}' until SIGUSR1"},
+
+    // The serial link's own reasons, where the system gave none.
+    {TextId::LinkNameInvalid, "포트 이름이 비었거나 이름이 아닙니다", "the port name is empty or not a name"},
+    {TextId::LinkNotOpen, "포트가 열려 있지 않습니다", "the port is not open"},
+    {TextId::LinkNothingToSend, "보낼 명령이 올바르지 않습니다", "nothing valid to send"},
+    {TextId::LinkDrainTimedOut, "보낸 내용이 제한 시간 안에 포트를 떠나지 않았습니다", "the output did not leave the port in time"},
+    {TextId::LinkNoRoom, "응답을 담을 자리가 없습니다", "no room for the reply"},
+    {TextId::LinkReplyTimedOut, "응답이 제한 시간 안에 오지 않았습니다", "the reply did not come in time"},
+    {TextId::LinkErrorNumber, "오류 {0}", "error {0}"},
 };
 // clang-format on
 
@@ -381,6 +390,28 @@ std::span<const CatalogEntry> TextCatalog() {
 std::string_view Text(TextId id, Language language) {
   const CatalogEntry& e = kCatalog[static_cast<std::size_t>(id)];
   return language == Language::Korean ? e.korean : e.english;
+}
+
+std::string LinkErrorText(const LinkError& error, Language language) {
+  switch (error.reason) {
+    case LinkReason::NameInvalid:
+      return std::string(Text(TextId::LinkNameInvalid, language));
+    case LinkReason::NotOpen:
+      return std::string(Text(TextId::LinkNotOpen, language));
+    case LinkReason::NothingToSend:
+      return std::string(Text(TextId::LinkNothingToSend, language));
+    case LinkReason::DrainTimedOut:
+      return std::string(Text(TextId::LinkDrainTimedOut, language));
+    case LinkReason::NoRoom:
+      return std::string(Text(TextId::LinkNoRoom, language));
+    case LinkReason::ReplyTimedOut:
+      return std::string(Text(TextId::LinkReplyTimedOut, language));
+    case LinkReason::None:
+      break;
+  }
+  if (error.text.empty() && error.code != 0)
+    return FormatText(Text(TextId::LinkErrorNumber, language), {std::to_string(error.code)});
+  return error.text;
 }
 
 std::string_view Translate(std::string_view korean, Language language) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/link.h"
+
 namespace velkorin {
 
 // The languages every text a person reads exists in.
@@ -295,6 +297,13 @@ enum class TextId {
   CliFindingGatewayIsOwnIp,
   StoppedDuringUnitWrite,
   SimHolding,
+  LinkNameInvalid,
+  LinkNotOpen,
+  LinkNothingToSend,
+  LinkDrainTimedOut,
+  LinkNoRoom,
+  LinkReplyTimedOut,
+  LinkErrorNumber,
   // Not a text: how many there are. New ids go above it.
   Count,
 };
@@ -309,6 +318,10 @@ struct CatalogEntry {
 std::span<const CatalogEntry> TextCatalog();
 
 std::string_view Text(TextId id, Language language);
+
+// What a person reads about a link failure: the system's own text when the system reported it,
+// else the program's reason in `language`; empty when there is nothing to add.
+std::string LinkErrorText(const LinkError& error, Language language);
 
 // The text in `language` of the catalog entry whose Korean is `korean`; `korean` itself when no
 // entry has it (addresses, numbers and names are the same in every language).

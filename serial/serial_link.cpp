@@ -8,8 +8,8 @@ namespace {
 constexpr std::uint32_t kAfterByteLimitMs = 100;
 
 // A failure that the system did not report, in the program's own words.
-LinkError ProgramError(LinkFault fault, const char* text) {
-  return LinkError{0, text, fault};
+LinkError ProgramError(LinkFault fault, LinkReason reason, const char* text) {
+  return LinkError{0, text, fault, reason};
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ bool SerialLink::Open(const std::string& portName, std::uint32_t speed) {
   // An empty name would become "/dev/" or "\\.\", and a name with a NUL in it would open
   // whatever its first part names: neither names the port the person chose.
   if (portName.empty() || portName.find('\0') != std::string::npos) {
-    lastError_ = ProgramError(LinkFault::InvalidName, "the port name is empty or not a name");
+    lastError_ = ProgramError(LinkFault::InvalidName, LinkReason::NameInvalid, "the port name is empty or not a name");
     return false;
   }
   if (port_->Open(portName, speed))
@@ -65,11 +65,11 @@ LinkError SerialLink::LastError() const {
 bool SerialLink::Write(const std::uint8_t* data, std::int32_t length, std::uint32_t drainLimitMs) {
   lastError_ = {};
   if (!port_->IsOpen()) {
-    lastError_ = ProgramError(LinkFault::Other, "the port is not open");
+    lastError_ = ProgramError(LinkFault::Other, LinkReason::NotOpen, "the port is not open");
     return false;
   }
   if (length < 0 || (length > 0 && data == nullptr)) {
-    lastError_ = ProgramError(LinkFault::Other, "nothing valid to send");
+    lastError_ = ProgramError(LinkFault::Other, LinkReason::NothingToSend, "nothing valid to send");
     return false;
   }
   // Output left over from an earlier command must not run into this one; input stays, so a
@@ -82,7 +82,7 @@ bool SerialLink::Write(const std::uint8_t* data, std::int32_t length, std::uint3
   if (!port_->Drain(drainLimitMs)) {
     lastError_ = port_->LastError();
     if (lastError_.fault == LinkFault::None) {
-      lastError_ = ProgramError(LinkFault::TimedOut, "the output did not leave the port in time");
+      lastError_ = ProgramError(LinkFault::TimedOut, LinkReason::DrainTimedOut, "the output did not leave the port in time");
     }
     return false;
   }
@@ -95,7 +95,7 @@ bool SerialLink::Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t fi
   if (count == 0)
     return true;
   if (count < 0 || buffer == nullptr) {
-    lastError_ = ProgramError(LinkFault::Other, "no room for the reply");
+    lastError_ = ProgramError(LinkFault::Other, LinkReason::NoRoom, "no room for the reply");
     return false;
   }
   const auto wanted = static_cast<std::size_t>(count);
@@ -134,7 +134,7 @@ bool SerialLink::Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t fi
     // Bytes waiting always win over the time limit.
     if (emptyReads >= 2 && idleMs >= limit && port_->QueuedInput() == 0) {
       if (!complete)
-        lastError_ = ProgramError(LinkFault::TimedOut, "the reply did not come in time");
+        lastError_ = ProgramError(LinkFault::TimedOut, LinkReason::ReplyTimedOut, "the reply did not come in time");
       return complete;
     }
     if (complete)

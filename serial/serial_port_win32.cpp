@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win32_text.h"
 #include "serial/serial_link.h"
 
 namespace velkorin {
@@ -23,23 +24,6 @@ class MultimediaClock final : public Clock {
   std::uint32_t NowMs() override { return timeGetTime(); }
   void SleepMs(std::uint32_t ms) override { Sleep(ms); }
 };
-
-std::string SystemMessage(DWORD code) {
-  char* text = nullptr;
-  const DWORD n = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = n != 0 && text != nullptr ? std::string(text, n) : std::string();
-  if (text != nullptr)
-    LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.')) {
-    message.pop_back();
-  }
-  if (message.empty())
-    message = "system error " + std::to_string(code);
-  return message;
-}
 
 // Closes the handle it holds unless it is released: a failed open leaks nothing.
 class HandleOwner {
@@ -73,7 +57,7 @@ class Win32SerialPort final : public SerialPort {
     const std::string path = SystemDevicePath(name);
     // Share mode 0: the open fails while another program holds the port. The handle stays in
     // its owner until every step has succeeded, so a failed open holds nothing.
-    HandleOwner handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    HandleOwner handle(CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.Valid())
       return Fail(GetLastError(), path);
@@ -191,7 +175,7 @@ class Win32SerialPort final : public SerialPort {
     return Fail(code, context, FaultOfSystemCode(static_cast<int>(code)));
   }
   bool Fail(DWORD code, const std::string& context, LinkFault fault) {
-    error_ = {static_cast<int>(code), context + ": " + SystemMessage(code), fault};
+    error_ = {static_cast<int>(code), context + ": " + SystemErrorText(code), fault};
     return false;
   }
 

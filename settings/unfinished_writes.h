@@ -40,11 +40,6 @@ bool IsUnitRecordName(const std::string& mac);
 // %LOCALAPPDATA%\Ovrenta\unfinished-writes on Windows; empty when neither can be found.
 std::filesystem::path DefaultUnfinishedWritesFolder();
 
-#ifdef _WIN32
-// What Windows says about error `code` (GetLastError), as UTF-8: the system's words in its own
-// language, never bytes of the ANSI code page.
-std::string Win32ErrorText(unsigned long code);
-#endif
 
 // A record kept in memory only, for tests and for a program with no place to keep one.
 class MemoryUnfinishedWrites final : public UnfinishedWrites {

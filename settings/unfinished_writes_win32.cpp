@@ -6,29 +6,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/win32_text.h"
 #include "settings/record_files.h"
 #include "settings/unfinished_writes.h"
 
 namespace velkorin {
-
-std::string Win32ErrorText(unsigned long code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string utf8;
-  if (length > 0) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
-    utf8.resize(static_cast<std::size_t>(size));
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), size, nullptr,
-                        nullptr);
-    while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' '))
-      utf8.pop_back();
-  }
-  LocalFree(text);
-  return utf8.empty() ? "error " + std::to_string(code) : utf8;
-}
 
 bool WriteFileAtomically(const std::filesystem::path& folder, const std::string& name,
                          std::string_view text, std::string& error) {
@@ -47,7 +29,7 @@ bool WriteFileAtomically(const std::filesystem::path& folder, const std::string&
   HANDLE h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    error = Win32ErrorText(GetLastError());
+    error = SystemErrorText(GetLastError());
     return false;
   }
   DWORD written = 0;
@@ -57,7 +39,7 @@ bool WriteFileAtomically(const std::filesystem::path& folder, const std::string&
   CloseHandle(h);
   if (!ok || !MoveFileExW(temporary.c_str(), file.c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = Win32ErrorText(ok ? GetLastError() : writeError);
+    error = SystemErrorText(ok ? GetLastError() : writeError);
     DeleteFileW(temporary.c_str());
     return false;
   }
@@ -70,7 +52,7 @@ bool RemoveFile(const std::filesystem::path& file, std::string& error) {
   const DWORD e = GetLastError();
   if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND)
     return true;
-  error = Win32ErrorText(e);
+  error = SystemErrorText(e);
   return false;
 }
 

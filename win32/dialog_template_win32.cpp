@@ -115,27 +115,6 @@ void WriteClass(TemplateWriter& out, ItemKind kind) {
 
 }  // namespace
 
-std::wstring Widen(std::string_view text) {
-  if (text.empty())
-    return {};
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
-std::string Narrow(std::wstring_view text) {
-  if (text.empty())
-    return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length,
-                      nullptr, nullptr);
-  return narrow;
-}
-
 std::vector<WORD> BuildDialogTemplate(const DialogTemplate& t, bool mainWindow, int iconId,
                                       Language language) {
   TemplateWriter out;

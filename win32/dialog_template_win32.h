@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32_text.h"
 #include "protocol/text_catalog.h"
 #include "window/dialog_templates.h"
 
@@ -17,9 +18,5 @@ namespace velkorin {
 // `language`.
 std::vector<WORD> BuildDialogTemplate(const DialogTemplate& dialogTemplate, bool mainWindow,
                                       int iconId, Language language = Language::Korean);
-
-// UTF-8 to UTF-16 and back; invalid sequences become U+FFFD rather than cutting the text short.
-std::wstring Widen(std::string_view text);
-std::string Narrow(std::wstring_view text);
 
 }  // namespace velkorin

@@ -98,10 +98,9 @@ int MatchingEntry(const WindowView& view, int id, std::string_view text) {
   return prefix;
 }
 
-std::string DescribeLinkError(const LinkError& error, std::string_view permissionHint) {
-  std::string detail = error.text;
-  if (detail.empty() && error.code != 0)
-    detail = "error " + std::to_string(error.code);
+std::string DescribeLinkError(const LinkError& error, std::string_view permissionHint,
+                              Language language) {
+  std::string detail = LinkErrorText(error, language);
   const bool refused = error.fault == LinkFault::PermissionDenied;
   if (refused && !permissionHint.empty()) {
     if (!detail.empty())
@@ -521,7 +520,7 @@ void ConfigWindow::ShowSerial(const GatewaySettings& settings) {
 void ConfigWindow::ShowMessage(const ExchangeMessage& message) {
   const std::string detail = message.outcome == ExchangeOutcome::Done
                                  ? std::string()
-                                 : DescribeLinkError(message.linkError, permissionHint_);
+                                 : DescribeLinkError(message.linkError, permissionHint_, language_);
   // The box takes input while the exchange waits for it; the busy cursor would say otherwise.
   const bool busy = IsBusy();
   if (busy)

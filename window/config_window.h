@@ -154,6 +154,7 @@ std::string DescribeAddressFinding(const AddressFinding& finding, const GatewayS
                                    Language language);
 
 // What the system said about a failed exchange, for the detail of its message box.
-std::string DescribeLinkError(const LinkError& error, std::string_view permissionHint);
+std::string DescribeLinkError(const LinkError& error, std::string_view permissionHint,
+                              Language language);
 
 }  // namespace velkorin

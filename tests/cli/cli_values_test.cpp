@@ -1,4 +1,5 @@
 #include "cli/cli_values.h"
+#include "cli/console.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,29 @@ TEST(WholeNumber, Table) {
   };
   for (const auto& [text, value] : cases)
     EXPECT_EQ(ParseWholeNumber(text), value) << text;
+}
+
+// A console is given whole characters only; a character cut at the end waits for its bytes.
+TEST(WholeUtf8Prefix, Table) {
+  const std::string han = "\xED\x95\x9C";        // 한, three bytes
+  const std::string emoji = "\xF0\x9F\x93\xA1";  // four bytes
+  const struct {
+    std::string text;
+    std::size_t whole;
+  } cases[] = {
+      {"", 0},
+      {"COM5\n", 5},
+      {"a" + han, 4},
+      {"a" + han.substr(0, 1), 1},
+      {"a" + han.substr(0, 2), 1},
+      {emoji.substr(0, 3), 0},
+      {emoji + "b", 5},
+      // Bytes that can never complete are passed on, not held forever.
+      {"\x80\x80\x80\x80\x80", 5},
+      {"a\xFF", 2},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WholeUtf8Prefix(c.text), c.whole) << c.text;
 }
 
 TEST(WriteValues, RefusalsNameTheOptionAndChangeNothing) {

@@ -237,15 +237,29 @@ TEST_F(ConfigWindowTest, EachOutcomeShowsItsMessageWithTheSystemsWordOnlyOnFailu
   }
 }
 
-TEST_F(ConfigWindowTest, PermissionHintFollowsTheFaultNotTheText) {
-  // The window's own box: a refused open shows the hint it was given, another fault its text.
+TEST_F(ConfigWindowTest, FailureDetailFollowsTheFaultInTheWindowsLanguage) {
+  // A refused open shows the hint the window was given; the system's words come as the system
+  // said them; the program's own reasons, and a bare error number, in the window's language.
   struct Case {
     LinkError error;
+    Language language;
     const char* detail;
   };
   const Case cases[] = {
-      {{13, "Permission denied", LinkFault::PermissionDenied}, "Permission denied\n\nask for the port"},
-      {{2, "No such file or directory", LinkFault::NotFound}, "No such file or directory"},
+      {{13, "Permission denied", LinkFault::PermissionDenied}, Language::Korean,
+       "Permission denied\n\nask for the port"},
+      {{0, "", LinkFault::PermissionDenied}, Language::English, "ask for the port"},
+      {{2, "No such file or directory", LinkFault::NotFound}, Language::Korean,
+       "No such file or directory"},
+      {{0, "the reply did not come in time", LinkFault::TimedOut, LinkReason::ReplyTimedOut},
+       Language::Korean, "응답이 제한 시간 안에 오지 않았습니다"},
+      {{0, "the reply did not come in time", LinkFault::TimedOut, LinkReason::ReplyTimedOut},
+       Language::English, "the reply did not come in time"},
+      {{0, "the port name is empty or not a name", LinkFault::InvalidName,
+        LinkReason::NameInvalid},
+       Language::Korean, "포트 이름이 비었거나 이름이 아닙니다"},
+      {{5, "", LinkFault::Other}, Language::Korean, "오류 5"},
+      {{5, "", LinkFault::Other}, Language::English, "error 5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.detail);
@@ -254,17 +268,12 @@ TEST_F(ConfigWindowTest, PermissionHintFollowsTheFaultNotTheText) {
     link.openError = c.error;
     scripted = std::make_unique<ScriptedLink>(link);
     Open();
+    window->SetLanguage(c.language);
     window->SetPermissionHint("ask for the port");
     Run(window->BeginRead());
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].detail, c.detail);
   }
-  LinkError error{0, "", LinkFault::PermissionDenied};
-  EXPECT_EQ(DescribeLinkError(error, "ask for the port"), "ask for the port");
-  error = {5, "Input/output error", LinkFault::Other};
-  EXPECT_EQ(DescribeLinkError(error, "ask for the port"), "Input/output error");
-  error = {5, "", LinkFault::Other};
-  EXPECT_EQ(DescribeLinkError(error, "hint"), "error 5");
 }
 
 TEST_F(ConfigWindowTest, RefusedInputsShowTheirMessageAndStartNothing) {
