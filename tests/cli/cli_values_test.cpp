@@ -49,19 +49,20 @@ TEST(WholeNumber, Table) {
 
 // A console is given whole characters only; a character cut at the end waits for its bytes.
 TEST(WholeUtf8Prefix, Table) {
-  const std::string han = "\xED\x95\x9C";        // 한, three bytes
-  const std::string emoji = "\xF0\x9F\x93\xA1";  // four bytes
+  // 한 is ED 95 9C; 📡 is F0 9F 93 A1.
   const struct {
-    std::string text;
+    std::string_view text;
     std::size_t whole;
   } cases[] = {
       {"", 0},
       {"COM5\n", 5},
-      {"a" + han, 4},
-      {"a" + han.substr(0, 1), 1},
-      {"a" + han.substr(0, 2), 1},
-      {emoji.substr(0, 3), 0},
-      {emoji + "b", 5},
+      {"a\xED\x95\x9C", 4},
+      {"a\xED", 1},
+      {"a\xED\x95", 1},
+      {"\xF0\x9F\x93", 0},
+      {"\xF0\x9F\x93\xA1"
+       "b",
+       5},
       // Bytes that can never complete are passed on, not held forever.
       {"\x80\x80\x80\x80\x80", 5},
       {"a\xFF", 2},
