@@ -5,6 +5,7 @@
 #include "cli/files.h"
 #include "cli/interrupt.h"
 #include "cli/json_text.h"
+#include "cli/write_stops.h"
 
 namespace velkorin::cli {
 namespace {
@@ -49,62 +50,19 @@ void AddValueFlags(CLI::App& command, WriteValues& values) {
   }
 }
 
-// Keeps the stop report of a single write current: what a second Ctrl+C, SIGTERM or SIGHUP says
-// on stderr and, under --json, on stdout.
-class SingleWriteHooks : public UnitHooks {
+// The single write's stop reports, with the address warnings once the unit has been read (they
+// need the gateway's values where the request leaves them out), before anything is sent.
+class SingleWriteHooks : public WriteStopReports {
  public:
-  explicit SingleWriteHooks(bool json) : json_(json) {}
-  // The address warnings need the gateway's values where the request leaves them out, so they
-  // come once the unit has been read, before anything is sent.
+  explicit SingleWriteHooks(bool json)
+      : WriteStopReports(ProcessInterruption(), TextLanguage(), json) {}
   bool WriteStarting(const GatewaySettings& wanted) override {
     WarnFindings(CheckAddresses(wanted));
     warned = true;
-    // An interrupt that came while the unit was read and checked stops it: nothing is on the
-    // wire yet.
-    if (!ProcessInterruption().BeginWrite())
-      return false;
-    Publish();
-    return true;
+    return WriteStopReports::WriteStarting(wanted);
   }
-  void Accepted(char letter) override {
-    accepted_ += letter;
-    Publish();
-  }
-  void WriteEnded() override { ProcessInterruption().LeaveWrite(); }
   bool warned = false;
-
- private:
-  void Publish() {
-    const std::string text = accepted_.empty()
-                                 ? T(TextId::StopDuringWriteNothing)
-                                 : Say(TextId::StopDuringWrite, {JoinCommands(accepted_)});
-    std::string json;
-    if (json_) {
-      const char inFlight = accepted_.empty() ? 'Y' : accepted_.size() == 1 ? 'Z' : 'S';
-      json = Dump(OJson{{"error", kExitPartlyWritten},
-                        {"message", text},
-                        {"command", std::string(":") + inFlight},
-                        {"written", !accepted_.empty()},
-                        {"accepted", AcceptedCommands(accepted_)},
-                        {"unconfirmed", std::string(":") + inFlight}}) +
-             "\n";
-    }
-    SetStopReport("velkorin-cli: " + text + "\n", kExitPartlyWritten, json);
-  }
-  bool json_;
-  std::string accepted_;
 };
-
-void SetBeforeWriteStop(bool json) {
-  const std::string text = T(TextId::StopBeforeWrite);
-  SetStopReport("velkorin-cli: " + text + "\n", kExitInterrupted,
-                json ? Dump(OJson{{"error", kExitInterrupted},
-                                  {"message", text},
-                                  {"command", nullptr},
-                                  {"written", false}}) +
-                           "\n"
-                     : "");
-}
 
 struct WriteRequest {
   std::string port;
@@ -232,7 +190,7 @@ int TellWrite(const UnitReport& report, const WriteRequest& request, bool json) 
 }
 
 int RunWrite(CommandContext& context, const WriteRequest& request) {
-  SetBeforeWriteStop(context.json);
+  SetBeforeWriteStop(TextLanguage(), context.json);
   const auto link = context.makeLink(context.tracing.waits);
   ConsoleView view;
   SingleWriteHooks hooks(context.json);

@@ -39,13 +39,6 @@ void ConsoleView::ShowMessage(const ExchangeMessage& message) {
 
 namespace {
 
-class ProcessWide final : public Interruption {
- public:
-  bool Requested() const override { return InterruptCount() > 0; }
-  void EnterWrite() override { cli::EnterWrite(); }
-  void LeaveWrite() override { cli::LeaveWrite(); }
-};
-
 std::string Printable(std::string_view bytes) {
   while (!bytes.empty() && bytes.back() == '\0')
     bytes.remove_suffix(1);
@@ -53,11 +46,6 @@ std::string Printable(std::string_view bytes) {
 }
 
 }  // namespace
-
-Interruption& ProcessInterruption() {
-  static ProcessWide interruption;
-  return interruption;
-}
 
 int ExitCodeOf(const UnitReport& report) {
   switch (report.status) {

@@ -80,9 +80,6 @@ class ConsoleView : public ExchangeView {
   void ShowMessage(const ExchangeMessage& message) override;
 };
 
-// Ctrl+C as the process has it.
-Interruption& ProcessInterruption();
-
 int ExitCodeOf(const UnitReport& report);
 // One line that tells a person what went wrong and where.
 std::string Detail(const ExchangeResult& r, const std::string& port);

@@ -37,6 +37,20 @@ std::atomic<int> currentRecord{0};
 
 }  // namespace
 
+namespace {
+class ProcessWide final : public Interruption {
+ public:
+  bool Requested() const override { return InterruptCount() > 0; }
+  void EnterWrite() override { cli::EnterWrite(); }
+  void LeaveWrite() override { cli::LeaveWrite(); }
+};
+}  // namespace
+
+Interruption& ProcessInterruption() {
+  static ProcessWide interruption;
+  return interruption;
+}
+
 int InterruptCount() {
   return interrupts.load();
 }

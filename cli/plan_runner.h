@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/interrupt.h"
 #include "cli/profile.h"
 #include "cli/unit_job.h"
 #include "protocol/link.h"
@@ -15,25 +16,6 @@ namespace velkorin::cli {
 
 // A link for one port; each worker makes its own.
 using LinkFactory = std::function<std::unique_ptr<Link>(const std::string& port)>;
-
-// Ctrl+C as the runners see it. A write in flight is bracketed, so a first interrupt lets it
-// finish; a runner starts no new write once an interrupt was requested.
-class Interruption {
- public:
-  virtual ~Interruption() = default;
-  virtual bool Requested() const = 0;
-  virtual void EnterWrite() = 0;
-  virtual void LeaveWrite() = 0;
-  // Brackets a write about to start. False, with nothing bracketed, when an interrupt came
-  // first: an interrupt lets a write on the wire finish, it never lets one begin.
-  bool BeginWrite() {
-    EnterWrite();
-    if (!Requested())
-      return true;
-    LeaveWrite();
-    return false;
-  }
-};
 
 // What became of a plan row or a station unit, as the JSON, the report and the log name it.
 enum class RowResult {

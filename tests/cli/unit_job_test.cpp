@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <sstream>
 
+#include "cli/interrupt.h"
 #include "cli/tracing_link.h"
+#include "cli/write_stops.h"
 
 namespace velkorin::cli {
 namespace {
@@ -17,10 +21,14 @@ class ScriptedLink : public Link {
   std::vector<std::string> replies;
   int failWriteAt = -1;
   std::vector<std::string> written;
+  // Called as each frame goes out, with its index.
+  std::function<void(std::size_t, const std::string&)> onWrite;
 
   bool Open(const std::string&, std::uint32_t) override { return open_ = true; }
   bool Write(const std::uint8_t* data, std::int32_t length, std::uint32_t) override {
     written.emplace_back(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+    if (onWrite)
+      onWrite(written.size() - 1, written.back());
     return static_cast<int>(written.size()) - 1 != failWriteAt;
   }
   bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t) override {
@@ -173,6 +181,64 @@ TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
 // On a terminal the line that says what is awaited is blanked over afterwards, as wide as it
 // shows: a Hangul syllable takes two columns but three bytes, and a blank as long as the bytes
 // would wrap on a narrow terminal and leave an empty line behind.
+// Ctrl+C at each step of a write, each in a process of its own, through the program's own
+// interrupt handling: before the first write command the write stops with 130 and sends no write
+// command; once ":Y" is on the wire the first interrupt lets the write finish, a second stops it
+// with 8 and says what the gateway took.
+TEST(WriteInterruptDeathTest, CtrlCAtEachStepOfAWrite) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const GatewaySettings before = Unit();
+  GatewaySettings after = before;
+  after.ipAddress = 0x0A000005;
+  WriteValues values;
+  values.ip = "10.0.0.5";
+  // The frames go out as :O :P :Q (the read), :O (the write's MAC check), :Y :Z :S.
+  constexpr std::size_t kFirstWriteCommand = 4;
+  struct Case {
+    std::size_t at;  // the frame during whose sending the interrupts come
+    int interrupts;
+    int exitCode;
+    const char* says;
+  };
+  const Case cases[] = {
+      {0, 1, 130, "interrupted before anything was written"},
+      {1, 1, 130, "interrupted before anything was written"},
+      {2, 1, 130, "interrupted before anything was written"},
+      {3, 1, 130, "interrupted before anything was written"},
+      {4, 1, 0, "letting the write finish"},
+      {5, 1, 0, "letting the write finish"},
+      {6, 1, 0, "letting the write finish"},
+      {4, 2, 8, "the gateway had accepted nothing yet"},
+      {5, 2, 8, "the gateway had accepted :Y;"},
+      {6, 2, 8, "the gateway had accepted :Y, :Z;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "frame " << c.at << ", " << c.interrupts << " interrupt(s)");
+    const auto run = [&] {
+      SetBeforeWriteStop(Language::English, false);
+      SetLettingFinishText("letting the write finish\n");
+      ScriptedLink link;
+      link.replies = WholeRun(before, after);
+      link.onWrite = [&](std::size_t index, const std::string& frame) {
+        if (index == c.at) {
+          for (int i = 0; i < c.interrupts; ++i)
+            OnInterrupt();
+        }
+        // A write command after an interrupt that came before any: the fault this table is for.
+        if (InterruptCount() > 0 && c.at < kFirstWriteCommand && frame.size() > 1 &&
+            frame[1] == 'Y')
+          std::_Exit(99);
+      };
+      NullView view;
+      WriteStopReports hooks(ProcessInterruption(), Language::English, false);
+      const UnitReport report = RunUnit(link, "P", values, {}, view, &hooks);
+      std::fflush(stderr);
+      std::_Exit(report.status == UnitStatus::Done && link.written.size() == 7 ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(c.exitCode), c.says);
+  }
+}
+
 TEST(TracingLink, TheWaitingLineIsBlankedOverAsWideAsItShows) {
   for (const Language language : {Language::English, Language::Korean}) {
     ScriptedLink inner;
