@@ -1,5 +1,6 @@
 #include "ports/discovery.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -80,19 +81,60 @@ PortNameList FailedPortNameList(PortNameList fallback, std::string message) {
   return fallback;
 }
 
+namespace {
+
+// The COM names the system keeps and those that open, as records, ordered by number.
+PortInfoList SystemComPorts(PortSources& sources) {
+  PortInfoList ports;
+  if (sources.comNames == nullptr)
+    return ports;
+  std::vector<std::pair<unsigned long, std::string>> numbered;
+  std::vector<std::string> names = sources.comNames->Names();
+  // A port the system does not list but that opens is there all the same (a link of Wine's
+  // dosdevices folder).
+  for (int n = 1; n <= 255; ++n) {
+    const std::string name = "COM" + std::to_string(n);
+    if (std::find(names.begin(), names.end(), name) == names.end() &&
+        sources.probe.CanOpen("\\\\.\\" + name))
+      names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    if (name.size() < 4 || name.size() > 8 || name.compare(0, 3, "COM") != 0 ||
+        name.find_first_not_of("0123456789", 3) != std::string::npos || name[3] == '0')
+      continue;
+    numbered.emplace_back(std::stoul(name.substr(3)), name);
+  }
+  std::sort(numbered.begin(), numbered.end());
+  numbered.erase(std::unique(numbered.begin(), numbered.end()), numbered.end());
+  for (const auto& [number, name] : numbered)
+    ports.push_back({"\\\\.\\" + name, name, name});
+  return ports;
+}
+
+}  // namespace
+
 PortNameList BuildComPortNameList(int osFamily, PortSources& sources,
                                   LeadBytePredicate isLeadByte) {
   PortInfoList ports;
+  std::optional<std::string> failure;
   try {
     DiscoverPorts(osFamily, sources, ports);
   } catch (const std::exception& e) {
-    // Without a port list the program could not be used at all; the fallback names still let the
-    // user pick the port by hand, and the front end says what went wrong.
-    return FailedPortNameList(MakeComPortNameList({}), e.what());
+    failure = e.what();
   } catch (...) {
-    return FailedPortNameList(MakeComPortNameList({}), std::string());
+    failure = std::string();
   }
-  return MakeComPortNameList(ports, isLeadByte);
+  PortNameList list = MakeComPortNameList(failure ? PortInfoList() : ports, isLeadByte);
+  // Nothing named: the system's own COM names where it keeps any, else the blind fallback,
+  // which still lets the user pick a port by hand.
+  const bool fellBack = !list.ports.empty() && list.ports.front() == SerialPortInfo{};
+  if (failure || fellBack) {
+    if (const PortInfoList system = SystemComPorts(sources); !system.empty())
+      list = MakeComPortNameList(system, isLeadByte);
+  }
+  // Without a port list the program could not be used at all; the front end says what went
+  // wrong.
+  return failure ? FailedPortNameList(std::move(list), *failure) : list;
 }
 
 }  // namespace velkorin

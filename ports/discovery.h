@@ -37,7 +37,10 @@ std::vector<std::string> FallbackComPortNames();
 PortNameList MakeComPortNameList(const PortInfoList& ports, LeadBytePredicate isLeadByte = nullptr);
 
 // DiscoverPorts, then MakeComPortNameList. Never throws: a failure's message goes to `failure` and
-// the list holds the fallback names.
+// the list holds the fallback names. When discovery names nothing (a failure included) and
+// `sources.comNames` is given, the list is the COM names the system keeps and those of COM1 to
+// COM255 that open, in number order: a name that no source knows and that cannot be opened is
+// not offered. Only when there is none of either are all 255 offered.
 PortNameList BuildComPortNameList(int osFamily, PortSources& sources,
                                   LeadBytePredicate isLeadByte = nullptr);
 

@@ -19,7 +19,8 @@ PortNameList BuildPortNameList(int osFamily) {
     const auto interfaces = MakeSetupApiInterfaceSource();
     const auto registry = MakeWin32RegistryReader();
     const auto probe = MakeCreateFileProbe();
-    PortSources sources{*interfaces, *registry, *probe};
+    const auto comNames = MakeSystemComNameSource();
+    PortSources sources{*interfaces, *registry, *probe, comNames.get()};
     return BuildComPortNameList(osFamily, sources, IsAnsiLeadByte);
   } catch (const std::exception& e) {
     return FailedPortNameList(MakeComPortNameList({}), e.what());

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace velkorin {
 
@@ -76,11 +77,21 @@ class OpenProbe {
   virtual bool CanOpen(const std::string& devicePath) = 0;
 };
 
+// The "COM" names the system itself keeps for its serial devices, present or held by another
+// program: its DOS device names and HKLM\HARDWARE\DEVICEMAP\SERIALCOMM. In no set order.
+class ComNameSource {
+ public:
+  virtual ~ComNameSource() = default;
+  virtual std::vector<std::string> Names() = 0;
+};
+
 // The sources of one discovery run.
 struct PortSources {
   DeviceInterfaceSource& interfaces;
   RegistryReader& registry;
   OpenProbe& probe;
+  // Asked only when the enumerator named nothing; none, and the blind fallback is used.
+  ComNameSource* comNames = nullptr;
 };
 
 }  // namespace velkorin

@@ -14,6 +14,8 @@ std::unique_ptr<DeviceInterfaceSource> MakeSetupApiInterfaceSource();
 std::unique_ptr<RegistryReader> MakeWin32RegistryReader();
 // CreateFileA, exclusive, for reading and writing; closed again at once.
 std::unique_ptr<OpenProbe> MakeCreateFileProbe();
+// QueryDosDevice's "COM" names and the values of HKLM\HARDWARE\DEVICEMAP\SERIALCOMM.
+std::unique_ptr<ComNameSource> MakeSystemComNameSource();
 // IsDBCSLeadByte of the ANSI code page.
 bool IsAnsiLeadByte(unsigned char byte);
 

@@ -131,7 +131,67 @@ class CreateFileProbe final : public OpenProbe {
   }
 };
 
+class SystemComNames final : public ComNameSource {
+ public:
+  std::vector<std::string> Names() override {
+    std::vector<std::string> names;
+    // Every DOS device name, NUL-separated; the buffer grows until the list fits.
+    std::vector<wchar_t> buffer(16384);
+    DWORD length = 0;
+    while ((length = QueryDosDeviceW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()))) ==
+               0 &&
+           GetLastError() == ERROR_INSUFFICIENT_BUFFER && buffer.size() < (1u << 22))
+      buffer.resize(buffer.size() * 2);
+    for (DWORD at = 0; at < length && buffer[at] != L'\0';) {
+      const std::wstring name(&buffer[at]);
+      if (name.rfind(L"COM", 0) == 0)
+        names.push_back(Ascii(name));
+      at += static_cast<DWORD>(name.size()) + 1;
+    }
+    // A name asked for by itself is also found where the whole list leaves it out (Wine lists
+    // none of its dosdevices links there).
+    for (int n = 1; n <= 255; ++n) {
+      const std::wstring name = L"COM" + std::to_wstring(n);
+      wchar_t target[512];
+      if (QueryDosDeviceW(name.c_str(), target, 512) != 0)
+        names.push_back(Ascii(name));
+    }
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) ==
+        ERROR_SUCCESS) {
+      for (DWORD index = 0;; ++index) {
+        wchar_t valueName[256];
+        DWORD nameLength = 256;
+        wchar_t data[64] = {};
+        DWORD dataSize = sizeof data - sizeof(wchar_t);
+        DWORD type = 0;
+        const LONG status = RegEnumValueW(key, index, valueName, &nameLength, nullptr, &type,
+                                          reinterpret_cast<BYTE*>(data), &dataSize);
+        if (status == ERROR_NO_MORE_ITEMS)
+          break;
+        if (status == ERROR_SUCCESS && type == REG_SZ)
+          names.push_back(Ascii(data));
+      }
+      RegCloseKey(key);
+    }
+    return names;
+  }
+
+ private:
+  // COM names are ASCII; anything else is kept out of them by the caller's check.
+  static std::string Ascii(const std::wstring& wide) {
+    std::string text;
+    for (const wchar_t c : wide)
+      text += c < 0x80 ? static_cast<char>(c) : '?';
+    return text;
+  }
+};
+
 }  // namespace
+
+std::unique_ptr<ComNameSource> MakeSystemComNameSource() {
+  return std::make_unique<SystemComNames>();
+}
 
 std::unique_ptr<DeviceInterfaceSource> MakeSetupApiInterfaceSource() {
   return std::make_unique<SetupApiInterfaceSource>();

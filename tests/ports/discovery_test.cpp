@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,57 @@ TEST(BuildComPortNameList, DiscoveryFailureGivesItsMessageAndTheFallback) {
     EXPECT_EQ(list.names, FallbackComPortNames());
     EXPECT_EQ(list.ports, PortInfoList(255));
     EXPECT_EQ(s.registry.StillOpen(), 0u);
+  }
+}
+
+// When the enumerator names nothing, the system's own COM names stand in for all 255 (under
+// Wine, which has no port interfaces, those are the dosdevices links); only when it keeps none
+// are all 255 offered.
+TEST(BuildComPortNameList, NothingNamedOffersTheSystemsComNames) {
+  struct SystemNames : ComNameSource {
+    std::vector<std::string> names;
+    int asked = 0;
+    std::vector<std::string> Names() override {
+      ++asked;
+      return names;
+    }
+  };
+  const std::vector<std::string> kept = {"COM10", "COM3", "COM1", "COM3", "COM0", "COMX",
+                                         "COM", "LPT1", "COM123456789"};
+  struct Case {
+    const char* name;
+    int family;
+    bool interfacesFail;
+    std::vector<std::string> systemNames;
+    std::vector<std::string> expected;  // empty: the 255 fallback names
+    bool failure;
+    std::set<std::string> opening = {};
+  };
+  const Case cases[] = {
+      {"named by the system", 5, false, kept, {"COM1", "COM3", "COM10"}, false},
+      {"named or opening", 5, false, {"COM3"}, {"COM3", "COM42"}, false, {"\\\\.\\COM42"}},
+      {"only opening", 5, false, {}, {"COM42"}, false, {"\\\\.\\COM42"}},
+      {"kept by nobody", 5, false, {}, {}, false},
+      {"discovery failed", 5, true, {"COM4"}, {"COM4"}, true},
+      {"the enumerator's own names win", 1, false, {"COM9"}, {"COM2"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sources s;
+    s.interfaces = FakeDeviceInterfaces{{}};
+    if (c.interfacesFail)
+      s.interfaces.enumFault = FakeFault{0, 0x1F};
+    s.probe.openable = c.opening;
+    SystemNames names;
+    names.names = c.systemNames;
+    s.sources.comNames = &names;
+    const PortNameList list = BuildComPortNameList(c.family, s.sources);
+    EXPECT_EQ(list.names, c.expected.empty() ? FallbackComPortNames() : c.expected);
+    EXPECT_EQ(list.failure.empty(), !c.failure);
+    if (!c.expected.empty() && c.family == 5) {
+      EXPECT_EQ(list.ports[0].devicePath, "\\\\.\\" + c.expected[0]);
+    }
+    EXPECT_EQ(names.asked, c.family == 5 ? 1 : 0);
   }
 }
 
