@@ -137,7 +137,10 @@ std::vector<WORD> BuildDialogTemplate(const DialogTemplate& t, bool mainWindow, 
   out.Word(static_cast<WORD>(t.fontPointSize));
   out.Word(FW_NORMAL);
   out.Word(MAKEWORD(FALSE, DEFAULT_CHARSET));  // italic, character set
-  out.String(Widen(t.fontFamily));
+  // The template's Korean font for Korean; for English the system's Latin dialog font, in which
+  // a backslash is a backslash (a Korean font draws it as the Won sign, so "\\.\COM5" would
+  // read "₩₩.₩COM5").
+  out.String(language == Language::Korean ? Widen(t.fontFamily) : std::wstring(kLatinDialogFont));
 
   for (const DialogItem& item : t.items) {
     out.AlignToDWord();

@@ -16,6 +16,9 @@ namespace velkorin {
 // for DialogBoxIndirectParamW or CreateDialogIndirectParamW: Windows lays it out in dialog units
 // of the template's font itself. The icon control shows resource `iconId`; the texts are in
 // `language`.
+// The font of the English window: the system's Latin dialog font.
+inline constexpr std::wstring_view kLatinDialogFont = L"MS Shell Dlg 2";
+
 std::vector<WORD> BuildDialogTemplate(const DialogTemplate& dialogTemplate, bool mainWindow,
                                       int iconId, Language language = Language::Korean);
 

@@ -388,6 +388,28 @@ TEST_F(Win32DialogTest, TextsFitTheirControls) {
   }
 }
 
+// Each language in its own font: the template's Korean one, and for English the system's Latin
+// dialog font, in which a backslash of "\\.\COM5" is not drawn as the Won sign.
+TEST_F(Win32DialogTest, EachLanguageHasItsFont) {
+  const struct {
+    Language language;
+    std::wstring face;
+  } cases[] = {{Language::Korean, Widen(ConfigDialogTemplate().fontFamily)},
+               {Language::English, std::wstring(kLatinDialogFont)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.face));
+    Open({"COM1"}, {}, c.language);
+    for (HWND w : {window, Item(kPortList)}) {
+      LOGFONTW font{};
+      ASSERT_NE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)), sizeof font,
+                           &font),
+                0);
+      EXPECT_EQ(std::wstring(font.lfFaceName), c.face);
+    }
+  }
+  EXPECT_NE(Widen(ConfigDialogTemplate().fontFamily), std::wstring(kLatinDialogFont));
+}
+
 TEST_F(Win32DialogTest, EnterPressesNothingAndTheMacFilterDropsWhatIsNotHex) {
   Open();
   PostMessageW(Item(kReadButton), WM_KEYDOWN, VK_RETURN, 0);
