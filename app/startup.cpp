@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <algorithm>
+
 namespace velkorin {
 
 int OsFamilyFromVersion(std::uint32_t platformId, std::uint32_t major, std::uint32_t minor) {
@@ -31,6 +33,69 @@ std::string ApplicationNameFromPath(std::string_view executablePath) {
     fileName = fileName.substr(0, dot);
   }
   return std::string(fileName);
+}
+
+}  // namespace velkorin
+
+namespace velkorin {
+
+WindowArguments ParseWindowArguments(const std::vector<std::string>& arguments) {
+  WindowArguments result;
+  const auto settle = [&result](WindowArguments::Ask ask, std::string refused = {}) {
+    if (result.ask == WindowArguments::Ask::Window) {
+      result.ask = ask;
+      result.refused = std::move(refused);
+    }
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
+    std::optional<std::string> value;
+    std::string name = arg;
+    if (const auto equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+    }
+    if (name == "--port" || name == "--lang") {
+      if (!value) {
+        if (i + 1 >= arguments.size()) {
+          settle(WindowArguments::Ask::BadOption, arg);
+          continue;
+        }
+        value = arguments[++i];
+      }
+      if (name == "--port") {
+        if (!value->empty())
+          result.ports.push_back(*value);
+      } else if (const auto language = ParseLanguage(*value)) {
+        result.language = language;
+      } else {
+        settle(WindowArguments::Ask::BadLanguage, *value);
+      }
+    } else if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "/?") {
+      settle(WindowArguments::Ask::Help);
+    } else if (arg == "-V" || arg == "--version") {
+      settle(WindowArguments::Ask::Version);
+    } else {
+      // The window takes no file or other operand either.
+      settle(WindowArguments::Ask::BadOption, arg);
+    }
+  }
+  return result;
+}
+
+std::string WindowHelpText(std::string_view program, Language language) {
+  const auto line = [](std::string_view option, std::string_view text) {
+    std::string padded = "  " + std::string(option);
+    padded.resize(std::max<std::size_t>(padded.size() + 1, 18), ' ');
+    return padded + std::string(text) + "\n";
+  };
+  return std::string(Text(TextId::HelpUsage, language)) + ": " + std::string(program) +
+         " [--port PATH]... [--lang LANG]\n\n" +
+         std::string(Text(TextId::WindowHelpDescription, language)) + "\n\n" +
+         line("--port PATH", Text(TextId::WindowHelpPort, language)) +
+         line("--lang LANG", Text(TextId::WindowHelpLang, language)) +
+         line("-h, --help", Text(TextId::CliHelpFlag, language)) +
+         line("-V, --version", Text(TextId::CliVersionFlag, language));
 }
 
 }  // namespace velkorin

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <vector>
 
 #include "protocol/text_catalog.h"
 
@@ -23,6 +25,22 @@ Language SystemLanguage();
 std::string ApplicationNameFromPath(std::string_view executablePath);
 // The running program's name: from the executable's own path, argv0 as the fallback.
 std::string CurrentApplicationName(const char* argv0);
+
+// What the desktop program's command line asks for: the window (with its language and ports),
+// the help, the version, or nothing it knows.
+struct WindowArguments {
+  enum class Ask { Window, Help, Version, BadOption, BadLanguage };
+  Ask ask = Ask::Window;
+  std::optional<Language> language;  // --lang, when given and valid
+  std::vector<std::string> ports;    // --port, in the order given
+  std::string refused;               // the option or --lang value refused
+};
+// `arguments` without the program's own name. --port and --lang take a value (also as
+// --port=PATH); -h, --help, -? ask for the help, -V, --version for the version; anything else
+// that starts with '-' is a bad option. The first of help, version or a refusal wins.
+WindowArguments ParseWindowArguments(const std::vector<std::string>& arguments);
+// The desktop program's help, in `language`.
+std::string WindowHelpText(std::string_view program, Language language);
 
 inline constexpr char kInstanceName[] = "Druvesta";
 

@@ -352,6 +352,7 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::LinkNoRoom, "응답을 담을 자리가 없습니다", "no room for the reply"},
     {TextId::LinkReplyTimedOut, "응답이 제한 시간 안에 오지 않았습니다", "the reply did not come in time"},
     {TextId::LinkErrorNumber, "오류 {0}", "error {0}"},
+    {TextId::WindowBadOption, "알 수 없는 옵션 \"{0}\"입니다. 옵션은 --help로 볼 수 있습니다", "unknown option \"{0}\"; --help lists the options"},
 };
 // clang-format on
 

@@ -304,6 +304,7 @@ enum class TextId {
   LinkNoRoom,
   LinkReplyTimedOut,
   LinkErrorNumber,
+  WindowBadOption,
   // Not a text: how many there are. New ids go above it.
   Count,
 };

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "platform/win32_text.h"
 #include "ports/port_details.h"
 #include "ports/port_list.h"
 #include "protocol/text_catalog.h"
@@ -25,65 +25,65 @@
 
 namespace {
 
-// The language of --lang ko|en (or --lang=...), else the user's UI language. A value that names
-// neither is reported in a box and ends the start.
-std::optional<velkorin::Language> ChosenLanguage() {
-  int count = 0;
-  LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::optional<velkorin::Language> language = velkorin::SystemLanguage();
-  if (args == nullptr)
-    return language;
-  for (int i = 1; i < count; ++i) {
-    const std::wstring arg = args[i];
-    std::wstring value;
-    if (arg == L"--lang") {
-      value = i + 1 < count ? args[++i] : L"";
-    } else if (arg.rfind(L"--lang=", 0) == 0) {
-      value = arg.substr(7);
-    } else {
-      continue;
-    }
-    const velkorin::Language system = *language;
-    language = velkorin::ParseLanguage(velkorin::Narrow(value));
-    if (!language) {
-      const std::string text = velkorin::FormatText(
-          velkorin::Text(velkorin::TextId::LangRefused, system), {velkorin::Narrow(value)});
-      MessageBoxW(nullptr, velkorin::Widen(text).c_str(),
-                  velkorin::Widen(velkorin::CurrentApplicationName(nullptr)).c_str(),
-                  MB_OK | MB_ICONERROR);
-      break;
+// Says `text` where the person who started the program reads it: in the console it was started
+// from (or the pipe or file its output goes to), else in a message box.
+void Tell(const std::string& text, UINT icon) {
+  HANDLE out = GetStdHandle(icon == MB_ICONERROR ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) {
+    // A program of the window subsystem has no console of its own; its parent's will do.
+    if (AttachConsole(ATTACH_PARENT_PROCESS))
+      out = GetStdHandle(icon == MB_ICONERROR ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  }
+  DWORD written = 0;
+  if (out != nullptr && out != INVALID_HANDLE_VALUE) {
+    if (GetConsoleMode(out, &mode)) {
+      const std::wstring wide = velkorin::Widen(text);
+      if (WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
+        return;
+    } else if (WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+      return;
     }
   }
-  LocalFree(args);
-  return language;
-}
-
-// The ports named with --port PATH (or --port=PATH), in the order given.
-std::vector<std::string> RequestedPorts() {
-  std::vector<std::string> ports;
-  int count = 0;
-  LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (args == nullptr)
-    return ports;
-  for (int i = 1; i < count; ++i) {
-    const std::wstring arg = args[i];
-    if (arg == L"--port" && i + 1 < count) {
-      ports.push_back(velkorin::Narrow(args[++i]));
-    } else if (arg.rfind(L"--port=", 0) == 0) {
-      ports.push_back(velkorin::Narrow(arg.substr(7)));
-    }
-  }
-  LocalFree(args);
-  ports.erase(std::remove(ports.begin(), ports.end(), std::string()), ports.end());
-  return ports;
+  MessageBoxW(nullptr, velkorin::Widen(text).c_str(),
+              velkorin::Widen(velkorin::CurrentApplicationName(nullptr)).c_str(), MB_OK | icon);
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  const std::optional<velkorin::Language> language = ChosenLanguage();
-  if (!language)
-    return 2;
+  std::vector<std::string> arguments = velkorin::Utf8Arguments();
+  if (!arguments.empty())
+    arguments.erase(arguments.begin());
+  const velkorin::WindowArguments asked = velkorin::ParseWindowArguments(arguments);
+  const velkorin::Language language = asked.language.value_or(velkorin::SystemLanguage());
+  const std::string program = velkorin::CurrentApplicationName(nullptr);
+  // The help, the version and a refusal answer without opening the window, with the exit codes
+  // of velkorin-cli.
+  switch (asked.ask) {
+    case velkorin::WindowArguments::Ask::Help:
+      Tell(velkorin::WindowHelpText(program + ".exe", language), MB_ICONINFORMATION);
+      return 0;
+    case velkorin::WindowArguments::Ask::Version:
+      Tell(program + " " VELKORIN_VERSION_TEXT "\n", MB_ICONINFORMATION);
+      return 0;
+    case velkorin::WindowArguments::Ask::BadLanguage:
+      Tell(program + ": " +
+               velkorin::FormatText(velkorin::Text(velkorin::TextId::LangRefused, language),
+                                    {asked.refused}) +
+               "\n",
+           MB_ICONERROR);
+      return 2;
+    case velkorin::WindowArguments::Ask::BadOption:
+      Tell(program + ": " +
+               velkorin::FormatText(velkorin::Text(velkorin::TextId::WindowBadOption, language),
+                                    {asked.refused}) +
+               "\n",
+           MB_ICONERROR);
+      return 2;
+    case velkorin::WindowArguments::Ask::Window:
+      break;
+  }
   // A second copy ends here, silently, before it opens a window or touches the settings.
   velkorin::SingleInstanceGuard guard;
   if (!guard.IsFirstInstance())
@@ -97,7 +97,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const std::unique_ptr<velkorin::ProfileStore> store =
       velkorin::OpenUserProfileStore(applicationName);
 
-  const std::vector<std::string> requested = RequestedPorts();
+  const std::vector<std::string>& requested = asked.ports;
   // The ports discovery finds, and the ones named on the command line that it does not.
   const auto discover = [osFamily, requested] {
     return velkorin::WithRequestedPorts(velkorin::BuildPortNameList(osFamily), requested);
@@ -112,7 +112,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     velkorin::Win32ConfigDialog dialog(*store, ports.names,
                                        std::make_unique<velkorin::SerialLink>(),
                                        requested.empty() ? std::string() : requested.front(),
-                                       velkorin::Widen(applicationName), *language);
+                                       velkorin::Widen(applicationName), language);
     dialog.FollowPorts(
         [discover] { return velkorin::MakePortEntries(discover(), velkorin::DescribePort); });
     dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });

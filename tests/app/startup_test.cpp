@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,47 @@ TEST(OsFamilyFromVersion, MapsEachWindowsFamily) {
   for (const auto& c : cases) {
     EXPECT_EQ(OsFamilyFromVersion(c.platformId, c.major, c.minor), c.expected)
         << c.platformId << "/" << c.major << "/" << c.minor;
+  }
+}
+
+TEST(ParseWindowArguments, Table) {
+  using Ask = WindowArguments::Ask;
+  struct Case {
+    std::vector<std::string> arguments;
+    Ask ask;
+    std::string refused;
+    std::vector<std::string> ports;
+    std::optional<Language> language;
+  };
+  const Case cases[] = {
+      {{}, Ask::Window, "", {}, std::nullopt},
+      {{"--port", "COM5", "--port=COM7", "--lang", "en"}, Ask::Window, "", {"COM5", "COM7"},
+       Language::English},
+      {{"--lang=ko", "--port="}, Ask::Window, "", {}, Language::Korean},
+      {{"--help"}, Ask::Help, "", {}, std::nullopt},
+      {{"-?"}, Ask::Help, "", {}, std::nullopt},
+      {{"-V"}, Ask::Version, "", {}, std::nullopt},
+      {{"--version", "--help"}, Ask::Version, "", {}, std::nullopt},
+      {{"--bogus", "--help"}, Ask::BadOption, "--bogus", {}, std::nullopt},
+      {{"-v"}, Ask::BadOption, "-v", {}, std::nullopt},
+      {{"COM5"}, Ask::BadOption, "COM5", {}, std::nullopt},
+      {{"--port"}, Ask::BadOption, "--port", {}, std::nullopt},
+      {{"--lang", "fr"}, Ask::BadLanguage, "fr", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const WindowArguments parsed = ParseWindowArguments(c.arguments);
+    SCOPED_TRACE(c.arguments.empty() ? std::string("(none)") : c.arguments.front());
+    EXPECT_EQ(parsed.ask, c.ask);
+    EXPECT_EQ(parsed.refused, c.refused);
+    EXPECT_EQ(parsed.ports, c.ports);
+    EXPECT_EQ(parsed.language, c.language);
+  }
+  // The help names every option the parser takes, in the language asked for.
+  for (const Language language : {Language::Korean, Language::English}) {
+    const std::string help = WindowHelpText("velkorin", language);
+    for (const char* option : {"--port", "--lang", "--help", "--version", "-V"})
+      EXPECT_NE(help.find(option), std::string::npos) << option;
+    EXPECT_NE(help.find(Text(TextId::WindowHelpPort, language)), std::string::npos);
   }
 }
 
