@@ -353,6 +353,7 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::LinkReplyTimedOut, "응답이 제한 시간 안에 오지 않았습니다", "the reply did not come in time"},
     {TextId::LinkErrorNumber, "오류 {0}", "error {0}"},
     {TextId::WindowBadOption, "알 수 없는 옵션 \"{0}\"입니다. 옵션은 --help로 볼 수 있습니다", "unknown option \"{0}\"; --help lists the options"},
+    {TextId::WriteUnreadValues, "이 값들은 이번 실행에서 게이트웨이로부터 읽은 것이 아닙니다. 게이트웨이의 설정 위에 그대로 쓰시겠습니까?", "These values were not read from a gateway in this session. Write them over the gateway's settings anyway?"},
 };
 // clang-format on
 

@@ -305,6 +305,7 @@ enum class TextId {
   LinkReplyTimedOut,
   LinkErrorNumber,
   WindowBadOption,
+  WriteUnreadValues,
   // Not a text: how many there are. New ids go above it.
   Count,
 };

@@ -279,6 +279,10 @@ std::optional<ExchangeJob> ConfigWindow::BeginWrite() {
     return std::nullopt;
   if (!ValidateAddressInputs())
     return std::nullopt;
+  // The window opens with the stored or factory values: one key press must not write those over
+  // a unit's own settings before anyone has seen them.
+  if (!valuesFromGateway_ && !view_.AskYesNo(Text(TextId::WriteUnreadValues, language_)))
+    return std::nullopt;
   ControlsToSettings();
   // Such an address leaves the unit unreachable on its network until someone finds it with a
   // serial cable again, so the person sees what is wrong before anything is sent.
@@ -427,6 +431,8 @@ void ConfigWindow::RunJob(ExchangeJob& job, Link& link, ExchangeView& reports) {
 
 bool ConfigWindow::FinishExchange(const ExchangeJob& job) {
   settings_ = job.settings;
+  if (job.result.outcome == ExchangeOutcome::Done)
+    valuesFromGateway_ = true;
   view_.SetBusy(false);
   const bool closeNow = state_ == WindowState::CloseAfterExchange;
   state_ = WindowState::Idle;

@@ -135,6 +135,8 @@ class ConfigWindow : public ExchangeView {
   std::string permissionHint_;
   std::vector<std::string> consolePorts_;
   Language language_ = Language::Korean;
+  // A read (or a write) has come back from a gateway in this run: the controls hold its values.
+  bool valuesFromGateway_ = false;
 };
 
 // The rules of the keyboard, for every window.

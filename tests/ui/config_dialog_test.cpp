@@ -610,10 +610,17 @@ TEST_F(ConfigDialogTest, RefusedPortShowsTheSystemsWordInTheDetail) {
 TEST_F(ConfigDialogTest, WriteSendsTheWindowsValuesAndShowsTheEcho) {
   GatewaySettings echo = Device();
   echo.serverPort = 6000;  // the gateway's echo wins over what was sent
-  link.replies = {BuildMacBlock(echo), BuildNetworkBlock('Y', echo), BuildSerialBlock('Z', echo),
+  const GatewaySettings read = DefaultSettings();
+  link.replies = {BuildMacBlock(read),     BuildNetworkBlock('P', read),
+                  BuildSerialBlock('Q', read), BuildMacBlock(echo),
+                  BuildNetworkBlock('Y', echo), BuildSerialBlock('Z', echo),
                   ":S00\r"};
   BoxAnswerer boxes([this] { return link.open.load(); });
   auto dialog = Make();
+  // Read first, as a person does: a write of values nobody read asks first.
+  dialog->OnReadSettings();
+  boxes.boxes.clear();
+  link.written.clear();
   Address(*dialog, kIpAddressCtrl)->SetAddress(0x0A000002);
   Edit(*dialog, kServerPortEdit)->setText(" 5020 ");
   List(*dialog, kBaudRateList)->setCurrentIndex(4);
@@ -631,6 +638,19 @@ TEST_F(ConfigDialogTest, WriteSendsTheWindowsValuesAndShowsTheEcho) {
   EXPECT_FALSE(boxes.boxes[0].linkOpen);
   EXPECT_EQ(Edit(*dialog, kServerPortEdit)->text(), "6000");
   EXPECT_EQ(dialog->Settings().serverPort, 6000);
+}
+
+// The window opens with stored or factory values: Write before any read asks, No the default.
+TEST_F(ConfigDialogTest, AWriteBeforeAnyReadAsksAndNoSendsNothing) {
+  BoxAnswerer boxes([this] { return link.open.load(); });
+  boxes.questionAnswer = BoxAnswerer::Answer::No;
+  auto dialog = Make();
+  dialog->OnWriteSettings();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, Q(Text(TextId::WriteUnreadValues, Language::Korean)));
+  EXPECT_EQ(boxes.boxes[0].defaultButton, QMessageBox::No);
+  EXPECT_EQ(link.opens, 0);
+  EXPECT_FALSE(dialog->IsBusy());
 }
 
 // An English window: caption, controls, the About item, the About box and message boxes.
@@ -692,13 +712,16 @@ TEST_F(ConfigDialogTest, AddressThatCannotWorkIsAskedAboutAndOnlyYesWrites) {
   using Answer = BoxAnswerer::Answer;
   for (const Answer answer : {Answer::No, Answer::Escape, Answer::Yes}) {
     SCOPED_TRACE(static_cast<int>(answer));
-    link.written.clear();
     const GatewaySettings d = Device();
-    link.replies = {BuildMacBlock(d), BuildNetworkBlock('Y', d), BuildSerialBlock('Z', d),
+    link.replies = {BuildMacBlock(d),          BuildNetworkBlock('P', d), BuildSerialBlock('Q', d),
+                    BuildMacBlock(d),          BuildNetworkBlock('Y', d), BuildSerialBlock('Z', d),
                     ":S00\r"};
     BoxAnswerer boxes([this] { return link.open.load(); });
     boxes.questionAnswer = answer;
     auto dialog = Make();
+    dialog->OnReadSettings();
+    boxes.boxes.clear();
+    link.written.clear();
     Address(*dialog, kIpAddressCtrl)->SetAddress(0xC0A80064);
     Address(*dialog, kSubnetMaskCtrl)->SetAddress(0xFFFFFF00);
     Address(*dialog, kGatewayAddressCtrl)->SetAddress(0x0A000101);

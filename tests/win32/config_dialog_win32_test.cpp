@@ -103,6 +103,17 @@ class Win32DialogTest : public ::testing::Test {
         PumpUntil([&] { return dialog->Handle() == nullptr || !dialog->Rules().IsBusy(); }));
   }
   std::string Text(int id) { return dialog->Text(id); }
+  // A read that comes back, as a person does before writing; the replies of `unit` go before
+  // the ones the test scripted. What it showed and sent is forgotten.
+  void ReadFirst(const GatewaySettings& unit) {
+    link.replies.insert(link.replies.begin(), {BuildMacBlock(unit), BuildNetworkBlock('P', unit),
+                                               BuildSerialBlock('Q', unit)});
+    Click(kReadButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    boxes.clear();
+    link.written.clear();
+    link.opens = 0;
+  }
 
   MemoryProfileStore store;
   ScriptedLink::State link;
@@ -250,6 +261,7 @@ TEST_F(Win32DialogTest, WriteSendsTheWindowsValues) {
   link.replies = {BuildMacBlock(echo), BuildNetworkBlock('Y', echo), BuildSerialBlock('Z', echo),
                   ":S53\r"};
   Open();
+  ReadFirst(echo);
   SendDlgItemMessageW(window, kIpAddressCtrl, IPM_SETADDRESS, 0, MAKEIPADDRESS(10, 0, 0, 2));
   SetDlgItemTextW(window, kServerPortEdit, L"1502");
   Click(kWriteButton);
@@ -271,6 +283,7 @@ TEST_F(Win32DialogTest, AddressThatCannotWorkIsAskedAboutAndOnlyYesWrites) {
                     ":S53\r"};
     questionAnswer = answer;
     Open({"COM1"}, {}, Language::English);
+    ReadFirst(d);
     SendDlgItemMessageW(window, kIpAddressCtrl, IPM_SETADDRESS, 0, MAKEIPADDRESS(192, 168, 0, 100));
     SendDlgItemMessageW(window, kSubnetMaskCtrl, IPM_SETADDRESS, 0,
                         MAKEIPADDRESS(255, 255, 255, 0));
@@ -291,6 +304,18 @@ TEST_F(Win32DialogTest, AddressThatCannotWorkIsAskedAboutAndOnlyYesWrites) {
     EXPECT_EQ(boxes[1].text, L"The settings were written to the gateway.");
     EXPECT_FALSE(link.written.empty());
   }
+}
+
+// The window opens with stored or factory values: Write before any read asks, No the default.
+TEST_F(Win32DialogTest, AWriteBeforeAnyReadAsksAndNoSendsNothing) {
+  questionAnswer = IDNO;
+  Open({"COM1"}, {}, Language::English);
+  Click(kWriteButton);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Widen(velkorin::Text(TextId::WriteUnreadValues, Language::English)));
+  EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING));
+  EXPECT_EQ(link.opens, 0);
+  EXPECT_TRUE(IsWindowEnabled(window));
 }
 
 TEST_F(Win32DialogTest, EnglishWindowTakesItsTextsFromTheCatalog) {

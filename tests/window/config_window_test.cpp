@@ -105,6 +105,20 @@ GatewaySettings Device() {
   return testing::SampleGateway();
 }
 
+// A read that comes back from a gateway: the window's values are the unit's from then on.
+void ReadFromGateway(ConfigWindow& window, ScriptedLink::State& link) {
+  const GatewaySettings d = Device();
+  link.replies = {BuildMacBlock(d), BuildNetworkBlock('P', d), BuildSerialBlock('Q', d)};
+  ScriptedLink scripted(link);
+  auto job = window.BeginRead();
+  ASSERT_TRUE(job);
+  ConfigWindow::RunJob(*job, scripted, window);
+  window.FinishExchange(*job);
+  ASSERT_EQ(job->result.outcome, ExchangeOutcome::Done);
+  link.written.clear();
+  link.opens = 0;
+}
+
 class ConfigWindowTest : public ::testing::Test {
  protected:
   ConfigWindow& Open(std::vector<std::string> ports = {"COM1", "COM3"},
@@ -318,6 +332,8 @@ TEST(SecondLook, AddressesThatCannotWorkAreAskedAboutBeforeTheWrite) {
       ConfigWindow window(view, store, {"COM1"});
       window.FillControls();
       window.SetLanguage(Language::English);
+      ReadFromGateway(window, link);
+      view.boxes.clear();
       view.answerYes = yes;
       view.SetAddress(kIpAddressCtrl, c.ip);
       view.SetAddress(kSubnetMaskCtrl, c.mask);
@@ -350,8 +366,51 @@ TEST(SecondLook, AddressesThatCannotWorkAreAskedAboutBeforeTheWrite) {
   }
 }
 
+// The window opens with stored or factory values; a write before anything came back from a
+// gateway asks first, No the default. A failed read leaves it asking; a good one ends it.
+TEST_F(ConfigWindowTest, AWriteOfValuesNobodyReadAsksFirst) {
+  const GatewaySettings d = Device();
+  const std::vector<std::string> writeReplies = {BuildMacBlock(d), BuildNetworkBlock('Y', d),
+                                                 BuildSerialBlock('Z', d), ":S53\r"};
+  Open();
+  window->SetLanguage(Language::English);
+  view.answerYes = false;
+  EXPECT_FALSE(window->BeginWrite());
+  ASSERT_EQ(view.questions.size(), 1u);
+  EXPECT_EQ(view.questions[0], Text(TextId::WriteUnreadValues, Language::English));
+  EXPECT_EQ(link.opens, 0);
+  EXPECT_EQ(window->State(), WindowState::Idle);
+
+  // A read that fails proves nothing about the values shown.
+  link.replies = {};
+  EXPECT_FALSE(Run(window->BeginRead()));
+  view.questions.clear();
+  EXPECT_FALSE(window->BeginWrite());
+  EXPECT_EQ(view.questions.size(), 1u);
+
+  // Yes writes as before.
+  view.answerYes = true;
+  view.questions.clear();
+  link.replies = writeReplies;
+  link.opens = 0;
+  scripted = std::make_unique<ScriptedLink>(link);
+  Run(window->BeginWrite());
+  EXPECT_EQ(view.questions.size(), 1u);
+  EXPECT_EQ(link.opens, 1);
+
+  // Once the gateway has answered, the write goes without the question.
+  view.answerYes = false;
+  view.questions.clear();
+  link.replies = writeReplies;
+  scripted = std::make_unique<ScriptedLink>(link);
+  Run(window->BeginWrite());
+  EXPECT_TRUE(view.questions.empty());
+  EXPECT_EQ(link.opens, 2);
+}
+
 TEST_F(ConfigWindowTest, SecondLookSpeaksKoreanByDefault) {
   Open();
+  ReadFromGateway(*window, link);
   view.SetAddress(kGatewayAddressCtrl, 0x0A000101);
   view.SetAddress(kIpAddressCtrl, 0xC0A80064);
   EXPECT_FALSE(window->BeginWrite());
@@ -611,6 +670,7 @@ TEST_F(ConfigWindowTest, AWriteIsRecordedUntilItsSaveIsAccepted) {
     if (c.recordedBefore)
       record.macs.insert(mac);
     Open();
+    ReadFromGateway(*window, link);
     window->KeepUnfinishedWrites(record);
     window->ShowMac(device);
     link.written.clear();
