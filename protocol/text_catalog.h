@@ -306,6 +306,7 @@ enum class TextId {
   LinkErrorNumber,
   WindowBadOption,
   WriteUnreadValues,
+  ServerPortRange,
   // Not a text: how many there are. New ids go above it.
   Count,
 };

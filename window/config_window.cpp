@@ -261,7 +261,10 @@ bool ConfigWindow::ValidateAddressInputs() {
   // A port above 65535 is refused like a missing one: sent as it stands it would go out cut to
   // 16 bits, a port nobody asked for.
   if (!IsServerPortUsable(view_.Text(kServerPortEdit))) {
-    view_.ShowMessageBox(Translate(kMsgEnterServerPort, language_), MessageIcon::Information, {});
+    // The message, then what the field takes: a port out of range reads as a missing one.
+    view_.ShowMessageBox(std::string(Translate(kMsgEnterServerPort, language_)) + "\n\n" +
+                             std::string(Text(TextId::ServerPortRange, language_)),
+                         MessageIcon::Information, {});
     return false;
   }
   return true;

@@ -461,7 +461,13 @@ TEST_P(WriteRefusedTest, ShowsTheFirstMissingInputAndOpensNoPort) {
   const GatewaySettings before = dialog->Settings();
   dialog->OnWriteSettings();
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, Q(GetParam().message));
+  // The server port's message goes on to say what the field takes.
+  const std::string expected =
+      GetParam().message == kMsgEnterServerPort
+          ? std::string(kMsgEnterServerPort) + "\n\n" +
+                std::string(Text(TextId::ServerPortRange, Language::Korean))
+          : std::string(GetParam().message);
+  EXPECT_EQ(boxes.boxes[0].text, Q(expected));
   EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Information);
   EXPECT_EQ(boxes.boxes[0].title, QApplication::applicationName());
   EXPECT_EQ(boxes.boxes[0].buttonCount, 1);

@@ -251,7 +251,13 @@ TEST_F(Win32DialogTest, WriteRefusesIncompleteInputsWithTheirMessage) {
     c.spoil(window);
     Click(kWriteButton);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, Widen(c.message));
+    // The server port's message goes on to say what the field takes.
+    const std::string expected =
+        c.message == kMsgEnterServerPort
+            ? std::string(kMsgEnterServerPort) + "\n\n" +
+                  std::string(velkorin::Text(TextId::ServerPortRange, Language::Korean))
+            : std::string(c.message);
+    EXPECT_EQ(boxes[0].text, Widen(expected));
     EXPECT_EQ(link.opens, 0);
   }
 }
