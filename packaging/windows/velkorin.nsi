@@ -1,16 +1,21 @@
 ; The Windows installer: velkorin.exe and velkorin-cli.exe for the current user only, so no
-; administrator rights are asked for. A Start-menu entry, an uninstaller, and the uninstall key
-; under HKCU that Windows' "Apps" list reads.
+; administrator rights are asked for. The README and velkorin-cli's manual as text beside them,
+; a Start-menu folder with the program and both documents, velkorin-cli on the user's PATH when
+; asked (the default), an uninstaller, and the uninstall key under HKCU that Windows' "Apps" list
+; reads.
 ;
-; makensis -DVERSION=x.y.z -DBINDIR=<folder of the two .exe> -DOUTFILE=<installer> velkorin.nsi
+; makensis -DVERSION=x.y.z -DBINDIR=<folder of the two .exe> -DDOCDIR=<folder of README.txt and
+;   velkorin-cli.txt> -DOUTFILE=<installer> velkorin.nsi
 Target amd64-unicode
-!ifndef VERSION | BINDIR | OUTFILE
-  !error "give -DVERSION, -DBINDIR and -DOUTFILE"
+!ifndef VERSION | BINDIR | DOCDIR | OUTFILE
+  !error "give -DVERSION, -DBINDIR, -DDOCDIR and -DOUTFILE"
 !endif
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velkorin"
 
 Name "Velkorin ${VERSION}"
+; Our name where NSIS would show its own.
+BrandingText "Velkorin ${VERSION}"
 OutFile "${OUTFILE}"
 RequestExecutionLevel user
 InstallDir "$LOCALAPPDATA\Programs\Velkorin"
@@ -18,8 +23,14 @@ SetCompressor /SOLID lzma
 ManifestDPIAware true
 
 !include "MUI2.nsh"
+!include "FileFunc.nsh"
+!include "LogicLib.nsh"
+!include "StrFunc.nsh"
+${StrStr}
+${UnStrRep}
 !define MUI_ICON "${NSISDIR}\Contrib\Graphics\Icons\modern-install.ico"
 !define MUI_UNICON "${NSISDIR}\Contrib\Graphics\Icons\modern-uninstall.ico"
+!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -43,12 +54,18 @@ Function un.onInit
   SetShellVarContext current
 FunctionEnd
 
-Section "Velkorin"
+Section "Velkorin" SecMain
+  SectionIn RO
   SetOutPath "$INSTDIR"
   File "${BINDIR}\velkorin.exe"
   File "${BINDIR}\velkorin-cli.exe"
+  File "${DOCDIR}\README.txt"
+  File "${DOCDIR}\velkorin-cli.txt"
   WriteUninstaller "$INSTDIR\uninstall.exe"
-  CreateShortcut "$SMPROGRAMS\Velkorin.lnk" "$INSTDIR\velkorin.exe"
+  CreateDirectory "$SMPROGRAMS\Velkorin"
+  CreateShortcut "$SMPROGRAMS\Velkorin\Velkorin.lnk" "$INSTDIR\velkorin.exe"
+  CreateShortcut "$SMPROGRAMS\Velkorin\README.lnk" "$INSTDIR\README.txt"
+  CreateShortcut "$SMPROGRAMS\Velkorin\velkorin-cli manual.lnk" "$INSTDIR\velkorin-cli.txt"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Velkorin"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -59,6 +76,49 @@ Section "Velkorin"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ; In kilobytes, as the "Apps" list shows it.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  IntFmt $0 "0x%08X" $0
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+; The user's own PATH (HKCU\Environment), so velkorin-cli runs from any console opened after.
+; A PATH too long to read whole is left as it is: writing back a part would lose the rest.
+Section "Add velkorin-cli to my PATH" SecPath
+  ClearErrors
+  ReadRegStr $0 HKCU "Environment" "Path"
+  ${If} ${Errors}
+    ; Missing, or longer than this installer can hold: tell them apart.
+    StrCpy $1 0
+    StrCpy $3 ""
+    ${Do}
+      EnumRegValue $2 HKCU "Environment" $1
+      ${If} $2 == ""
+        ${Break}
+      ${EndIf}
+      ${If} $2 == "Path"
+        StrCpy $3 "present"
+      ${EndIf}
+      IntOp $1 $1 + 1
+    ${Loop}
+    ${If} $3 == "present"
+      DetailPrint "Your PATH is too long to change safely; add $INSTDIR to it by hand."
+      Return
+    ${EndIf}
+    StrCpy $0 ""
+  ${EndIf}
+  ${StrStr} $1 ";$0;" ";$INSTDIR;"
+  ${If} $1 != ""
+    Return
+  ${EndIf}
+  ${If} $0 == ""
+    StrCpy $0 "$INSTDIR"
+  ${Else}
+    StrCpy $0 "$0;$INSTDIR"
+  ${EndIf}
+  WriteRegExpandStr HKCU "Environment" "Path" $0
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "AddedToPath" 1
+  SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
 SectionEnd
 
 Section "Uninstall"
@@ -66,8 +126,44 @@ Section "Uninstall"
   ; program's saved settings stay for the next install.
   Delete "$INSTDIR\velkorin.exe"
   Delete "$INSTDIR\velkorin-cli.exe"
+  Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\velkorin-cli.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
-  Delete "$SMPROGRAMS\Velkorin.lnk"
+  Delete "$SMPROGRAMS\Velkorin\Velkorin.lnk"
+  Delete "$SMPROGRAMS\Velkorin\README.lnk"
+  Delete "$SMPROGRAMS\Velkorin\velkorin-cli manual.lnk"
+  RMDir "$SMPROGRAMS\Velkorin"
+
+  ; The PATH entry, only when this installer added it.
+  ClearErrors
+  ReadRegDWORD $1 HKCU "${UNINSTALL_KEY}" "AddedToPath"
+  ${IfNot} ${Errors}
+  ${AndIf} $1 == 1
+    ClearErrors
+    ReadRegStr $0 HKCU "Environment" "Path"
+    ${IfNot} ${Errors}
+      ; Between semicolons on both sides, so a longer folder that starts the same stays.
+      ${UnStrRep} $0 ";$0;" ";$INSTDIR;" ";"
+      ; Take the added semicolons off again.
+      StrCpy $0 $0 "" 1
+      StrCpy $0 $0 -1
+      ${If} $0 == ""
+        DeleteRegValue HKCU "Environment" "Path"
+      ${Else}
+        WriteRegExpandStr HKCU "Environment" "Path" $0
+      ${EndIf}
+      SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+    ${EndIf}
+  ${EndIf}
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
+
+LangString DESC_Main ${LANG_KOREAN} "설정 창, velkorin-cli, README와 velkorin-cli 설명서"
+LangString DESC_Main ${LANG_ENGLISH} "The window, velkorin-cli, the README and velkorin-cli's manual"
+LangString DESC_Path ${LANG_KOREAN} "어느 명령 창에서나 velkorin-cli를 실행할 수 있게 사용자 PATH에 설치 폴더를 더합니다"
+LangString DESC_Path ${LANG_ENGLISH} "Adds the install folder to your PATH, so velkorin-cli runs from any console"
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecMain} $(DESC_Main)
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecPath} $(DESC_Path)
+!insertmacro MUI_FUNCTION_DESCRIPTION_END

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, as a user without administrator rights would run it: a silent
 # install, the installed velkorin-cli.exe reading the native simulator through a COM link, a
-# silent uninstall, and then nothing of it left: no files, no Start-menu entry, no uninstall key.
+# silent uninstall, and then nothing of it left: no files, no Start-menu entries, no uninstall key,
+# no PATH entry (and a PATH that was there before is as it was).
 # Usage: wine_installer.sh INSTALLER VELKORIN_SIM VERSION
 # Runs in the Wine prefix WINEPREFIX names (made when new).
 set -euo pipefail
@@ -20,18 +21,33 @@ unix_path() {
 
 wineboot --init >/dev/null 2>&1 || true
 dir=$(unix_path '%LOCALAPPDATA%\Programs\Velkorin')
-link=$(unix_path '%APPDATA%\Microsoft\Windows\Start Menu\Programs')/Velkorin.lnk
+menu=$(unix_path '%APPDATA%\Microsoft\Windows\Start Menu\Programs')/Velkorin
 [ -n "$dir" ] || fail "no local application data folder in the prefix"
+
+# A PATH of the user's own before the install, which must come back as it was.
+path_of() { wine reg query 'HKCU\Environment' /v Path 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_[A-Z_]*SZ *//p'; }
+wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\tools' /f >/dev/null 2>&1
+before=$(path_of)
 
 # The installer returns before its work is done under Wine; wineserver -w waits for it.
 wine "$installer" /S
 wineserver -w
-for f in velkorin.exe velkorin-cli.exe uninstall.exe; do
+for f in velkorin.exe velkorin-cli.exe uninstall.exe README.txt velkorin-cli.txt; do
   [ -f "$dir/$f" ] || fail "$dir/$f was not installed"
 done
-[ -f "$link" ] || fail "no Start-menu entry at $link"
+grep -q 'SYNOPSIS' "$dir/velkorin-cli.txt" || fail "velkorin-cli.txt holds no manual"
+for f in Velkorin.lnk README.lnk 'velkorin-cli manual.lnk'; do
+  [ -f "$menu/$f" ] || fail "no Start-menu entry $menu/$f"
+done
 wine reg query "$key" /v DisplayVersion 2>/dev/null | grep -q "$version" ||
   fail "no uninstall key $key with version $version"
+size=$(wine reg query "$key" /v EstimatedSize 2>/dev/null | tr -d '\r' | awk '/EstimatedSize/ {print $NF}')
+[ -n "$size" ] && [ $((size)) -gt 100 ] || fail "no EstimatedSize in $key (got '$size')"
+installed_path=$(path_of)
+case "$installed_path" in
+  'C:\tools;'*'\Programs\Velkorin') ;;
+  *) fail "PATH after the install: $installed_path" ;;
+esac
 
 out=$(wine "$dir/velkorin-cli.exe" --version 2>/dev/null | tr -d '\r')
 [ "$out" = "velkorin-cli $version" ] || fail "installed velkorin-cli.exe --version said: $out"
@@ -43,8 +59,10 @@ grep -qF '"mac":"00-1A-2B-3C-4D-5E"' <<<"$out" ||
 wine "$dir/uninstall.exe" /S
 wineserver -w
 [ ! -e "$dir" ] || fail "left behind: $(ls -A "$dir")"
-[ ! -e "$link" ] || fail "the Start-menu entry is still there"
+[ ! -e "$menu" ] || fail "the Start-menu folder is still there: $(ls -A "$menu")"
+[ "$(path_of)" = "$before" ] || fail "PATH after the uninstall: $(path_of), before: $before"
 if wine reg query "$key" >/dev/null 2>&1; then
   fail "the uninstall key $key is still there"
 fi
+wine reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1 || true
 echo "installed, read the simulator, uninstalled: nothing left"
