@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "platform/win32_text.h"
 
 namespace velkorin {
 
@@ -20,16 +21,17 @@ int DetectOsFamily() {
 }
 
 std::string CurrentApplicationName(const char* argv0) {
-  std::string path(MAX_PATH, '\0');
+  // The wide path: a folder or file name the ANSI code page cannot hold comes through whole.
+  std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
-        ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) {
       return ApplicationNameFromPath(argv0 != nullptr ? argv0 : "");
     }
     if (length < path.size()) {
       path.resize(length);
-      return ApplicationNameFromPath(path);
+      return ApplicationNameFromPath(Narrow(path));
     }
     // A full buffer means the path was cut; long paths go up to 32767 characters.
     if (path.size() >= 32768) {

@@ -2,9 +2,10 @@
 # velkorin-cli.exe on a Korean Windows (code page 949), as Wine gives one when the locale is
 # ko_KR: the console shows its Korean as written, the system's error texts arrive whole in the
 # JSON, and paths that the code page cannot hold (or holds differently) open the file they name.
-# Usage: wine_korean_locale.sh WINE CONSOLE_PROBE_EXE VELKORIN_CLI_EXE
+# The window's message box gets the system's words whole as well.
+# Usage: wine_korean_locale.sh WINE CONSOLE_PROBE_EXE VELKORIN_CLI_EXE [WIN32_TESTS_EXE]
 set -euo pipefail
-wine=$1 probe=$(realpath "$2") cli=$(realpath "$3")
+wine=$1 probe=$(realpath "$2") cli=$(realpath "$3") window_tests=${4:+$(realpath "$4")}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The locale in a folder of the test's own: the machine need not have it generated.
@@ -52,4 +53,10 @@ assert j["error"] == 2, j
 assert j["message"].startswith(sys.argv[2] + ": not valid JSON"), j["message"]
 PY
 done
+# 4. The window's box for a failed open, in the same locale.
+if [ -n "$window_tests" ]; then
+  out=$(kwine "$window_tests" --gtest_filter='*AFailedOpenShowsTheSystemsWordsWhole*' 2>&1 || true)
+  echo "$out" | grep -E '^\[|Failure|Which|Expected' || true
+  grep -q '^\[  PASSED  \] 1 test' <<<"$out" || fail "the window's box does not show the system's words whole"
+fi
 exit $failed

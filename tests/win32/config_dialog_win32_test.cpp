@@ -16,6 +16,7 @@
 
 #include "protocol/frames.h"
 #include "protocol/messages.h"
+#include "serial/serial_link.h"
 #include "tests/support/address_typing_cases.h"
 #include "tests/support/window_fakes.h"
 #include "win32/dialog_template_win32.h"
@@ -221,6 +222,30 @@ TEST_F(Win32DialogTest, EachOutcomeShowsItsMessage) {
     EXPECT_FALSE(link.open);
     EXPECT_TRUE(IsWindowEnabled(window));
   }
+}
+
+// A real port that is not there: the box shows Windows' own words for it whole, in whatever
+// language and code page the system has (the Korean-locale run checks them in CP949).
+TEST_F(Win32DialogTest, AFailedOpenShowsTheSystemsWordsWhole) {
+  dialog = std::make_unique<Win32ConfigDialog>(store, std::vector<std::string>{"COM199"},
+                                               std::make_unique<SerialLink>(), std::string(),
+                                               L"velkorin-test", Language::Korean);
+  window = dialog->Create(GetModuleHandleW(nullptr));
+  ASSERT_NE(window, nullptr);
+  Click(kReadButton);
+  ASSERT_EQ(boxes.size(), 1u);
+  wchar_t* system = nullptr;
+  FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<wchar_t*>(&system), 0, nullptr);
+  ASSERT_NE(system, nullptr);
+  std::wstring words = system;
+  LocalFree(system);
+  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
+                            words.back() == L' ' || words.back() == L'.'))
+    words.pop_back();
+  EXPECT_EQ(boxes[0].text.find(L'\xFFFD'), std::wstring::npos) << Narrow(boxes[0].text);
+  EXPECT_EQ(boxes[0].text, Widen(kMsgOpenFailed) + L"\n\n\\\\.\\COM199: " + words);
 }
 
 TEST_F(Win32DialogTest, WriteRefusesIncompleteInputsWithTheirMessage) {
