@@ -55,6 +55,10 @@ class Win32SerialPort final : public SerialPort {
     Close();
     error_ = {};
     const std::string path = SystemDevicePath(name);
+    // No device name is this long; the wide API would take it and trim it down to one that is
+    // (trailing blanks go), so it is refused whole.
+    if (Widen(path).size() >= MAX_PATH)
+      return Fail(ERROR_FILENAME_EXCED_RANGE, path, LinkFault::InvalidName);
     // Share mode 0: the open fails while another program holds the port. The handle stays in
     // its owner until every step has succeeded, so a failed open holds nothing.
     HandleOwner handle(CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
