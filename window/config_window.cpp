@@ -127,9 +127,22 @@ void ConfigWindow::FillControls() {
     if (IsConsole(portNames_[i]))
       view_.SetEntryNote(kPortList, static_cast<int>(i), Translate(kPortNoteConsole, language_));
   }
-  // A port given on the command line was named by a person; a stored one may be the default.
-  SelectPortOrFirst(selectedPortName_,
-                    !requestedPort_.empty() && SameLetters(requestedPort_, selectedPortName_));
+  // A port saved last time that is not here now (an adapter unplugged, a terminal gone) stays
+  // the choice: listed as not connected, selected, saved again on the way out, and taken when
+  // it appears. Only a port that was saved: the default name is no one's choice.
+  const bool saved = !store_.GetText(kSettingsSection, "Port", "").empty();
+  if (requestedPort_.empty() && saved && !selectedPortName_.empty() &&
+      MatchingEntry(view_, kPortList, selectedPortName_) < 0) {
+    const int index = view_.Count(kPortList);
+    view_.AddString(kPortList, selectedPortName_);
+    portNames_.push_back(selectedPortName_);
+    view_.SetEntryNote(kPortList, index, Translate(kPortNoteAbsent, language_));
+    view_.Select(kPortList, index);
+  } else {
+    // A port given on the command line was named by a person; a stored one may be the default.
+    SelectPortOrFirst(selectedPortName_,
+                      !requestedPort_.empty() && SameLetters(requestedPort_, selectedPortName_));
+  }
 
   // The stored MAC is not shown: only a gateway's own answer fills these.
   for (int i = 0; i < 6; ++i) {

@@ -254,10 +254,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "Even Parity",
                  "17",
                  "200"},
+        // The saved COM7, not plugged in, is kept: listed after the others and selected.
         FillCase{"valuesNoListOffers",
                  {"COM1", "COM3"},
                  kOffList,
-                 0,
+                 2,
                  "9600 BPS",
                  "100 msec",
                  "Odd Parity",

@@ -248,6 +248,17 @@ TEST_F(Win32DialogTest, AFailedOpenShowsTheSystemsWordsWhole) {
   EXPECT_EQ(boxes[0].text, Widen(kMsgOpenFailed) + L"\n\n\\\\.\\COM199: " + words);
 }
 
+// A saved port that is not plugged in stays the choice, and is saved again on the way out.
+TEST_F(Win32DialogTest, ASavedPortThatIsNotPluggedInIsKept) {
+  store.values = {{"Port", std::string("COM7")}};
+  Open({"COM1", "COM3"});
+  EXPECT_EQ(Text(kPortList), "COM7");
+  EXPECT_EQ(SendDlgItemMessageW(window, kPortList, CB_GETCOUNT, 0, 0), 3);
+  SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  Pump();
+  EXPECT_EQ(std::get<std::string>(store.values.at("Port")), "COM7");
+}
+
 TEST_F(Win32DialogTest, WriteRefusesIncompleteInputsWithTheirMessage) {
   struct Case {
     const char* name;

@@ -156,16 +156,42 @@ TEST_F(ConfigWindowTest, PortGivenByTheCallerIsSelectedOverTheStoredOne) {
       {"stored", {"ttyS0", "/tmp/pts"}, "/tmp/pts", "", "/tmp/pts"},
       {"exact before prefix", {"COM10", "COM1"}, "com1", "", "COM1"},
       {"prefix", {"COM10", "COM2"}, "COM1", "", "COM10"},
-      {"unknown gives the first", {"COM3", "COM4"}, "COM9", "", "COM3"},
-      {"empty list", {}, "COM1", "", ""},
+      // A saved port that is not plugged in stays the choice, marked; an unsaved one (the
+      // default name) gives the first.
+      {"saved but absent", {"COM3", "COM4"}, "COM9", "", "COM9"},
+      {"saved, absent, empty list", {}, "/dev/ttyUSB1", "", "/dev/ttyUSB1"},
+      {"nothing saved", {"COM3", "COM4"}, "", "", "COM3"},
+      {"nothing saved, empty list", {}, "", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     view = FakeView();
-    store.values = {{"Port", std::string(c.stored)}};
+    store.values = {};
+    if (*c.stored != '\0')
+      store.values = {{"Port", std::string(c.stored)}};
     Open(c.ports, c.requested);
     EXPECT_EQ(view.Text(kPortList), c.shown);
   }
+}
+
+// An adapter unplugged between two days' work: its port stays listed as not connected,
+// selected, and is saved again; when it comes back it is the real entry, still selected.
+TEST_F(ConfigWindowTest, ASavedPortThatIsNotPluggedInIsKept) {
+  store.values = {{"Port", std::string("/dev/ttyUSB1")}};
+  Open({"/dev/ttyS0", "/dev/ttyUSB0"});
+  ASSERT_EQ(view.Count(kPortList), 3);
+  EXPECT_EQ(view.Text(kPortList), "/dev/ttyUSB1");
+  EXPECT_EQ(view.controls[kPortList].notes[2], Text(TextId::PortNoteAbsent, Language::Korean));
+  window->PortsChanged({{"/dev/ttyS0", "", false}, {"/dev/ttyUSB0", "", false}});
+  EXPECT_EQ(view.Text(kPortList), "/dev/ttyUSB1");  // still kept across a hot-plug pass
+  window->PortsChanged(
+      {{"/dev/ttyS0", "", false}, {"/dev/ttyUSB0", "", false}, {"/dev/ttyUSB1", "", false}});
+  EXPECT_EQ(view.Count(kPortList), 3);
+  EXPECT_EQ(view.Text(kPortList), "/dev/ttyUSB1");
+  EXPECT_TRUE(view.controls[kPortList].notes[2].empty());
+  window->PortsChanged({{"/dev/ttyS0", "", false}});
+  EXPECT_TRUE(window->RequestClose());
+  EXPECT_EQ(std::get<std::string>(store.values.at("Port")), "/dev/ttyUSB1");
 }
 
 // A write right after a read sends back what the gateway had, even where a list did not offer
@@ -463,16 +489,18 @@ TEST_F(ConfigWindowTest, TheConsoleIsNeverChosenForThePerson) {
     const char* shown;
   };
   const Case cases[] = {
-      {"first port is the console", {"ttyS0", "ttyUSB0"}, "COM1", "", "ttyUSB0"},
+      {"first port is the console", {"ttyS0", "ttyUSB0"}, "", "", "ttyUSB0"},
       {"stored name is the console", {"ttyS0", "ttyUSB0"}, "ttyS0", "", "ttyUSB0"},
       {"prefix lands on the console", {"ttyS0", "ttyUSB0"}, "ttyS", "", "ttyUSB0"},
-      {"only the console", {"ttyS0"}, "COM1", "", ""},
+      {"only the console", {"ttyS0"}, "", "", ""},
       {"named on the command line", {"ttyS0", "ttyUSB0"}, "ttyUSB0", "ttyS0", "ttyS0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     view = FakeView();
-    store.values = {{"Port", std::string(c.stored)}};
+    store.values = {};
+    if (*c.stored != '\0')
+      store.values = {{"Port", std::string(c.stored)}};
     window = std::make_unique<ConfigWindow>(view, store, c.ports, c.requested);
     window->SetConsolePorts({"tty0", "ttyS0"});
     window->FillControls();
