@@ -2,13 +2,13 @@
 // Windows family, the settings root, port discovery, then the configuration window for the
 // whole run.
 #include <QApplication>
-#include <QCommandLineParser>
 
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/startup.h"
 #include "ports/port_details.h"
@@ -26,67 +26,79 @@
 
 namespace {
 
-void DescribeOptions(QCommandLineParser& options, const QCommandLineOption& portOption,
-                     const QCommandLineOption& langOption, velkorin::Language language) {
-  options.setApplicationDescription(
-      velkorin::ToQString(velkorin::Text(velkorin::TextId::WindowHelpDescription, language)));
-  options.addHelpOption();
-  options.addVersionOption();
-  options.addOption(portOption);
-  options.addOption(langOption);
-}
-
-bool AsksForHelpOrVersion(int argc, char* argv[]) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--")
-      return false;
-    if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v" ||
-        arg == "--version") {
+// Qt's own options (QApplication takes them off the command line itself), which the window's
+// arguments must not refuse: those that take a value, then those that do not.
+bool IsToolkitOption(std::string_view arg, bool& takesValue) {
+  static constexpr std::string_view kWithValue[] = {
+      "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-style", "-stylesheet",
+      "-display", "-geometry", "-qwindowgeometry", "-qwindowtitle", "-qwindowicon", "-session"};
+  static constexpr std::string_view kFlags[] = {"-reverse", "-widgetcount", "-nograb", "-dograb",
+                                                "-sync"};
+  if (arg.rfind("--", 0) == 0)
+    arg.remove_prefix(1);
+  for (const std::string_view option : kWithValue) {
+    if (arg == option) {
+      takesValue = true;
+      return true;
+    }
+    if (arg.size() > option.size() && arg.rfind(option, 0) == 0 && arg[option.size()] == '=') {
+      takesValue = false;
       return true;
     }
   }
+  takesValue = false;
+  for (const std::string_view flag : kFlags) {
+    if (arg == flag)
+      return true;
+  }
   return false;
+}
+
+// The window's own arguments: the command line without the program's name and Qt's options.
+std::vector<std::string> WindowOwnArguments(int argc, char* argv[]) {
+  std::vector<std::string> own;
+  for (int i = 1; i < argc; ++i) {
+    bool takesValue = false;
+    if (IsToolkitOption(argv[i], takesValue)) {
+      if (takesValue)
+        ++i;
+      continue;
+    }
+    own.emplace_back(argv[i]);
+  }
+  return own;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // --lang first, before anything else: the help, the refusals and a second copy all go by it.
-  velkorin::Language language = velkorin::SystemLanguage();
-  if (const auto asked = velkorin::LangArgument(argc, argv)) {
-    const auto chosen = velkorin::ParseLanguage(*asked);
-    if (!chosen) {
-      std::cerr << velkorin::CurrentApplicationName(argv[0]) << ": "
+  // The arguments first, before a display is opened: the help, the version and the refusals
+  // answer on the terminal, with or without one, whether or not another copy runs.
+  const std::string applicationName = velkorin::CurrentApplicationName(argv[0]);
+  const velkorin::WindowArguments asked =
+      velkorin::ParseWindowArguments(WindowOwnArguments(argc, argv));
+  const velkorin::Language language = asked.language.value_or(velkorin::SystemLanguage());
+  switch (asked.ask) {
+    case velkorin::WindowArguments::Ask::Help:
+      std::cout << velkorin::WindowHelpText(applicationName, language);
+      return 0;
+    case velkorin::WindowArguments::Ask::Version:
+      std::cout << applicationName << ' ' << VELKORIN_VERSION << '\n';
+      return 0;
+    case velkorin::WindowArguments::Ask::BadLanguage:
+      std::cerr << applicationName << ": "
                 << velkorin::FormatText(velkorin::Text(velkorin::TextId::LangRefused, language),
-                                        {*asked})
+                                        {asked.refused})
                 << '\n';
       return 2;
-    }
-    language = *chosen;
-  }
-  const QCommandLineOption portOption(
-      QStringLiteral("port"),
-      velkorin::ToQString(velkorin::Text(velkorin::TextId::WindowHelpPort, language)),
-      QStringLiteral("PATH"));
-  const QCommandLineOption langOption(
-      QStringLiteral("lang"),
-      velkorin::ToQString(velkorin::Text(velkorin::TextId::WindowHelpLang, language)),
-      QStringLiteral("LANG"));
-
-  // --help and --version print and end here, without a display and whether or not another copy
-  // runs.
-  if (AsksForHelpOrVersion(argc, argv)) {
-    QCoreApplication core(argc, argv);
-    QCoreApplication::setApplicationName(
-        QString::fromStdString(velkorin::CurrentApplicationName(argv[0])));
-    QCoreApplication::setApplicationVersion(QStringLiteral(VELKORIN_VERSION));
-    // Qt's own words in the help ("Usage:", "Options:") follow the language too.
-    if (language == velkorin::Language::Korean)
-      velkorin::InstallKoreanButtonTexts(core);
-    QCommandLineParser options;
-    DescribeOptions(options, portOption, langOption, language);
-    options.process(core);  // exits
+    case velkorin::WindowArguments::Ask::BadOption:
+      std::cerr << applicationName << ": "
+                << velkorin::FormatText(
+                       velkorin::Text(velkorin::TextId::WindowBadOption, language), {asked.refused})
+                << '\n';
+      return 2;
+    case velkorin::WindowArguments::Ask::Window:
+      break;
   }
 
   // A second copy ends here, silently, before it opens a display or touches the settings.
@@ -96,14 +108,9 @@ int main(int argc, char* argv[]) {
   velkorin::HoldTerminationSignals();
 
   QApplication app(argc, argv);
-  const std::string applicationName = velkorin::CurrentApplicationName(argv[0]);
   // The name titles every message box and names the settings file.
   QApplication::setApplicationName(QString::fromStdString(applicationName));
   QApplication::setApplicationVersion(QStringLiteral(VELKORIN_VERSION));
-
-  QCommandLineParser options;
-  DescribeOptions(options, portOption, langOption, language);
-  options.process(app);
   // Qt's own button texts ("Show Details...") follow: its Korean only for a Korean window.
   if (language == velkorin::Language::Korean)
     velkorin::InstallKoreanButtonTexts(app);
@@ -112,9 +119,7 @@ int main(int argc, char* argv[]) {
   const std::unique_ptr<velkorin::ProfileStore> store =
       velkorin::OpenUserProfileStore(applicationName);
 
-  std::vector<std::string> requested;
-  for (const QString& path : options.values(portOption))
-    requested.push_back(path.toStdString());
+  const std::vector<std::string>& requested = asked.ports;
   // The ports discovery finds, and the ones named on the command line that it does not.
   const auto discover = [osFamily, requested] {
     return velkorin::WithRequestedPorts(velkorin::BuildPortNameList(osFamily), requested);

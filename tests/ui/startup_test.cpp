@@ -39,9 +39,13 @@ TEST(StartupTest, HelpVersionAndARefusedLanguageEndWithoutADisplay) {
     const char* output;  // in stdout, or in stderr when the exit code is not 0
   };
   const Case cases[] = {
-      {{"--help"}, 0, "--port <PATH>"},
+      {{"--help"}, 0, "--port PATH"},
       {{"-h"}, 0, "--version"},
       {{"--version"}, 0, VELKORIN_VERSION_TEXT},
+      {{"-V"}, 0, VELKORIN_VERSION_TEXT},
+      // -v is the command line's "verbose": the window has no such option.
+      {{"-v"}, 2, "velkorin: unknown option \"-v\""},
+      {{"--bogus", "--port", "/dev/null"}, 2, "velkorin: unknown option \"--bogus\""},
       {{"--lang", "en", "--help"}, 0, "Select PATH in the port list"},
       {{"--help", "--lang=ko"}, 0, "포트 목록에서 PATH를 선택합니다"},
       {{"--lang", "fr", "--port", "/dev/null"}, 2, "velkorin: --lang takes ko or en, not 'fr'"},
