@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "serial/serial_link.h"
+
 namespace velkorin::cli {
 
 std::string EscapeBytes(std::string_view bytes) {
@@ -66,8 +68,9 @@ bool TracingLink::Write(const std::uint8_t* data, std::int32_t length, std::uint
 bool TracingLink::Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t firstByteLimitMs) {
   std::string waiting;
   if (waits_) {
+    // What a silent unit really costs, not the limit asked for: the line must not promise less.
     waiting = FormatText(Text(TextId::WaitingForReply, language_),
-                         {std::to_string(firstByteLimitMs),
+                         {std::to_string(SilentReadWaitMs(firstByteLimitMs)),
                           std::string(lastCommand_ != 0 ? 1 : 0, lastCommand_), port_});
     const std::lock_guard lock(lock_);
     out_ << waiting << std::flush;

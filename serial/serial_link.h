@@ -11,6 +11,20 @@ namespace velkorin {
 // Outcome of one platform read of at most one byte.
 enum class ByteRead { Byte, Empty, Failed };
 
+// One read of one byte waits this long at most, on every system.
+inline constexpr std::uint32_t kByteReadLimitMs = 2000;
+
+// About how long SerialLink::Read waits when nothing at all comes: the idle time runs from the
+// end of the first empty one-byte read and is compared after each of the next (each with its
+// 1 ms pause), so even a short limit costs two whole reads: about 4 s for the exchanges'
+// 1000 ms. Within a few milliseconds of the real wait.
+constexpr std::uint32_t SilentReadWaitMs(std::uint32_t firstByteLimitMs) {
+  constexpr std::uint32_t kEach = kByteReadLimitMs + 1;
+  const std::uint32_t following =
+      firstByteLimitMs <= kEach ? 1 : (firstByteLimitMs + kEach - 1) / kEach;
+  return kByteReadLimitMs * (1 + following);
+}
+
 // The operating system's side of one serial port, as small as the read rules need. One file per
 // platform implements it (termios, Win32 comm API).
 class SerialPort {
@@ -26,7 +40,7 @@ class SerialPort {
   virtual bool WriteAll(const std::uint8_t* data, std::size_t length) = 0;
   // Waits until the output queue is empty or `limitMs` have passed; true when it emptied.
   virtual bool Drain(std::uint32_t limitMs) = 0;
-  // Reads at most one byte, waiting up to 2000 ms for it.
+  // Reads at most one byte, waiting up to kByteReadLimitMs for it.
   virtual ByteRead ReadByte(std::uint8_t& byte) = 0;
   // Bytes received and not yet read (0 when unknown).
   virtual std::size_t QueuedInput() = 0;

@@ -23,7 +23,7 @@
 namespace velkorin {
 namespace {
 
-constexpr int kByteWaitMs = 2000;  // one read of one byte waits this long at most
+constexpr auto kByteWaitMs = static_cast<std::int64_t>(kByteReadLimitMs);
 
 std::int64_t MonotonicMs() {
   timespec ts{};

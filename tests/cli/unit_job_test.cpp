@@ -11,6 +11,7 @@
 #include "cli/interrupt.h"
 #include "cli/tracing_link.h"
 #include "cli/write_stops.h"
+#include "serial/serial_link.h"
 
 namespace velkorin::cli {
 namespace {
@@ -259,7 +260,17 @@ TEST(TracingLink, TheWaitingLineIsBlankedOverAsWideAsItShows) {
     if (language == Language::Korean) {
       EXPECT_LT(TextColumns(waiting), waiting.size()) << waiting;  // the case that wrapped
     }
+    // It promises the wait a silent unit really costs, not the 500 ms asked for.
+    EXPECT_NE(waiting.find(std::to_string(SilentReadWaitMs(500))), std::string::npos) << waiting;
+    EXPECT_EQ(waiting.find(" 500 "), std::string::npos) << waiting;
   }
+  // The serial link's read with nothing coming: two whole one-byte reads for a short limit.
+  const struct {
+    std::uint32_t limit, waits;
+  } waits[] = {{0, 4000},    {500, 4000},  {1000, 4000}, {2001, 4000},
+               {2002, 6000}, {4002, 6000}, {4003, 8000}, {5000, 8000}};
+  for (const auto& w : waits)
+    EXPECT_EQ(SilentReadWaitMs(w.limit), w.waits) << w.limit;
   EXPECT_EQ(TextColumns("응답 대기"), 9u);
   EXPECT_EQ(TextColumns("ttyUSB0"), 7u);
 }

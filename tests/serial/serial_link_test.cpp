@@ -172,6 +172,7 @@ const ReadCase kReadCases[] = {
     {"no answer, 200 ms limit", 5, 200, {}, {}, false, "", 4002},
     {"no answer, 1000 ms limit", 5, 1000, {}, {}, false, "", 4002},
     {"no answer, 2000 ms limit", 5, 2000, {}, {}, false, "", 4002},
+    {"no answer, 5000 ms limit", 5, 5000, {}, {}, false, "", 8004},
     {"bytes dribbling in",
      5,
      1000,
@@ -255,6 +256,10 @@ TEST_P(ReadRules, FollowTheTable) {
     for (std::size_t i = c.stored.size(); i < buffer.size(); ++i)
       EXPECT_EQ(buffer[i], 0xEE) << i;
     EXPECT_EQ(l.clock.now - start, c.endsAfterMs);
+    // What the waiting line promises for a unit that never answers is what the rules take.
+    if (c.arrivals.empty() && !c.hangUpAfterMs) {
+      EXPECT_NEAR(static_cast<double>(c.endsAfterMs), SilentReadWaitMs(c.firstByteLimitMs), 4.0);
+    }
     if (c.endsAfterMs == 0) {
       EXPECT_EQ(l.clock.slept, 0u);
     }
