@@ -120,6 +120,9 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
     report = OpenRecordFile(request.reportPath, false, TextLanguage());
     if (!report.file)
       return RecordError(report.error, json);
+    // A report is this run's alone (a station's log, which appends, is the other kind).
+    if (report.replaced)
+      Complain(Say(TextId::ReportReplaced, {request.reportPath}));
   }
 
   ApplyObserver observer(json, report.file.get());
@@ -146,7 +149,9 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
       tally += (tally.empty() ? "" : ", ") +
                Say(TextId::ApplyCount, {std::to_string(count), ResultText(result)});
     }
-    std::cout << Say(TextId::ApplySummary, {std::to_string(summary.rows), tally}) << '\n';
+    std::cout << Say(summary.rows == 1 ? TextId::ApplySummaryOne : TextId::ApplySummary,
+                     {std::to_string(summary.rows), tally})
+              << '\n';
   }
   if (observer.ReportFailed()) {
     // Nothing written may drop out of sight with the report.

@@ -137,7 +137,8 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
 
   ConsoleStation observer(request.port, IsTerminal(stdout), context.holders,
                           log.file->NativeHandle());
-  std::cout << Say(TextId::StationWaiting, {request.port, std::to_string(plan.size()),
+  std::cout << Say(plan.size() == 1 ? TextId::StationWaitingOne : TextId::StationWaiting,
+                   {request.port, std::to_string(plan.size()),
                                             std::to_string(memory.givenRows.size())})
             << std::endl;
   const auto link = context.makeLink(false);

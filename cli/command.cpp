@@ -34,7 +34,8 @@ std::mutex& StderrLock() {
 }
 
 void ConsoleView::ShowMessage(const ExchangeMessage& message) {
-  std::cerr << Translate(message.text, TextLanguage()) << '\n' << std::flush;
+  // With the program's name, as every other line on stderr has it.
+  std::cerr << "velkorin-cli: " << Translate(message.text, TextLanguage()) << '\n' << std::flush;
 }
 
 namespace {

@@ -39,6 +39,7 @@ struct OpenedRecord {
   std::unique_ptr<RecordFile> file;  // null when the open failed
   std::string text;                  // what the file held, when it was kept
   std::string error;                 // why the open failed, worded in the language asked for
+  bool replaced = false;             // not kept, and it held something: that is gone now
 };
 
 // Opens `path` for appending, under an exclusive lock held until the record is destroyed: two

@@ -208,6 +208,7 @@ OpenedRecord OpenRecordFile(const std::string& path, bool keep, Language languag
   if (S_ISREG(st.st_mode)) {
     if (!TakeLock(fd.Get(), path, language, opened))
       return opened;
+    opened.replaced = !keep && st.st_size > 0;
     if (keep ? !ReadBack(fd.Get(), path, language, opened) : ::ftruncate(fd.Get(), 0) != 0) {
       if (opened.error.empty())
         opened.error = Say(TextId::RecordCannotOpen, language, {path, std::strerror(errno)});

@@ -157,9 +157,14 @@ OpenedRecord OpenRecordFile(const std::string& path, bool keep, Language languag
           return opened;
         }
       }
-    } else if (!SetEndOfFile(h.Get())) {
-      opened.error = Say(TextId::RecordCannotOpen, language, {path, SystemErrorText(GetLastError())});
-      return opened;
+    } else {
+      LARGE_INTEGER size{};
+      opened.replaced = GetFileSizeEx(h.Get(), &size) && size.QuadPart > 0;
+      if (!SetEndOfFile(h.Get())) {
+        opened.error =
+            Say(TextId::RecordCannotOpen, language, {path, SystemErrorText(GetLastError())});
+        return opened;
+      }
     }
     LARGE_INTEGER zero{};
     SetFilePointerEx(h.Get(), zero, nullptr, FILE_END);

@@ -79,6 +79,11 @@ std::optional<Profile> ProfileFromObject(const Json& object, bool allowPort, boo
     if (key == "written" && value.is_boolean())
       continue;
     const FieldInfo* f = FieldByKey(key);
+    // A key that names nothing is that, whatever its value holds.
+    if (f == nullptr && key != "mac" && !(key == "port" && allowPort)) {
+      error = say(TextId::UnknownKey, {key});
+      return std::nullopt;
+    }
     std::string text;
     if (f != nullptr && !IsTextField(f->field)) {
       if (!value.is_number_unsigned()) {

@@ -307,6 +307,9 @@ enum class TextId {
   WindowBadOption,
   WriteUnreadValues,
   ServerPortRange,
+  ApplySummaryOne,
+  StationWaitingOne,
+  ReportReplaced,
   // Not a text: how many there are. New ids go above it.
   Count,
 };

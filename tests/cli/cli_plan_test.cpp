@@ -203,9 +203,13 @@ TEST(Plans, FourGatewaysOneFaultyAndABadPlanRefusedWhole) {
   for (int i = 0; i < 4; ++i)
     EXPECT_FALSE(Exists(dir / ("unit" + std::to_string(i) + ".json"))) << i;
 
+  // A report left by an earlier run is replaced, and the run says so.
+  WriteText(dir / "report.jsonl", "{\"row\":2}\n");
   const Outcome o =
       RunCli({"apply", "--plan", dir / "plan.csv", "--json", "--report", dir / "report.jsonl"});
   EXPECT_EQ(o.exit, 9) << o.err;
+  EXPECT_NE(o.err.find("report.jsonl: replacing the report that was there"), std::string::npos)
+      << o.err;
   std::vector<Json> lines = JsonLines(o.out);
   ASSERT_EQ(lines.size(), 7u) << o.out;
   EXPECT_EQ(lines.back()["summary"],

@@ -126,11 +126,11 @@ TEST(CliAgainstSim, UsageErrorsAndApplySpeakTheChosenLanguage) {
   Outcome o = RunCli({"--lang", "en", "apply", "--plan", plan});
   EXPECT_EQ(o.exit, 0) << o.err;
   EXPECT_EQ(o.out, "row 2 " + sim.port() + ": done 00-1A-2B-3C-4D-5E (ipAddress)\n" +
-                       "apply: 1 rows, 1 done\n");
+                       "apply: 1 row, 1 done\n");
   o = RunCli({"apply", "--plan", plan});
   EXPECT_EQ(o.exit, 0) << o.err;
   EXPECT_EQ(o.out, "2행 " + sim.port() + ": 변경 없음 00-1A-2B-3C-4D-5E\n" +
-                       "apply: 전체 1행, 변경 없음 1\n");
+                       "apply: 1행, 변경 없음 1\n");
   o = RunCli({"apply", "--plan", plan, "--json"});
   EXPECT_EQ(Json::parse(o.out.substr(0, o.out.find('\n')))["result"], "unchanged") << o.out;
 }

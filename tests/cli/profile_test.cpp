@@ -45,6 +45,7 @@ TEST(Profile, RefusalsNameTheKey) {
       {R"({"mac": "00-1A"})", "key \"mac\""},
       {R"({"ipadress": "10.0.0.1"})", "unknown key \"ipadress\""},
       {R"({"port": "/dev/ttyUSB0"})", "unknown key \"port\""},
+      {R"({"retries": 3})", "unknown key \"retries\""},
       {R"([{"ipAddress": "10.0.0.1"}])", "expected a JSON object"},
       {"{\n\"ipAddress\": \"10.0.0.1\",\n}", "line 3"},
   };
