@@ -127,7 +127,7 @@ int RunScan(const std::vector<std::string>& named, bool json) {
       if (r.status == ProbeStatus::Gateway)
         port["mac"] = FormatMac(r.settings);
       if (!r.linkError.text.empty() && r.status != ProbeStatus::Gateway)
-        port["detail"] = r.linkError.text;
+        port["detail"] = LinkErrorText(r.linkError, TextLanguage());
       array.push_back(std::move(port));
     }
     for (const std::string& name : consoles)
@@ -140,7 +140,7 @@ int RunScan(const std::vector<std::string>& named, bool json) {
     if (r.status == ProbeStatus::Gateway)
       std::cout << '\t' << FormatMac(r.settings);
     else if (r.status == ProbeStatus::OpenFailed && !r.linkError.text.empty())
-      std::cout << '\t' << r.linkError.text;
+      std::cout << '\t' << LinkErrorText(r.linkError, TextLanguage());
     std::cout << '\n';
   }
   for (const std::string& name : consoles)

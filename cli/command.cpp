@@ -92,7 +92,8 @@ std::string Detail(const ExchangeResult& r, const std::string& port) {
   if (r.linkError.code != 0 || !r.linkError.text.empty()) {
     d += " (" +
          (r.linkError.code != 0
-              ? Say(TextId::DetailSystemError, {r.linkError.text, std::to_string(r.linkError.code)})
+              ? Say(TextId::DetailSystemError,
+                    {LinkErrorText(r.linkError, TextLanguage()), std::to_string(r.linkError.code)})
               : LinkErrorText(r.linkError, TextLanguage())) +
          ")";
   }

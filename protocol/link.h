@@ -40,6 +40,9 @@ struct LinkError {
   std::string text;
   LinkFault fault = LinkFault::None;
   LinkReason reason = LinkReason::None;
+  // For a port another program holds, where the system can tell: that program and its PID.
+  std::string holder{};
+  long holderPid = 0;
 };
 
 // The serial line as the exchanges see it. SerialLink implements it; tests script it.

@@ -136,11 +136,11 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::CliGatewayOption, "기본 게이트웨이 A.B.C.D", "Default gateway A.B.C.D"},
     {TextId::CliServerIpOption, "MODBUS TCP 서버 주소 A.B.C.D", "MODBUS TCP server address A.B.C.D"},
     {TextId::CliServerPortOption, "MODBUS TCP 서버 포트, 1-65535", "MODBUS TCP server port, 1-65535"},
-    {TextId::CliUnitIdOption, "MODBUS TCP 국번, 1-255", "MODBUS TCP unit identifier, 1-255"},
+    {TextId::CliUnitIdOption, "MODBUS TCP 국번 (unit identifier, 창의 \"MODBUS TCP/IP 국번\"), 1-255", "MODBUS TCP unit identifier, 1-255"},
     {TextId::CliBaudOption, "RS485 통신 속도: 9600, 19200, 38400, 57600 또는 115200",
      "RS485 speed: 9600, 19200, 38400, 57600 or 115200"},
     {TextId::CliTimeoutOption, "응답 타임아웃, 100-1000 (100 단위)", "Response timeout, 100-1000 in steps of 100"},
-    {TextId::CliStationOption, "RS485 국번, 1-255", "RS485 station number, 1-255"},
+    {TextId::CliStationOption, "RS485 쪽 국번 (station number, 창의 \"RS485 국번\"), 1-255", "RS485 station number, 1-255"},
     {TextId::CliParityOption, "패러티: none, even 또는 odd", "none, even or odd"},
     {TextId::HelpUsage, "사용법", "Usage"},
     {TextId::HelpOptions, "옵션", "Options"},
@@ -358,6 +358,17 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::ApplySummaryOne, "apply: {0}행, {1}", "apply: {0} row, {1}"},
     {TextId::StationWaitingOne, "station: {0}에서 게이트웨이를 기다립니다 (계획은 {1}행뿐, 이미 적용한 행 {2}개)", "station: waiting for a gateway on {0} ({1} plan row, {2} already given)"},
     {TextId::ReportReplaced, "{0}: 있던 보고서를 새 보고서로 바꿉니다", "{0}: replacing the report that was there"},
+    {TextId::CliMacLabel, "MAC 주소", "MAC Address"},
+    {TextId::CliIpLabel, "IP 주소", "IP Address"},
+    {TextId::CliSubnetLabel, "서브넷 마스크", "Subnet Mask"},
+    {TextId::CliGatewayLabel, "게이트웨이 주소", "Gateway"},
+    {TextId::CliServerIpLabel, "서버 IP 주소", "Server IP Address"},
+    {TextId::CliServerPortLabel, "서버 포트", "Server Port"},
+    {TextId::CliParityNone, "없음 (None Parity)", "None Parity"},
+    {TextId::CliParityEven, "짝수 (Even Parity)", "Even Parity"},
+    {TextId::CliParityOdd, "홀수 (Odd Parity)", "Odd Parity"},
+    {TextId::HolderNamed, "{0}(PID {1})이(가) 사용 중입니다", "in use by {0} (PID {1})"},
+    {TextId::LinkNotASerialPort, "시리얼 포트가 아닙니다", "not a serial port"},
 };
 // clang-format on
 
@@ -415,6 +426,12 @@ std::string LinkErrorText(const LinkError& error, Language language) {
     case LinkReason::None:
       break;
   }
+  // The program's own finding, whichever refusal of the system revealed it.
+  if (error.fault == LinkFault::NotASerialPort)
+    return std::string(Text(TextId::LinkNotASerialPort, language));
+  if (error.holderPid != 0)
+    return FormatText(Text(TextId::HolderNamed, language),
+                      {error.holder, std::to_string(error.holderPid)});
   if (error.text.empty() && error.code != 0)
     return FormatText(Text(TextId::LinkErrorNumber, language), {std::to_string(error.code)});
   return error.text;

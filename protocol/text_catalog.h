@@ -310,6 +310,17 @@ enum class TextId {
   ApplySummaryOne,
   StationWaitingOne,
   ReportReplaced,
+  CliMacLabel,
+  CliIpLabel,
+  CliSubnetLabel,
+  CliGatewayLabel,
+  CliServerIpLabel,
+  CliServerPortLabel,
+  CliParityNone,
+  CliParityEven,
+  CliParityOdd,
+  HolderNamed,
+  LinkNotASerialPort,
   // Not a text: how many there are. New ids go above it.
   Count,
 };

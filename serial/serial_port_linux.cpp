@@ -324,7 +324,8 @@ class PosixSerialPort final : public SerialPort {
   }
 
   bool FailBusy(const std::string& name, const PortHolder& holder) {
-    error_ = {EBUSY, DescribeHolder(name, holder), LinkFault::Busy};
+    error_ = {EBUSY, DescribeHolder(name, holder), LinkFault::Busy, LinkReason::None,
+              holder.program, holder.pid};
     return false;
   }
 

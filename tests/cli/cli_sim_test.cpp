@@ -32,21 +32,21 @@ Json ReadJsonFile(const std::string& path) {
   return Json::parse(in, nullptr, false);
 }
 
-TEST(CliAgainstSim, ReadPrintsEveryValueWithTheWindowLabels) {
+TEST(CliAgainstSim, ReadPrintsEveryValueWithItsLabelInTheLanguage) {
   Sim sim({});
   ASSERT_FALSE(sim.port().empty());
   const Outcome o = RunCli({"read", "--port", sim.port()});
   EXPECT_EQ(o.exit, 0) << o.err;
   EXPECT_EQ(o.out,
-            "MAC Address: 00-1A-2B-3C-4D-5E\n"
-            "IP Address: 192.168.0.100\n"
-            "Subnet Mask: 255.255.255.0\n"
-            "Gateway: 0.0.0.0\n"
-            "Server IP Address: 192.168.0.200\n"
-            "Server Port: 502\n"
+            "MAC 주소: 00-1A-2B-3C-4D-5E\n"
+            "IP 주소: 192.168.0.100\n"
+            "서브넷 마스크: 255.255.255.0\n"
+            "게이트웨이 주소: 0.0.0.0\n"
+            "서버 IP 주소: 192.168.0.200\n"
+            "서버 포트: 502\n"
             "MODBUS TCP/IP 국번: 255\n"
             "RS422/485 통신 속도: 38400 BPS\n"
-            "패러티 비트: None Parity\n"
+            "패러티 비트: 없음 (None Parity)\n"
             "타임아웃: 300 msec\n"
             "RS485 국번: 1\n");
   EXPECT_NE(o.err.find(kMsgReadDone), std::string::npos);

@@ -152,17 +152,31 @@ TEST(Output, LinesAndJsonCarryEveryValue) {
   s.timeoutMs = 300;
   s.parity = 2;
   s.rs485Id = 1;
-  const std::vector<std::string> expected = {"MAC Address: 00-1A-2B-3C-4D-5E",
-                                             "IP Address: 192.168.0.100",
-                                             "Subnet Mask: 255.255.255.0",
-                                             "Gateway: 0.0.0.0",
-                                             "Server IP Address: 192.168.0.200",
-                                             "Server Port: 502",
-                                             "MODBUS TCP/IP 국번: 255",
-                                             "RS422/485 통신 속도: 38400 BPS",
-                                             "패러티 비트: Odd Parity",
-                                             "타임아웃: 300 msec",
-                                             "RS485 국번: 1"};
+  // Every label in the language asked for (the window keeps some of its own in English).
+  const std::vector<std::string> korean = {"MAC 주소: 00-1A-2B-3C-4D-5E",
+                                           "IP 주소: 192.168.0.100",
+                                           "서브넷 마스크: 255.255.255.0",
+                                           "게이트웨이 주소: 0.0.0.0",
+                                           "서버 IP 주소: 192.168.0.200",
+                                           "서버 포트: 502",
+                                           "MODBUS TCP/IP 국번: 255",
+                                           "RS422/485 통신 속도: 38400 BPS",
+                                           "패러티 비트: 홀수 (Odd Parity)",
+                                           "타임아웃: 300 msec",
+                                           "RS485 국번: 1"};
+  const std::vector<std::string> english = {"MAC Address: 00-1A-2B-3C-4D-5E",
+                                            "IP Address: 192.168.0.100",
+                                            "Subnet Mask: 255.255.255.0",
+                                            "Gateway: 0.0.0.0",
+                                            "Server IP Address: 192.168.0.200",
+                                            "Server Port: 502",
+                                            "MODBUS TCP/IP ID: 255",
+                                            "RS422/485 speed: 38400 BPS",
+                                            "Parity: Odd Parity",
+                                            "Timeout: 300 msec",
+                                            "RS485 ID: 1"};
+  EXPECT_EQ(SettingsLines(s, Language::English), english);
+  const std::vector<std::string>& expected = korean;
   EXPECT_EQ(SettingsLines(s), expected);
   EXPECT_EQ(
       SettingsJson(s),

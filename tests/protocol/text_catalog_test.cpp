@@ -148,3 +148,37 @@ TEST(LanguageChoice, LangArgumentIsFoundBeforeParsing) {
 
 }  // namespace
 }  // namespace velkorin
+
+namespace velkorin {
+namespace {
+
+// A link failure in words: the program's own findings in the language asked for, the system's
+// words as the system gave them.
+TEST(LinkErrorText, Table) {
+  LinkError held{16, "ttyUSB0 is in use by minicom (PID 42)", LinkFault::Busy};
+  held.holder = "minicom";
+  held.holderPid = 42;
+  const struct {
+    LinkError error;
+    Language language;
+    std::string text;
+  } cases[] = {
+      {held, Language::Korean, "minicom(PID 42)이(가) 사용 중입니다"},
+      {held, Language::English, "in use by minicom (PID 42)"},
+      {{25, "/dev/null is not a serial port: Inappropriate ioctl for device",
+        LinkFault::NotASerialPort},
+       Language::Korean,
+       "시리얼 포트가 아닙니다"},
+      {{0, "the reply did not come in time", LinkFault::TimedOut, LinkReason::ReplyTimedOut},
+       Language::Korean,
+       "응답이 제한 시간 안에 오지 않았습니다"},
+      {{2, "No such file or directory", LinkFault::NotFound}, Language::Korean,
+       "No such file or directory"},
+      {{5, "", LinkFault::Other}, Language::Korean, "오류 5"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LinkErrorText(c.error, c.language), c.text) << c.error.text;
+}
+
+}  // namespace
+}  // namespace velkorin
