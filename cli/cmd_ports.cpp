@@ -151,6 +151,8 @@ int RunScan(const std::vector<std::string>& named, bool json) {
 }  // namespace
 
 std::function<int()> DefinePorts(CLI::App& command, CommandContext& context) {
+  // The program's -v, listed here too: for this command it means the USB details.
+  command.add_flag("-v,--verbose", context.verbose, T(TextId::CliPortsVerboseFlag));
   command.add_flag("--json", context.json, T(TextId::CliJsonArrayFlag));
   return [&context] { return RunPorts(context.json, context.verbose); };
 }

@@ -369,6 +369,7 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::CliParityOdd, "홀수 (Odd Parity)", "Odd Parity"},
     {TextId::HolderNamed, "{0}(PID {1})이(가) 사용 중입니다", "in use by {0} (PID {1})"},
     {TextId::LinkNotASerialPort, "시리얼 포트가 아닙니다", "not a serial port"},
+    {TextId::CliPortsVerboseFlag, "USB 제조사와 제품 ID, 일련번호, /dev/serial/by-id 링크도 보여 줍니다", "Also the USB vendor and product ids, the serial number and the /dev/serial/by-id link."},
 };
 // clang-format on
 

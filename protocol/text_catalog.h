@@ -321,6 +321,7 @@ enum class TextId {
   CliParityOdd,
   HolderNamed,
   LinkNotASerialPort,
+  CliPortsVerboseFlag,
   // Not a text: how many there are. New ids go above it.
   Count,
 };

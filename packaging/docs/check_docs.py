@@ -149,8 +149,10 @@ def main(argv):
                 continue
             for option in options:
                 expect(option in offered, "%s completion: no %s (%s)" % (shell, option, where))
+            # The program's -v and --lang are taken after a command as well.
+            allowed = set(options) | ({"-v", "--verbose", "--lang"} if command else set())
             for option in offered:
-                expect(option in options,
+                expect(option in allowed,
                        "%s completion offers %s, which --help does not show (%s)"
                        % (shell, option, where))
         extra = set(offers) - set(shown)

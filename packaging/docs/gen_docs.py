@@ -89,11 +89,23 @@ def command_options(program, command):
     return [{"names": ["-h", "--help"], "help": "Print this command's options and exit."}] + options
 
 
+def after_command(program):
+    """The program's options a command takes too (-v, --lang): all but the help and version."""
+    return [o for o in program["options"]
+            if not set(o["names"]) & {"-h", "--help", "-V", "--version"}]
+
+
+# Where a port may be: its short name, as the README uses it, or a path.
+PORT_WORDS = ("$(ls -d /dev/ttyUSB* /dev/ttyACM* /dev/ttyS* /dev/serial/by-id/* 2>/dev/null) "
+              "$(cd /dev 2>/dev/null && ls -d ttyUSB* ttyACM* ttyS* 2>/dev/null)")
+
+
 def bash_completion(program):
     name = program["name"]
     function = "_" + name.replace("-", "_")
     commands = [c["name"] for c in program["commands"]]
     every = [o for c in program["commands"] for o in command_options(program, c)]
+    every += program["options"]
     takes_file = sorted({n for o in every if o.get("complete") == "file" for n in o["names"]})
     takes_port = sorted({n for o in every if o.get("complete") == "port" for n in o["names"]})
     takes_value = sorted(
@@ -123,8 +135,7 @@ def bash_completion(program):
                    % (option, " ".join(values)))
     out += [
         "        %s)" % "|".join(takes_port),
-        "            COMPREPLY=($(compgen -W \"$(ls -d /dev/ttyUSB* /dev/ttyACM* /dev/ttyS* "
-        "/dev/serial/by-id/* 2>/dev/null)\" -- \"$cur\"))",
+        "            COMPREPLY=($(compgen -W \"%s\" -- \"$cur\"))" % PORT_WORDS,
         "            return ;;",
         "        %s)" % "|".join(takes_file),
         "            COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null",
@@ -138,7 +149,8 @@ def bash_completion(program):
     out.append('        "") opts="%s" ;;'
                % " ".join(n for o in program["options"] for n in o["names"]))
     for command in program["commands"]:
-        names = [n for o in command_options(program, command) for n in o["names"]]
+        names = [n for o in command_options(program, command) + after_command(program)
+                 for n in o["names"]]
         out.append('        %s) opts="%s" ;;' % (command["name"], " ".join(names)))
     out += [
         "    esac",
@@ -196,12 +208,13 @@ def zsh_completion(program):
     name = program["name"]
     out = ["#compdef %s" % name, "", "_velkorin_cli_ports() {",
            "    local -a ports",
-           "    ports=(/dev/ttyUSB*(N) /dev/ttyACM*(N) /dev/ttyS*(N) /dev/serial/by-id/*(N))",
+           "    ports=(/dev/ttyUSB*(N) /dev/ttyACM*(N) /dev/ttyS*(N) /dev/serial/by-id/*(N)",
+           "           /dev/ttyUSB*(N:t) /dev/ttyACM*(N:t) /dev/ttyS*(N:t))",
            "    _describe -t ports 'serial port' ports",
            "}", ""]
     for command in program["commands"]:
         out.append("_%s_%s() {" % (name, command["name"]))
-        entries = [zsh_entry(o) for o in command_options(program, command)]
+        entries = [zsh_entry(o) for o in command_options(program, command) + after_command(program)]
         out.append("    _arguments -s \\\n        " + " \\\n        ".join(entries))
         out += ["}", ""]
     out.append("_%s() {" % name)
