@@ -64,6 +64,10 @@ def man_page(program, manual, section, version):
             if command.get("value_options"):
                 lines += [".PP", "The values, each left as the gateway has it when not given:"]
                 lines += option_lines(program["value_options"])
+    for part in program.get("sections", []):
+        lines.append('.SH "%s"' % part["title"])
+        for paragraph in part["paragraphs"]:
+            lines += [".PP", roff(paragraph)]
     if program.get("exit_status"):
         lines.append(".SH EXIT STATUS")
         for code, meaning in program["exit_status"]:
