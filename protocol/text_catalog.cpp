@@ -370,6 +370,8 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::HolderNamed, "{0}(PID {1})이(가) 사용 중입니다", "in use by {0} (PID {1})"},
     {TextId::LinkNotASerialPort, "시리얼 포트가 아닙니다", "not a serial port"},
     {TextId::CliPortsVerboseFlag, "USB 제조사와 제품 ID, 일련번호, /dev/serial/by-id 링크도 보여 줍니다", "Also the USB vendor and product ids, the serial number and the /dev/serial/by-id link."},
+    {TextId::StateBadParity, "parity: none, even, odd 또는 0에서 255 사이의 코드여야 합니다", "parity: expected none, even, odd or a code from 0 to 255"},
+    {TextId::SimStateFolderMissing, "{0} 폴더가 없습니다", "the folder {0} does not exist"},
 };
 // clang-format on
 

@@ -322,6 +322,8 @@ enum class TextId {
   HolderNamed,
   LinkNotASerialPort,
   CliPortsVerboseFlag,
+  StateBadParity,
+  SimStateFolderMissing,
   // Not a text: how many there are. New ids go above it.
   Count,
 };

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -398,7 +399,15 @@ class Host {
 bool LoadState(const std::string& path, GatewaySettings& settings, std::string& error) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 && errno == ENOENT) {
-    return true;  // a new device: the file is made at the first save
+    // A new device: the file is made at the first save, so its folder must be there now, not
+    // found missing when the first write is saved.
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    struct stat parent {};
+    if (!folder.empty() && (stat(folder.c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode))) {
+      error = T(TextId::SimStateFolderMissing, {folder});
+      return false;
+    }
+    return true;
   }
   // Only a regular file is opened: opening a FIFO would wait for a writer forever.
   if (!S_ISREG(st.st_mode)) {

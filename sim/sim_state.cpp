@@ -1,6 +1,8 @@
 #include "sim/sim_state.h"
 
 #include <cstdio>
+#include <optional>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 namespace velkorin {
@@ -83,7 +85,13 @@ std::string SimStateToJson(const GatewaySettings& s) {
   j["mbtAduId"] = s.mbtAduId;
   j["baudRate"] = s.baudRate;
   j["timeoutMs"] = s.timeoutMs;
-  j["parity"] = s.parity;
+  // As a profile says it, so a state file and `read --json` are one shape; a code the
+  // gateway's list does not have stays a number.
+  static constexpr const char* kParityNames[] = {"none", "even", "odd"};
+  if (s.parity < 3)
+    j["parity"] = kParityNames[s.parity];
+  else
+    j["parity"] = s.parity;
   j["rs485Id"] = s.rs485Id;
   return j.dump(2) + "\n";
 }
@@ -127,12 +135,27 @@ bool SimStateFromJson(std::string_view text, GatewaySettings& settings, std::str
     std::uint32_t value;
     bool present;
   };
+  // Parity as a profile names it, or as a code.
+  std::optional<std::uint8_t> namedParity;
+  if (const auto it = j.find("parity"); it != j.end() && it->is_string()) {
+    const std::string name = it->get<std::string>();
+    if (name == "none")
+      namedParity = 0;
+    else if (name == "even")
+      namedParity = 1;
+    else if (name == "odd")
+      namedParity = 2;
+    else {
+      error = std::string(Text(TextId::StateBadParity, language));
+      return false;
+    }
+  }
   Number numbers[] = {{"serverPort", 0xFFFF, 0, false},   {"mbtAduId", 0xFF, 0, false},
                       {"baudRate", 0xFFFFFFFF, 0, false}, {"timeoutMs", 0xFFFF, 0, false},
                       {"parity", 0xFF, 0, false},         {"rs485Id", 0xFF, 0, false}};
   for (Number& n : numbers) {
     const auto it = j.find(n.key);
-    if (it == j.end())
+    if (it == j.end() || (namedParity && std::string_view(n.key) == "parity"))
       continue;
     if (!it->is_number_unsigned() || it->get<std::uint64_t>() > n.max) {
       error = FormatText(Text(TextId::StateBadNumber, language), {n.key, std::to_string(n.max)});
@@ -151,6 +174,8 @@ bool SimStateFromJson(std::string_view text, GatewaySettings& settings, std::str
     s.timeoutMs = static_cast<std::uint16_t>(numbers[3].value);
   if (numbers[4].present)
     s.parity = static_cast<std::uint8_t>(numbers[4].value);
+  if (namedParity)
+    s.parity = *namedParity;
   if (numbers[5].present)
     s.rs485Id = static_cast<std::uint8_t>(numbers[5].value);
   settings = s;

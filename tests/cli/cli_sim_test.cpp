@@ -154,7 +154,7 @@ TEST(CliAgainstSim, WriteChangesOnlyTheGivenValuesAndTheGatewaySavesThem) {
   ASSERT_FALSE(state.is_discarded());
   EXPECT_EQ(state["ipAddress"], "10.1.2.30");
   EXPECT_EQ(state["serverPort"], 5020);
-  EXPECT_EQ(state["parity"], 1);
+  EXPECT_EQ(state["parity"], "even");  // as a profile says it
   EXPECT_EQ(state["rs485Id"], 17);
   // Values not given keep what the gateway had.
   EXPECT_EQ(state["subnetMask"], "255.255.255.0");
@@ -234,8 +234,9 @@ TEST(CliAgainstSim, FailuresGiveTheirMessageDetailAndExitCode) {
        kMsgBadData,
        ":Y"},
       // A gateway that could not save does not acknowledge ":S"; both blocks are live.
+      // Its state's folder is taken away once it has started.
       {"write, the gateway cannot save",
-       {"--state", dir / "missing-folder/state.json"},
+       {"--state", dir / "vanishing/state.json"},
        {"write", "--baud", "9600"},
        8,
        kMsgReceiveFailed,
@@ -273,9 +274,12 @@ TEST(CliAgainstSim, FailuresGiveTheirMessageDetailAndExitCode) {
   // The slow cases wait out the reply time limit (about 4 s); run them all side by side.
   std::vector<std::unique_ptr<Sim>> sims;
   std::vector<Cli> clis;
+  std::filesystem::create_directory(dir / "vanishing");
   for (const Case& c : cases) {
     sims.push_back(std::make_unique<Sim>(c.simArgs));
     ASSERT_FALSE(sims.back()->port().empty()) << c.what;
+    if (c.simArgs.size() == 2 && c.simArgs[0] == "--state")
+      std::filesystem::remove_all(dir / "vanishing");
     std::vector<std::string> args = c.cliArgs;
     args.insert(args.begin() + 1, {"--port", sims.back()->port(), "--json"});
     clis.emplace_back(args);

@@ -306,6 +306,24 @@ TEST(SimState, RoundTripsThroughJson) {
   EXPECT_EQ(read, c);
 }
 
+// What `read --json` prints (and `write --json`, with "written") is a state file as it stands:
+// parity by name, and a code the list does not have as a number.
+TEST(SimState, AProfileIsAStateFile) {
+  GatewaySettings s = DefaultSimSettings();
+  std::string error;
+  ASSERT_TRUE(SimStateFromJson(
+      R"({"mac":"00-1A-2B-3C-4D-5F","ipAddress":"10.0.0.12","parity":"odd","written":true})", s,
+      error))
+      << error;
+  EXPECT_EQ(s.parity, 2);
+  EXPECT_EQ(s.mac[5], 0x5F);
+  EXPECT_NE(SimStateToJson(s).find("\"parity\": \"odd\""), std::string::npos);
+  s.parity = 5;
+  EXPECT_NE(SimStateToJson(s).find("\"parity\": 5"), std::string::npos);
+  EXPECT_FALSE(SimStateFromJson(R"({"parity":"mark"})", s, error));
+  EXPECT_NE(error.find("parity"), std::string::npos);
+}
+
 TEST(SimState, MissingKeysKeepTheirValues) {
   GatewaySettings s = DefaultSimSettings();
   std::string error;

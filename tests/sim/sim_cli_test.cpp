@@ -70,6 +70,8 @@ TEST(SimCommandLine, BadArgumentsExitTwoNamingTheArgument) {
       {{"--state", dir / "broken.json"}, "--state"},
       {{"--state", dir / "wrong.json"}, "serverPort"},
       {{"--state", dir / "fifo.json"}, "--state"},
+      // A new state's folder must be there: a save into nothing would fail at the first write.
+      {{"--state", dir / "no-folder/state.json"}, "no-folder"},
       {{"--link", dir / "regular"}, "--link"},
       {{"--link", ""}, "--link"},
   };
