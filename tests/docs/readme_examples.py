@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Runs every velkorin-cli example of the README as written, against simulated gateways.
+
+Usage: readme_examples.py README VELKORIN_CLI VELKORIN_SIM
+
+The examples are the lines of the README's ```sh blocks that start with "velkorin-cli" and hold no
+placeholder (PORT, [OPTIONS], a|b); its ```csv block is the plan they use, as site.csv. Three
+simulators stand in for the ports the examples name: ttyUSB0 (and /dev/ttyUSB0, /tmp/velkorin-a),
+ttyUSB1 (/dev/ttyUSB1, /tmp/velkorin-b) and /dev/ttyUSB2, which the plan's third row wants to be
+00-1A-2B-3C-4D-5F. Each example runs in one folder, in the README's order, and must end with the
+exit status its comment gives ("# exit 1: ..."), else 0; the station runs until it has served
+its unit and is then stopped with Ctrl+C, as a person would.
+"""
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+PLACEHOLDER = re.compile(r"\[|\||\.\.\.|\b(PORT|PLAN|FILE|PROFILE|VALUES|COMMAND)\b")
+
+
+def examples(readme):
+    found, plan = [], None
+    for lang, body in re.findall(r"```(\w*)\n(.*?)```", readme, re.S):
+        if lang == "csv" and plan is None:
+            plan = body
+        if lang != "sh":
+            continue
+        for line in body.splitlines():
+            if line.startswith("velkorin-cli ") and not PLACEHOLDER.search(line.split("#")[0]):
+                found.append(line)
+    return found, plan
+
+
+def main(argv):
+    readme_path, cli, sim = argv[1:4]
+    with open(readme_path, encoding="utf-8") as f:
+        lines, plan = examples(f.read())
+    if not lines or plan is None:
+        print("no examples or no plan found in the README")
+        return 1
+    work = tempfile.mkdtemp(prefix="velkorin-readme-")
+    bindir = os.path.join(work, "bin")
+    os.mkdir(bindir)
+    os.symlink(os.path.abspath(cli), os.path.join(bindir, "velkorin-cli"))
+    links = {name: os.path.join(work, "port-" + name) for name in "abc"}
+    macs = {"a": "00-1A-2B-3C-4D-5E", "b": "00-1A-2B-3C-4D-60", "c": "00-1A-2B-3C-4D-5F"}
+    sims = []
+    for name in "abc":
+        process = subprocess.Popen([sim, "--link", links[name], "--mac", macs[name]],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        process.stdout.readline()  # its terminal, once it serves
+        sims.append(process)
+    # Longest first, so /dev/ttyUSB0 is not taken for ttyUSB0 with a /dev/ left in front.
+    ports = [("/tmp/velkorin-a", links["a"]), ("/tmp/velkorin-b", links["b"]),
+             ("/dev/ttyUSB0", links["a"]), ("/dev/ttyUSB1", links["b"]),
+             ("/dev/ttyUSB2", links["c"]), ("ttyUSB0", links["a"]), ("ttyUSB1", links["b"])]
+
+    def local(text):
+        for written, real in ports:
+            text = text.replace(written, real)
+        return text
+
+    with open(os.path.join(work, "site.csv"), "w", encoding="utf-8") as f:
+        f.write(local(plan))
+    environment = dict(os.environ, PATH=bindir + os.pathsep + os.environ.get("PATH", ""),
+                       LANGUAGE="en", XDG_STATE_HOME=os.path.join(work, "state"))
+    failed = 0
+    try:
+        for line in lines:
+            command, _, comment = line.partition("#")
+            wanted = re.search(r"exit (\d+)", comment)
+            expected = {int(wanted.group(1))} if wanted else {0}
+            run = local(command.strip())
+            if " station " in " " + run + " ":
+                process = subprocess.Popen(["bash", "-c", "exec " + run], cwd=work, env=environment,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                           text=True)
+                time.sleep(3)  # it reads, writes and checks its unit, then waits for the unplug
+                process.send_signal(signal.SIGINT)
+                out, err = process.communicate(timeout=30)
+                status = process.returncode
+                expected = {0, 130}
+                if '"result"' not in open(os.path.join(work, "site-station.jsonl")).read():
+                    err += "\n(the station logged no unit)"
+                    status = -1
+            else:
+                result = subprocess.run(["bash", "-c", run], cwd=work, env=environment,
+                                        capture_output=True, text=True, timeout=60)
+                status, out, err = result.returncode, result.stdout, result.stderr
+            verdict = "ok" if status in expected else "FAILED"
+            print("%s: %s (exit %d)" % (verdict, line, status))
+            if status not in expected:
+                failed = 1
+                print("  stdout: " + out.strip().replace("\n", "\n          "))
+                print("  stderr: " + err.strip().replace("\n", "\n          "))
+    finally:
+        for process in sims:
+            process.terminate()
+            process.wait(timeout=10)
+    return failed
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
