@@ -117,6 +117,13 @@ ConfigDialog::ConfigDialog(ProfileStore& store, std::vector<std::string> portNam
           &ConfigDialog::OnReadSettings);
   connect(qobject_cast<QPushButton*>(FindItem(*this, kIdCancel)), &QPushButton::clicked, this,
           &QDialog::reject);
+  // The closed list shows the chosen port's whole name and note on hover.
+  if (QComboBox* ports = List(kPortList)) {
+    connect(ports, &QComboBox::currentIndexChanged, ports, [ports](int index) {
+      ports->setToolTip(index >= 0 ? ports->itemData(index, Qt::ToolTipRole).toString()
+                                   : QString());
+    });
+  }
 
   // The About item: in the system menu where the system has one we may add to, and always in the
   // window's context menu and on F1, since most window managers keep their menu to themselves.
@@ -180,9 +187,32 @@ void ConfigDialog::LimitText(int id, int characters) {
     edit->setMaxLength(characters);
 }
 
+namespace {
+
+// A port entry's hover text is its whole name (a by-id path does not fit the closed list) with
+// its note; the popup grows to show the longest name with the first line of its note beside it.
+void FitPortEntry(QComboBox& list, int index, const QString& note) {
+  const QString name = list.itemText(index);
+  list.setItemData(index, note.isEmpty() ? name : name + QLatin1Char('\n') + note,
+                   Qt::ToolTipRole);
+  const QString shown =
+      note.isEmpty() ? name : name + QStringLiteral("    ") + note.section('\n', 0, 0);
+  const int width = list.fontMetrics().horizontalAdvance(shown) + 40;
+  if (list.view()->minimumWidth() < width)
+    list.view()->setMinimumWidth(width);
+  if (index == list.currentIndex())
+    list.setToolTip(list.itemData(index, Qt::ToolTipRole).toString());
+}
+
+}  // namespace
+
 void ConfigDialog::AddString(int id, std::string_view text) {
-  if (QComboBox* list = List(id))
-    list->addItem(ToQString(text));
+  QComboBox* list = List(id);
+  if (list == nullptr)
+    return;
+  list->addItem(ToQString(text));
+  if (id == kPortList)
+    FitPortEntry(*list, list->count() - 1, {});
 }
 
 int ConfigDialog::Count(int id) const {
@@ -214,13 +244,7 @@ void ConfigDialog::SetEntryNote(int id, int index, std::string_view note) {
   QComboBox* list = List(id);
   if (list == nullptr)
     return;
-  const QString text = ToQString(note);
-  list->setItemData(index, text, Qt::ToolTipRole);
-  // The popup grows to show the longest name with the first line of its note beside it.
-  const QString shown = list->itemText(index) + QStringLiteral("    ") + text.section('\n', 0, 0);
-  const int width = list->fontMetrics().horizontalAdvance(shown) + 40;
-  if (list->view()->minimumWidth() < width)
-    list->view()->setMinimumWidth(width);
+  FitPortEntry(*list, index, ToQString(note));
 }
 
 bool ConfigDialog::FollowPorts(std::unique_ptr<DeviceEventSource> events,

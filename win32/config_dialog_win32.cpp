@@ -289,10 +289,14 @@ INT_PTR Win32ConfigDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
       auto* header = reinterpret_cast<NMHDR*>(lParam);
       if (header->hwndFrom != portTip_ || header->code != TTN_GETDISPINFOW)
         return FALSE;
+      // The chosen port's whole name (a by-id path does not fit the closed list) and its note.
       const int index = Selected(kPortList);
-      shownNote_ = index >= 0 && static_cast<std::size_t>(index) < portNotes_.size()
-                       ? portNotes_[static_cast<std::size_t>(index)]
-                       : std::wstring();
+      const std::wstring note = index >= 0 && static_cast<std::size_t>(index) < portNotes_.size()
+                                    ? portNotes_[static_cast<std::size_t>(index)]
+                                    : std::wstring();
+      shownNote_ = index >= 0 ? Widen(String(kPortList, index)) : std::wstring();
+      if (!note.empty())
+        shownNote_ += (shownNote_.empty() ? L"" : L"\n") + note;
       reinterpret_cast<NMTTDISPINFOW*>(lParam)->lpszText = shownNote_.data();
       return TRUE;
     }
@@ -446,7 +450,27 @@ void Win32ConfigDialog::LimitText(int id, int characters) {
 
 void Win32ConfigDialog::AddString(int id, std::string_view text) {
   const std::wstring wide = Widen(text);
-  SendDlgItemMessageW(window_, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+  const LRESULT index =
+      SendDlgItemMessageW(window_, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+  if (id == kPortList && index >= 0)
+    WidenPortList(wide);
+}
+
+// The drop-down grows to show the longest entry whole (a by-id path included).
+void Win32ConfigDialog::WidenPortList(const std::wstring& shown) {
+  HWND list = Item(kPortList);
+  HDC dc = GetDC(list);
+  if (dc == nullptr)
+    return;
+  const HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  const LRESULT width = SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0);
+  if (width != CB_ERR && size.cx + 24 > width)
+    SendMessageW(list, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(size.cx + 24), 0);
 }
 
 int Win32ConfigDialog::Count(int id) const {
@@ -488,19 +512,7 @@ void Win32ConfigDialog::SetEntryNote(int id, int index, std::string_view note) {
   const std::wstring wide = Widen(note);
   portNotes_[static_cast<std::size_t>(index)] = wide;
   // The drop-down grows to show the longest name with the first line of its note.
-  HWND list = Item(id);
-  const std::wstring shown = Widen(String(id, index)) + L"    " + wide.substr(0, wide.find(L'\n'));
-  if (HDC dc = GetDC(list); dc != nullptr) {
-    const HGDIOBJ old =
-        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(list, dc);
-    const LRESULT width = SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0);
-    if (width != CB_ERR && size.cx + 24 > width)
-      SendMessageW(list, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(size.cx + 24), 0);
-  }
+  WidenPortList(Widen(String(id, index)) + L"    " + wide.substr(0, wide.find(L'\n')));
 }
 
 std::uint32_t Win32ConfigDialog::Address(int id) const {

@@ -83,6 +83,7 @@ class Win32ConfigDialog final : public WindowView {
   static MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction function);
 
  private:
+  void WidenPortList(const std::wstring& shown);
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void OnInitDialog();

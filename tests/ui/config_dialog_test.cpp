@@ -912,14 +912,24 @@ TEST_F(ConfigDialogTest, ThePortListFollowsDeviceEventsWithNotesAsTooltips) {
       std::make_unique<HandFiredEvents>(fire), [&] { return present; }, why));
   QComboBox* list = List(*dialog, kPortList);
   EXPECT_EQ(list->itemData(1, Qt::ToolTipRole).toString(),
-            QStringLiteral("USB Serial Port (COM3)"));
+            QStringLiteral("COM3\nUSB Serial Port (COM3)"));
+  EXPECT_EQ(list->toolTip(), QStringLiteral("COM3\nUSB Serial Port (COM3)"));
   present = {{"COM1", "", false}, {"COM7", "", false}};
   fire();
   ASSERT_EQ(list->count(), 3);
   EXPECT_EQ(list->currentText(), QStringLiteral("COM3"));
-  EXPECT_EQ(list->itemData(2, Qt::ToolTipRole).toString(), QStringLiteral("연결되지 않음"));
+  EXPECT_EQ(list->itemData(2, Qt::ToolTipRole).toString(), QStringLiteral("COM3\n연결되지 않음"));
   EXPECT_GE(list->view()->minimumWidth(),
             list->fontMetrics().horizontalAdvance(QStringLiteral("COM3    연결되지 않음")));
+  // A by-id path, long and without a note: the popup is as wide as it, and hovering shows it.
+  const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  present = {{byId, "", false}};
+  fire();
+  const int row = list->findText(QString::fromStdString(byId));
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(list->itemData(row, Qt::ToolTipRole).toString(), QString::fromStdString(byId));
+  EXPECT_GE(list->view()->minimumWidth(),
+            list->fontMetrics().horizontalAdvance(QString::fromStdString(byId)));
 }
 
 // The real udev monitor must start on this thread's event loop, from udevd's events where it

@@ -634,8 +634,8 @@ TEST_F(Win32DialogTest, FindTheGatewaySelectsThePortThatAnswersAndTheListFollows
   EXPECT_EQ(dialog->String(kPortList, 2), "COM3");
   EXPECT_EQ(Text(kPortList), "COM3");
 
-  // The chosen port's note is the list's tooltip, asked of the window as the tooltip asks it,
-  // and the drop-down is wide enough for the name with its note.
+  // The chosen port's whole name and note are the list's tooltip, asked of the window as the
+  // tooltip asks it, and the drop-down is wide enough for the name with its note.
   HWND tip = nullptr;
   EnumThreadWindows(
       GetCurrentThreadId(),
@@ -655,17 +655,27 @@ TEST_F(Win32DialogTest, FindTheGatewaySelectsThePortThatAnswersAndTheListFollows
   info.hdr.code = TTN_GETDISPINFOW;
   SendMessageW(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
   ASSERT_NE(info.lpszText, nullptr);
-  EXPECT_EQ(std::wstring(info.lpszText), Widen(kPortNoteAbsent));
+  EXPECT_EQ(std::wstring(info.lpszText), L"COM3\n" + Widen(kPortNoteAbsent));
   HWND list = GetDlgItem(window, kPortList);
-  HDC dc = GetDC(list);
-  const HGDIOBJ old =
-      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
-  const std::wstring shown = L"COM3    " + Widen(kPortNoteAbsent);
-  SIZE size{};
-  GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
-  SelectObject(dc, old);
-  ReleaseDC(list, dc);
-  EXPECT_GE(SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0), size.cx);
+  const auto textWidth = [list](const std::wstring& shown) {
+    HDC dc = GetDC(list);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    return static_cast<LRESULT>(size.cx);
+  };
+  EXPECT_GE(SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0),
+            textWidth(L"COM3    " + Widen(kPortNoteAbsent)));
+
+  // A long name without a note: the drop-down is as wide as it.
+  const std::wstring longName = L"\\\\?\\FTDIBUS#VID_0403+PID_6001+A50285BIA#0000#{86e0d1e0-8089}";
+  present = {{Narrow(longName), "", false}};
+  SendMessageW(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+  ASSERT_TRUE(PumpUntil([&] { return dialog->String(kPortList, 0) == Narrow(longName); }));
+  EXPECT_GE(SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0), textWidth(longName));
 }
 
 }  // namespace
