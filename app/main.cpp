@@ -86,16 +86,8 @@ int main(int argc, char* argv[]) {
       std::cout << applicationName << ' ' << VELKORIN_VERSION << '\n';
       return 0;
     case velkorin::WindowArguments::Ask::BadLanguage:
-      std::cerr << applicationName << ": "
-                << velkorin::FormatText(velkorin::Text(velkorin::TextId::LangRefused, language),
-                                        {asked.refused})
-                << '\n';
-      return 2;
     case velkorin::WindowArguments::Ask::BadOption:
-      std::cerr << applicationName << ": "
-                << velkorin::FormatText(
-                       velkorin::Text(velkorin::TextId::WindowBadOption, language), {asked.refused})
-                << '\n';
+      std::cerr << applicationName << ": " << velkorin::WindowRefusalText(asked, language) << '\n';
       return 2;
     case velkorin::WindowArguments::Ask::Window:
       break;

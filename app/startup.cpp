@@ -83,6 +83,12 @@ WindowArguments ParseWindowArguments(const std::vector<std::string>& arguments) 
   return result;
 }
 
+std::string WindowRefusalText(const WindowArguments& arguments, Language language) {
+  const TextId id = arguments.ask == WindowArguments::Ask::BadLanguage ? TextId::LangRefused
+                                                                      : TextId::WindowBadOption;
+  return FormatText(Text(id, language), {arguments.refused});
+}
+
 std::string WindowHelpText(std::string_view program, Language language) {
   const auto line = [](std::string_view option, std::string_view text) {
     std::string padded = "  " + std::string(option);

@@ -41,6 +41,8 @@ struct WindowArguments {
 WindowArguments ParseWindowArguments(const std::vector<std::string>& arguments);
 // The desktop program's help, in `language`.
 std::string WindowHelpText(std::string_view program, Language language);
+// What a refused option or --lang value is told, in `language` (without the program's name).
+std::string WindowRefusalText(const WindowArguments& arguments, Language language);
 
 inline constexpr char kInstanceName[] = "Druvesta";
 

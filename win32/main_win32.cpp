@@ -68,18 +68,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       Tell(program + " " VELKORIN_VERSION_TEXT "\n", MB_ICONINFORMATION);
       return 0;
     case velkorin::WindowArguments::Ask::BadLanguage:
-      Tell(program + ": " +
-               velkorin::FormatText(velkorin::Text(velkorin::TextId::LangRefused, language),
-                                    {asked.refused}) +
-               "\n",
-           MB_ICONERROR);
-      return 2;
     case velkorin::WindowArguments::Ask::BadOption:
-      Tell(program + ": " +
-               velkorin::FormatText(velkorin::Text(velkorin::TextId::WindowBadOption, language),
-                                    {asked.refused}) +
-               "\n",
-           MB_ICONERROR);
+      Tell(program + ": " + velkorin::WindowRefusalText(asked, language) + "\n", MB_ICONERROR);
       return 2;
     case velkorin::WindowArguments::Ask::Window:
       break;
