@@ -33,6 +33,18 @@ GatewaySettings Device() {
   return testing::SampleGateway();
 }
 
+// How wide `text` is in `control`'s own font, in pixels.
+LONG TextWidth(HWND control, const std::wstring& text) {
+  HDC dc = GetDC(control);
+  const HGDIOBJ previous =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  SelectObject(dc, previous);
+  ReleaseDC(control, dc);
+  return extent.cx;
+}
+
 std::wstring WindowText(HWND window) {
   wchar_t text[512] = {};
   GetWindowTextW(window, text, 512);
@@ -387,17 +399,11 @@ void ExpectTextsFit(HWND dialog) {
     text.erase(std::remove(text.begin(), text.end(), L'&'), text.end());
     if (text.empty())
       continue;
-    HDC dc = GetDC(child);
-    const HGDIOBJ previous =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)));
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    SelectObject(dc, previous);
-    ReleaseDC(child, dc);
+    const LONG width = TextWidth(child, text);
     RECT client{};
     GetClientRect(child, &client);
     const int frame = kind == L"Button" ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
-    EXPECT_LE(extent.cx, client.right - client.left - frame) << Narrow(text);
+    EXPECT_LE(width, client.right - client.left - frame) << Narrow(text);
   }
 }
 
@@ -657,25 +663,15 @@ TEST_F(Win32DialogTest, FindTheGatewaySelectsThePortThatAnswersAndTheListFollows
   ASSERT_NE(info.lpszText, nullptr);
   EXPECT_EQ(std::wstring(info.lpszText), L"COM3\n" + Widen(kPortNoteAbsent));
   HWND list = GetDlgItem(window, kPortList);
-  const auto textWidth = [list](const std::wstring& shown) {
-    HDC dc = GetDC(list);
-    const HGDIOBJ old =
-        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(list, dc);
-    return static_cast<LRESULT>(size.cx);
-  };
   EXPECT_GE(SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0),
-            textWidth(L"COM3    " + Widen(kPortNoteAbsent)));
+            TextWidth(list, L"COM3    " + Widen(kPortNoteAbsent)));
 
   // A long name without a note: the drop-down is as wide as it.
   const std::wstring longName = L"\\\\?\\FTDIBUS#VID_0403+PID_6001+A50285BIA#0000#{86e0d1e0-8089}";
   present = {{Narrow(longName), "", false}};
   SendMessageW(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
   ASSERT_TRUE(PumpUntil([&] { return dialog->String(kPortList, 0) == Narrow(longName); }));
-  EXPECT_GE(SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0), textWidth(longName));
+  EXPECT_GE(SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0), TextWidth(list, longName));
 }
 
 }  // namespace
