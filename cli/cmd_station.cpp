@@ -1,6 +1,5 @@
 // station: a bench where units are plugged in one after another, each given its plan row.
 #include <chrono>
-#include <ctime>
 #include <iostream>
 #include <thread>
 
@@ -10,22 +9,10 @@
 #include "cli/interrupt.h"
 #include "cli/json_text.h"
 #include "cli/station.h"
+#include "settings/unfinished_writes.h"
 
 namespace velkorin::cli {
 namespace {
-
-std::string UtcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-#ifdef _WIN32
-  gmtime_s(&parts, &now);
-#else
-  gmtime_r(&now, &parts);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
-}
 
 struct StationRequest {
   std::string port, planPath, logPath;
@@ -131,7 +118,7 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
     Complain(Say(TextId::LogLinesPassedOver, {request.logPath, "1"}));
   for (const auto& [mac, entry] : memory.openStarts)
     Complain(Say(TextId::LogStartClosed, {request.logPath, std::to_string(entry.row), mac}));
-  if (!RepairStationLog(memory, endsInFragment, *log.file, UtcNow, T(TextId::LogStartClosedDetail),
+  if (!RepairStationLog(memory, endsInFragment, *log.file, UtcNowText, T(TextId::LogStartClosedDetail),
                         error))
     return RecordError(Say(TextId::RecordLineFailed, {request.logPath, error}), false);
 
@@ -145,7 +132,7 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
   StationSetup setup;
   setup.port = request.port;
   setup.pollMs = request.pollMs;
-  setup.now = UtcNow;
+  setup.now = UtcNowText;
   setup.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   const StationOutcome outcome =
       RunStation(plan, memory, *log.file, *link, context.record, ProcessInterruption(), observer,

@@ -15,7 +15,5 @@ bool WriteFileAtomically(const std::filesystem::path& folder, const std::string&
 // A file that is not there is no failure.
 bool RemoveFile(const std::filesystem::path& file, std::string& error);
 bool FileExists(const std::filesystem::path& file);
-// Now, in UTC, as ISO 8601.
-std::string UtcNowText();
 
 }  // namespace velkorin

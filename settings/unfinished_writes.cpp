@@ -1,9 +1,12 @@
 #include "settings/unfinished_writes.h"
 
+#include <ctime>
+
 #include "settings/record_files.h"
 
 namespace velkorin {
 namespace {
+
 
 // One small file per unit, named by its MAC: a write recorded by one program is seen by every
 // other (a window, a second run, a station).
@@ -60,6 +63,19 @@ bool IsUnitRecordName(const std::string& mac) {
       return false;
   }
   return true;
+}
+
+std::string UtcNowText() {
+  char when[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+#ifdef _WIN32
+  gmtime_s(&parts, &now);
+#else
+  gmtime_r(&now, &parts);
+#endif
+  std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return when;
 }
 
 std::unique_ptr<UnfinishedWrites> OpenUnfinishedWrites(const std::filesystem::path& folder) {

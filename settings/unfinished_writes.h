@@ -30,6 +30,9 @@ class UnfinishedWrites {
 // One small file per MAC in `folder` ("00-1A-2B-3C-4D-5E"), holding the port and the time,
 // written atomically (a temporary file, synced, renamed); the folder is made (0700) when needed.
 // Several programs may share the folder: each unit's record is its own file.
+// Now, in UTC, as ISO 8601 ("2026-12-13T08:53:12Z"): the time the records and logs write.
+std::string UtcNowText();
+
 std::unique_ptr<UnfinishedWrites> OpenUnfinishedWrites(const std::filesystem::path& folder);
 
 // Only a normalised MAC ("00-1A-2B-3C-4D-5E") names a unit's record file: anything else could

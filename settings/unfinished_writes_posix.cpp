@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "settings/folders_posix.h"
 #include "settings/record_files.h"
@@ -63,15 +62,6 @@ bool RemoveFile(const std::filesystem::path& file, std::string& error) {
 bool FileExists(const std::filesystem::path& file) {
   struct stat info {};
   return ::lstat(file.c_str(), &info) == 0;
-}
-
-std::string UtcNowText() {
-  char when[32] = "";
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return when;
 }
 
 std::filesystem::path DefaultUnfinishedWritesFolder() {

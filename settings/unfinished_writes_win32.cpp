@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <ctime>
 
 #include "platform/win32_text.h"
 #include "settings/record_files.h"
@@ -58,15 +57,6 @@ bool RemoveFile(const std::filesystem::path& file, std::string& error) {
 
 bool FileExists(const std::filesystem::path& file) {
   return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string UtcNowText() {
-  char when[32] = "";
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_s(&parts, &now);
-  std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return when;
 }
 
 std::filesystem::path DefaultUnfinishedWritesFolder() {

@@ -133,11 +133,7 @@ void ConfigWindow::FillControls() {
   const bool saved = !store_.GetText(kSettingsSection, "Port", "").empty();
   if (requestedPort_.empty() && saved && !selectedPortName_.empty() &&
       MatchingEntry(view_, kPortList, selectedPortName_) < 0) {
-    const int index = view_.Count(kPortList);
-    view_.AddString(kPortList, selectedPortName_);
-    portNames_.push_back(selectedPortName_);
-    view_.SetEntryNote(kPortList, index, Translate(kPortNoteAbsent, language_));
-    view_.Select(kPortList, index);
+    view_.Select(kPortList, AddAbsentPort(selectedPortName_));
   } else {
     // A port given on the command line was named by a person; a stored one may be the default.
     SelectPortOrFirst(selectedPortName_,
@@ -202,6 +198,13 @@ void ConfigWindow::SelectPortOrFirst(std::string_view name, bool consoleAllowed)
   view_.Select(kPortList, -1);
 }
 
+int ConfigWindow::AddAbsentPort(const std::string& name) {
+  const int index = view_.Count(kPortList);
+  view_.AddString(kPortList, name);
+  view_.SetEntryNote(kPortList, index, Translate(kPortNoteAbsent, language_));
+  return index;
+}
+
 void ConfigWindow::PortsChanged(const std::vector<PortEntry>& entries) {
   std::string chosen = view_.Text(kPortList);
   consolePorts_.clear();
@@ -210,12 +213,10 @@ void ConfigWindow::PortsChanged(const std::vector<PortEntry>& entries) {
       consolePorts_.push_back(entry.name);
   }
   view_.ClearList(kPortList);
-  portNames_.clear();
   int chosenIndex = -1;
   for (const PortEntry& entry : entries) {
     const int index = view_.Count(kPortList);
     view_.AddString(kPortList, entry.name);
-    portNames_.push_back(entry.name);
     std::string note = entry.note;
     if (entry.console)
       note = note.empty() ? std::string(Translate(kPortNoteConsole, language_))
@@ -225,11 +226,8 @@ void ConfigWindow::PortsChanged(const std::vector<PortEntry>& entries) {
     if (chosenIndex < 0 && !chosen.empty() && SameLetters(entry.name, chosen))
       chosenIndex = index;
   }
-  if (chosenIndex < 0 && !chosen.empty()) {
-    chosenIndex = view_.Count(kPortList);
-    view_.AddString(kPortList, chosen);
-    view_.SetEntryNote(kPortList, chosenIndex, Translate(kPortNoteAbsent, language_));
-  }
+  if (chosenIndex < 0 && !chosen.empty())
+    chosenIndex = AddAbsentPort(chosen);
   // The person's choice stands, the console included: it was chosen by hand or by name.
   if (chosenIndex >= 0)
     view_.Select(kPortList, chosenIndex);

@@ -123,6 +123,8 @@ class ConfigWindow : public ExchangeView {
   std::optional<ExchangeJob> Begin(bool write);
   bool IsConsole(std::string_view name) const;
   void SelectPortOrFirst(std::string_view name, bool consoleAllowed);
+  // Lists `name`, which is not plugged in, marked so; returns its index.
+  int AddAbsentPort(const std::string& name);
 
   WindowView& view_;
   ProfileStore& store_;

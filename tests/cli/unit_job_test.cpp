@@ -48,14 +48,6 @@ class ScriptedLink : public Link {
   std::size_t reads_ = 0;
 };
 
-class NullView : public ExchangeView {
- public:
-  void ShowMac(const GatewaySettings&) override {}
-  void ShowNetwork(const GatewaySettings&) override {}
-  void ShowSerial(const GatewaySettings&) override {}
-  void ShowMessage(const ExchangeMessage&) override {}
-};
-
 GatewaySettings Unit() {
   GatewaySettings s;
   s.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
@@ -100,7 +92,7 @@ TEST(RunUnit, WhereItStopsTellsWhatTheGatewayMayHold) {
   };
   for (const Case& c : cases) {
     ScriptedLink link;
-    NullView view;
+    SilentView view;
     link.replies = WholeRun(before, after);
     link.replies.resize(c.replies);
     UnitOptions options;
@@ -114,7 +106,7 @@ TEST(RunUnit, WhereItStopsTellsWhatTheGatewayMayHold) {
 
 TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
   const GatewaySettings before = Unit();
-  NullView view;
+  SilentView view;
   {
     // Already in place: three reads, no write, unless forced.
     for (bool force : {false, true}) {
@@ -230,7 +222,7 @@ TEST(WriteInterruptDeathTest, CtrlCAtEachStepOfAWrite) {
             frame[1] == 'Y')
           std::_Exit(99);
       };
-      NullView view;
+      SilentView view;
       WriteStopReports hooks(ProcessInterruption(), Language::English, false);
       const UnitReport report = RunUnit(link, "P", values, {}, view, &hooks);
       std::fflush(stderr);
