@@ -86,13 +86,20 @@ int RunDiff(CommandContext& context, const WriteRequest& request) {
     NoteUnfinished(request.port, current);
   GatewaySettings wanted = current;
   ApplyWriteValues(request.values, wanted);
-  WarnFindings(CheckAddresses(wanted));
+  const std::vector<AddressFinding> findings = CheckAddresses(wanted);
+  WarnFindings(findings);
   const auto changes = DiffSettings(current, wanted);
   if (json) {
     OJson list = OJson::array();
     for (const FieldChange& c : changes)
       list.push_back({{"key", InfoOf(c.field).key}, {"from", c.from}, {"to", c.to}});
-    OJson j{{"mac", FormatMac(current)}, {"same", changes.empty()}, {"changes", list}};
+    // What the unit holds now and what would be odd about the result, so a caller can decide
+    // before it writes without reading the unit a second time.
+    OJson odd = OJson::array();
+    for (const AddressFinding& f : findings)
+      odd.push_back(DescribeFinding(f, TextLanguage()));
+    OJson j{{"mac", FormatMac(current)}, {"same", changes.empty()}, {"changes", list},
+            {"current", OJson::parse(SettingsJson(current))}, {"findings", odd}};
     if (unfinished)
       j["unfinishedWrite"] = true;
     std::cout << Dump(j) << '\n';

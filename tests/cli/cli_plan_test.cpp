@@ -77,6 +77,12 @@ TEST(Profiles, ReadThenWriteFromChangesNothingAndDiffSaysWhatWould) {
   EXPECT_EQ(changes["same"], false);
   EXPECT_EQ(changes["changes"],
             Json::parse(R"([{"key":"ipAddress","from":"192.168.0.100","to":"10.0.0.5"}])"));
+  EXPECT_EQ(changes["current"], Json::parse(read.out));
+  EXPECT_EQ(changes["findings"], Json::array());
+  const Outcome odd = RunCli({"diff", "--port", sim.port(), "--ip", "192.168.0.255", "--json"});
+  EXPECT_EQ(odd.exit, 1) << odd.err;
+  EXPECT_EQ(Json::parse(odd.out)["findings"],
+            Json::parse(R"(["the IP address 192.168.0.255 is the broadcast address of its subnet 255.255.255.0"])"));
   const Outcome text = RunCli({"diff", "--port", sim.port(), "--ip", "10.0.0.5"});
   EXPECT_EQ(text.out, "ipAddress: 192.168.0.100 -> 10.0.0.5\n");
   EXPECT_FALSE(Exists(state));

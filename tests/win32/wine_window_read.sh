@@ -14,6 +14,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'echo "line $LINENO failed (status $?): $BASH_COMMAND" >&2' ERR
 
 # A window manager gives the window the keyboard focus.
 openbox --sm-disable >/dev/null 2>&1 &
@@ -57,6 +58,20 @@ activate() {
   return 1
 }
 
+# Gives the window of that name the focus and sends it keys. xdotool fails now and then on a
+# window that Wine is replacing at that moment; the keys were not sent then, so it tries again.
+press() {
+  local name=$1
+  shift
+  for _ in 1 2 3; do
+    activate "$name" >/dev/null
+    xdotool key --clearmodifiers "$@" && return 0
+    sleep 0.2
+  done
+  echo "could not send $* to $name" >&2
+  return 1
+}
+
 # A window that has just been mapped can drop keys until Wine has made it the foreground window,
 # and a lost Tab or Space would make the keys that follow press the wrong button. F1 is harmless
 # and shows when keys arrive: it opens the About box, which is closed again at once; the focus
@@ -64,7 +79,7 @@ activate() {
 ready=0
 for _ in $(seq 30); do
   activate '^RS485 to MODBUS-RTU TCP/IP Client' >/dev/null
-  xdotool key --clearmodifiers F1
+  xdotool key --clearmodifiers F1 || continue
   for _ in $(seq 20); do
     if xdotool search --onlyvisible --name '^MODBUS TCP/IP ' >/dev/null 2>&1; then
       ready=1
@@ -75,30 +90,27 @@ for _ in $(seq 30); do
   [ "$ready" -eq 1 ] && break
 done
 [ "$ready" -eq 1 ] || { echo "the window never took a key" >&2; exit 1; }
-activate '^MODBUS TCP/IP ' >/dev/null
-xdotool key --clearmodifiers Escape
+press '^MODBUS TCP/IP ' Escape
 for _ in $(seq 300); do
   xdotool search --onlyvisible --name '^MODBUS TCP/IP ' >/dev/null 2>&1 || break
   sleep 0.1
 done
-activate '^RS485 to MODBUS-RTU TCP/IP Client' >/dev/null
-xdotool key --clearmodifiers Tab space  # from "설정정보 쓰기" to "설정정보 읽기", and press it
-activate '^velkorin$' >/dev/null
-xdotool key --clearmodifiers Return
+# From "설정정보 쓰기" to "설정정보 읽기", and press it.
+press '^RS485 to MODBUS-RTU TCP/IP Client' Tab space
+press '^velkorin$' Return
 for _ in $(seq 300); do
   xdotool search --onlyvisible --name '^velkorin$' >/dev/null 2>&1 || break
   sleep 0.1
 done
-activate '^RS485 to MODBUS-RTU TCP/IP Client' >/dev/null
-xdotool key --clearmodifiers Escape
+press '^RS485 to MODBUS-RTU TCP/IP Client' Escape
 timeout 30 tail --pid="$program" -f /dev/null
-wait "$program"
+wait "$program" || { rc=$?; echo "velkorin.exe exited with status $rc" >&2; exit 1; }
 
 query() { "$wine" reg query "$key" /v "$1" | tr -d '\r' | awk -v name="$1" '$0 ~ name {print $NF}'; }
 status=0
 check() {
   local got
-  got=$(query "$1")
+  got=$(query "$1") || true
   if [ "$got" != "$2" ]; then
     echo "registry \"$1\": expected $2, found '$got'" >&2
     status=1
