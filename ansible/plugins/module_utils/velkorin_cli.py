@@ -1,0 +1,226 @@
+# -*- coding: utf-8 -*-
+# Copyright 2026 Velkorin maintainers
+# All rights reserved; see COPYING.
+"""What the collection's modules share: the settings' names, their checks, and running
+velkorin-cli on the managed host with its JSON read back."""
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+import json
+import re
+
+# The oldest velkorin-cli whose JSON has everything the modules read (diff's "current" and
+# "findings", write's "written").
+MIN_CLI_VERSION = (1, 3, 0)
+
+BAUD_RATES = (9600, 19200, 38400, 57600, 115200)
+PARITIES = ('none', 'even', 'odd')
+
+# One row per setting: the module's option and result key, the CLI's JSON key, its flag, and
+# the kind of value (which check it gets). The order is the order of the CLI's output.
+FIELDS = (
+    ('ip_address', 'ipAddress', '--ip', 'address'),
+    ('subnet_mask', 'subnetMask', '--subnet', 'address'),
+    ('gateway_address', 'gatewayAddress', '--gateway', 'address'),
+    ('server_ip_address', 'serverIpAddress', '--server-ip', 'address'),
+    ('server_port', 'serverPort', '--server-port', 'server_port'),
+    ('unit_id', 'mbtAduId', '--unit-id', 'byte'),
+    ('baud_rate', 'baudRate', '--baud', 'baud'),
+    ('timeout_ms', 'timeoutMs', '--timeout-ms', 'timeout'),
+    ('station', 'rs485Id', '--station', 'byte'),
+    ('parity', 'parity', '--parity', 'parity'),
+)
+NUMBER_KINDS = ('server_port', 'byte', 'baud', 'timeout')
+SNAKE_OF = dict((key, name) for name, key, _flag, _kind in FIELDS)
+SNAKE_OF['mac'] = 'mac'
+KIND_OF_KEY = dict((key, kind) for _name, key, _flag, kind in FIELDS)
+
+_QUAD = re.compile(r'^([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3})$')
+_MAC = re.compile(r'^[0-9A-Fa-f]{2}([-:][0-9A-Fa-f]{2}){5}$')
+
+
+def settings_options():
+    """The argument_spec entries of the ten settings, all optional."""
+    spec = {}
+    for name, _key, _flag, kind in FIELDS:
+        if kind == 'address':
+            spec[name] = dict(type='str')
+        elif kind == 'parity':
+            spec[name] = dict(type='str', choices=list(PARITIES))
+        elif kind == 'baud':
+            spec[name] = dict(type='int', choices=list(BAUD_RATES))
+        else:
+            spec[name] = dict(type='int')
+    return spec
+
+
+def normalise_mac(text):
+    """00-1A-2B-3C-4D-5E for any spelling the CLI takes (dashes or colons, either case), else
+    None."""
+    if not isinstance(text, str) or not _MAC.match(text):
+        return None
+    return text.upper().replace(':', '-')
+
+
+def check_value(name, kind, value):
+    """None when the value is one the CLI takes, else why not (naming the module's option)."""
+    if kind == 'address':
+        match = _QUAD.match(value) if isinstance(value, str) else None
+        if match is None or any(int(part) > 255 for part in match.groups()):
+            return '%s: expected an address A.B.C.D (each part 0-255), not %r' % (name, value)
+        return None
+    if kind == 'parity':
+        return None if value in PARITIES else '%s: expected none, even or odd, not %r' % (name, value)
+    if isinstance(value, bool) or not isinstance(value, int):
+        return '%s: expected a whole number, not %r' % (name, value)
+    if kind == 'server_port' and not 1 <= value <= 65535:
+        return '%s: expected 1-65535, not %d' % (name, value)
+    if kind == 'byte' and not 1 <= value <= 255:
+        return '%s: expected 1-255, not %d' % (name, value)
+    if kind == 'baud' and value not in BAUD_RATES:
+        return '%s: expected 9600, 19200, 38400, 57600 or 115200, not %d' % (name, value)
+    if kind == 'timeout' and (not 100 <= value <= 1000 or value % 100 != 0):
+        return '%s: expected 100-1000 in steps of 100, not %d' % (name, value)
+    return None
+
+
+def check_settings(params):
+    """The refusals of the given settings, in option order; empty when all are good."""
+    refusals = []
+    for name, _key, _flag, kind in FIELDS:
+        value = params.get(name)
+        if value is not None:
+            refusal = check_value(name, kind, value)
+            if refusal:
+                refusals.append(refusal)
+    if params.get('expect_mac') is not None and normalise_mac(params['expect_mac']) is None:
+        refusals.append('expect_mac: expected a MAC such as 00-1A-2B-3C-4D-5E, not %r'
+                        % (params['expect_mac'],))
+    return refusals
+
+
+def value_flags(params):
+    """The CLI's flags for the settings that are given, as --flag=value (a value never reads as
+    an option)."""
+    flags = []
+    for name, _key, flag, _kind in FIELDS:
+        value = params.get(name)
+        if value is not None:
+            flags.append('%s=%s' % (flag, value))
+    return flags
+
+
+def snake_settings(cli_json):
+    """A profile as the CLI prints it, in the modules' keys; keys it does not know are left
+    out."""
+    return dict((SNAKE_OF[key], value) for key, value in cli_json.items() if key in SNAKE_OF)
+
+
+def typed_value(key, text):
+    """A diff's "from" or "to" text as the profile would hold it."""
+    if KIND_OF_KEY.get(key) in NUMBER_KINDS:
+        try:
+            return int(text)
+        except (TypeError, ValueError):
+            return text
+    return text
+
+
+def apply_changes(current, changes):
+    """The unit's settings (modules' keys) once the CLI's diff changes are written."""
+    after = dict(current)
+    for change in changes:
+        key = change.get('key')
+        if key in SNAKE_OF:
+            after[SNAKE_OF[key]] = typed_value(key, change.get('to'))
+    return after
+
+
+def diff_lines(changes, unfinished):
+    """Ansible's diff: the settings that differ, one per line, before and after."""
+    before, after = [], []
+    for change in changes:
+        name = SNAKE_OF.get(change.get('key'), change.get('key'))
+        before.append('%s: %s\n' % (name, change.get('from')))
+        after.append('%s: %s\n' % (name, change.get('to')))
+    if unfinished:
+        before.append('saved: false (an earlier write was cut off before the save)\n')
+        after.append('saved: true\n')
+    return {'before': ''.join(before), 'after': ''.join(after)}
+
+
+def parse_version(text):
+    """(major, minor, patch) from what velkorin-cli -V prints, else None."""
+    match = re.search(r'velkorin-cli\s+(\d+)\.(\d+)\.(\d+)', text or '')
+    if match is None:
+        return None
+    return tuple(int(part) for part in match.groups())
+
+
+def last_json(out):
+    """The JSON object or array on the last non-empty line of the CLI's stdout, else None."""
+    lines = [line for line in (out or '').splitlines() if line.strip()]
+    if not lines:
+        return None
+    try:
+        return json.loads(lines[-1])
+    except ValueError:
+        return None
+
+
+def failure_message(result, stderr):
+    """The CLI's message and its detail line, as one sentence; its stderr when it printed no
+    JSON."""
+    if isinstance(result, dict) and result.get('message'):
+        message = result['message']
+        detail = result.get('detail')
+        return '%s: %s' % (message, detail) if detail else message
+    lines = [line for line in (stderr or '').splitlines() if line.strip()]
+    return lines[-1] if lines else 'velkorin-cli printed nothing'
+
+
+def failure_facts(rc, result, stderr):
+    """What a failed run returns besides its message: the exit status, the command in flight,
+    and for a write cut off after a command reached the unit, what it took and what it may
+    have taken."""
+    facts = {'rc': rc, 'stderr': stderr or ''}
+    if isinstance(result, dict):
+        for key in ('command', 'detail', 'accepted', 'unconfirmed', 'mac'):
+            if key in result:
+                facts[key] = result[key]
+    return facts
+
+
+class Cli(object):
+    """velkorin-cli on the managed host, always in English and with --json."""
+
+    def __init__(self, module, path=None):
+        self.module = module
+        self.path = path or module.get_bin_path('velkorin-cli')
+        if not self.path:
+            module.fail_json(msg='velkorin-cli was not found on the managed host; install the '
+                                 'velkorin package there, or give its path as the option cli')
+        rc, out, err = module.run_command([self.path, '--version'])
+        version = parse_version(out)
+        if rc != 0 or version is None:
+            module.fail_json(msg='%s did not say its version (exit %d): %s'
+                                 % (self.path, rc, (err or out).strip()))
+        if version < MIN_CLI_VERSION:
+            module.fail_json(msg='%s is velkorin-cli %s; the collection needs %s or later'
+                                 % (self.path, '.'.join(map(str, version)),
+                                    '.'.join(map(str, MIN_CLI_VERSION))))
+        self.version = version
+
+    def run(self, command, args):
+        """(exit status, its JSON or None, stderr) of `velkorin-cli --lang en COMMAND --json
+        ARGS`."""
+        argv = [self.path, '--lang', 'en', command, '--json'] + list(args)
+        rc, out, err = self.module.run_command(argv)
+        return rc, last_json(out), err
+
+    def fail(self, rc, result, stderr, **extra):
+        facts = failure_facts(rc, result, stderr)
+        facts.update(extra)
+        self.module.fail_json(msg=failure_message(result, stderr), **facts)

@@ -1,0 +1,48 @@
+# The info module: facts from velkorin-cli, never a write.
+from ansible_collections.velkorin.gateway.plugins.modules import info
+
+MAC = '00-1A-2B-3C-4D-5E'
+CURRENT = {'mac': MAC, 'ipAddress': '10.0.0.5', 'subnetMask': '255.255.255.0',
+           'gatewayAddress': '0.0.0.0', 'serverIpAddress': '10.0.0.2', 'serverPort': 502,
+           'mbtAduId': 255, 'baudRate': 9600, 'timeoutMs': 300, 'rs485Id': 7, 'parity': 'even'}
+
+
+def test_a_port_gives_its_units_settings(harness):
+    harness.answer('diff', 1, {'mac': MAC, 'same': True, 'changes': [], 'current': CURRENT,
+                               'findings': [], 'unfinishedWrite': True})
+    failed, result = harness.run(info, {'port': 'ttyUSB0'})
+    assert not failed and result['changed'] is False
+    assert result['settings'] == {'mac': MAC, 'ip_address': '10.0.0.5',
+                                  'subnet_mask': '255.255.255.0', 'gateway_address': '0.0.0.0',
+                                  'server_ip_address': '10.0.0.2', 'server_port': 502,
+                                  'unit_id': 255, 'baud_rate': 9600, 'timeout_ms': 300,
+                                  'station': 7, 'parity': 'even'}
+    assert result['unfinished_write'] is True
+    assert harness.argv_of('diff')[3:] == ['diff', '--json', '--port=ttyUSB0']
+
+
+def test_the_ports_and_who_answers(harness):
+    harness.answer('ports', 0, [
+        {'name': 'ttyS0', 'devicePath': '/dev/ttyS0', 'friendlyName': 'serial (ttyS0)',
+         'console': True, 'usbVendorId': '', 'usbProductId': '', 'serialNumber': '',
+         'byIdLink': ''}])
+    # No gateway anywhere is exit 1, and a fact.
+    harness.answer('scan', 1, [{'port': 'ttyS0', 'status': 'console, not probed'},
+                               {'port': '/dev/pts/3', 'status': 'gateway', 'mac': MAC}])
+    failed, result = harness.run(info, {'scan': True, 'scan_ports': ['/dev/pts/3']})
+    assert not failed
+    assert result['ports'] == [{'name': 'ttyS0', 'device_path': '/dev/ttyS0',
+                                'friendly_name': 'serial (ttyS0)', 'console': True,
+                                'usb_vendor_id': '', 'usb_product_id': '', 'serial_number': '',
+                                'by_id_link': ''}]
+    assert result['gateways'] == [{'port': '/dev/pts/3', 'mac': MAC}]
+    assert result['scan'][0] == {'port': 'ttyS0', 'status': 'console, not probed'}
+    assert harness.argv_of('scan')[3:] == ['scan', '--json', '--port=/dev/pts/3']
+
+
+def test_a_failed_read_fails_with_its_detail(harness):
+    harness.answer('diff', 5, {'error': 5, 'message': 'No reply came from the gateway.',
+                               'command': ':P', 'detail': 'the reply did not come in time'})
+    failed, result = harness.run(info, {'port': 'ttyUSB0'})
+    assert failed and result['rc'] == 5 and result['command'] == ':P'
+    assert 'did not come in time' in result['msg']
