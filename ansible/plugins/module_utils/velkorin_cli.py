@@ -176,7 +176,7 @@ def failure_message(result, stderr):
     if isinstance(result, dict) and result.get('message'):
         message = result['message']
         detail = result.get('detail')
-        return '%s: %s' % (message, detail) if detail else message
+        return '%s: %s' % (message.rstrip('.'), detail) if detail else message
     lines = [line for line in (stderr or '').splitlines() if line.strip()]
     return lines[-1] if lines else 'velkorin-cli printed nothing'
 

@@ -96,12 +96,6 @@ settings:
     timeout_ms: 300
     station: 1
     parity: none
-unfinished_write:
-  description: With I(port), whether the unit has a write that was cut off before its save
-    (M(velkorin.gateway.settings) finishes it).
-  returned: when port is given
-  type: bool
-  sample: false
 ports:
   description: Without I(port), the serial ports of the host.
   returned: when port is not given
@@ -182,14 +176,10 @@ def gateways_of(scan):
 
 
 def read_unit(module, cli, port):
-    # diff with no values reads the unit once and also says whether its last write was saved.
-    rc, result, err = cli.run('diff', ['--port=%s' % port])
-    if rc not in (0, 1) or not isinstance(result, dict) or 'current' not in result:
+    rc, result, err = cli.run('read', ['--port=%s' % port])
+    if rc != 0 or not isinstance(result, dict) or 'error' in result or 'mac' not in result:
         cli.fail(rc, result, err)
-    settings = snake_settings(result['current'])
-    settings['mac'] = result.get('mac', settings.get('mac'))
-    module.exit_json(changed=False, settings=settings,
-                     unfinished_write=bool(result.get('unfinishedWrite', False)))
+    module.exit_json(changed=False, settings=snake_settings(result))
 
 
 def list_ports(module, cli, scan):

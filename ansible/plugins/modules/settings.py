@@ -16,6 +16,7 @@ description:
   - Makes the gateway on one serial port of the managed host hold the given settings, by running
     C(velkorin-cli) there.
   - Only the settings that are given are managed; every other setting keeps what the unit holds.
+    At least one setting or a I(profile) must be given.
   - The unit is read first and written only when a setting differs, when an earlier write to it
     was cut off before its save, or when I(force) is set. A second run of the same task changes
     nothing and sends no write command.
@@ -332,6 +333,8 @@ def run(module, cli):
 def main():
     module = AnsibleModule(argument_spec=argument_spec(), supports_check_mode=True)
     refusals = check_settings(module.params)
+    if not module.params.get('profile') and not value_flags(module.params):
+        refusals.append('give at least one setting or a profile')
     if refusals:
         module.fail_json(msg='; '.join(refusals) + '; nothing was opened', changed=False)
     run(module, Cli(module, module.params.get('cli')))

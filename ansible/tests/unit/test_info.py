@@ -8,8 +8,7 @@ CURRENT = {'mac': MAC, 'ipAddress': '10.0.0.5', 'subnetMask': '255.255.255.0',
 
 
 def test_a_port_gives_its_units_settings(harness):
-    harness.answer('diff', 1, {'mac': MAC, 'same': True, 'changes': [], 'current': CURRENT,
-                               'findings': [], 'unfinishedWrite': True})
+    harness.answer('read', 0, CURRENT)
     failed, result = harness.run(info, {'port': 'ttyUSB0'})
     assert not failed and result['changed'] is False
     assert result['settings'] == {'mac': MAC, 'ip_address': '10.0.0.5',
@@ -17,8 +16,7 @@ def test_a_port_gives_its_units_settings(harness):
                                   'server_ip_address': '10.0.0.2', 'server_port': 502,
                                   'unit_id': 255, 'baud_rate': 9600, 'timeout_ms': 300,
                                   'station': 7, 'parity': 'even'}
-    assert result['unfinished_write'] is True
-    assert harness.argv_of('diff')[3:] == ['diff', '--json', '--port=ttyUSB0']
+    assert harness.argv_of('read')[3:] == ['read', '--json', '--port=ttyUSB0']
 
 
 def test_the_ports_and_who_answers(harness):
@@ -41,7 +39,7 @@ def test_the_ports_and_who_answers(harness):
 
 
 def test_a_failed_read_fails_with_its_detail(harness):
-    harness.answer('diff', 5, {'error': 5, 'message': 'No reply came from the gateway.',
+    harness.answer('read', 5, {'error': 5, 'message': 'No reply came from the gateway.',
                                'command': ':P', 'detail': 'the reply did not come in time'})
     failed, result = harness.run(info, {'port': 'ttyUSB0'})
     assert failed and result['rc'] == 5 and result['command'] == ':P'

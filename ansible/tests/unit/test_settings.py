@@ -81,7 +81,7 @@ def test_a_write_is_sent_when_something_is_unsaved_or_forced(harness, params, an
                                                              wanted_write):
     harness.answer('diff', 1 if answer.get('unfinishedWrite') else 0, answer)
     harness.answer('write', 0, written())
-    args = dict(port='ttyUSB0', **params)
+    args = dict(port='ttyUSB0', station=1, **params)
     failed, result = harness.run(settings, args, diff=True)
     assert not failed
     assert ('write' in harness.commands()) == wanted_write
@@ -128,7 +128,7 @@ def test_a_cut_off_write_fails_with_what_the_unit_took(harness):
     assert result['rc'] == 8
     assert result['changed'] is True
     assert result['accepted'] == [':Y'] and result['unconfirmed'] == ':Z'
-    assert result['msg'] == 'No reply came from the gateway.: the reply did not come in time'
+    assert result['msg'] == 'No reply came from the gateway: the reply did not come in time'
 
 
 def test_a_busy_port_fails_naming_its_holder_and_writes_nothing(harness):
@@ -156,7 +156,7 @@ def test_an_echo_that_differs_fails_as_changed(harness):
 ])
 def test_a_missing_or_old_cli_is_a_clear_failure(harness, version, bin_path, says):
     harness.version, harness.bin_path = version, bin_path
-    failed, result = harness.run(settings, {'port': 'ttyUSB0'})
+    failed, result = harness.run(settings, {'port': 'ttyUSB0', 'station': 1})
     assert failed and says in result['msg']
     assert harness.commands() == []
 
@@ -168,4 +168,11 @@ def test_bad_values_are_refused_before_velkorin_cli_runs(harness):
     assert result['msg'] == ("ip_address: expected an address A.B.C.D (each part 0-255), not "
                              "'10.0.0'; server_port: expected 1-65535, not 0; timeout_ms: expected "
                              "100-1000 in steps of 100, not 150; nothing was opened")
+    assert harness.calls == []
+
+
+def test_nothing_to_manage_is_refused_before_velkorin_cli_runs(harness):
+    failed, result = harness.run(settings, {'port': 'ttyUSB0', 'force': True})
+    assert failed
+    assert result['msg'] == 'give at least one setting or a profile; nothing was opened'
     assert harness.calls == []

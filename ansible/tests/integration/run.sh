@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The collection as an operator runs it: installed from its tarball into a collections path of
+# its own, ansible-playbook against two "sites" (two hosts, connection local), each with a
+# simulated gateway on a pseudo-terminal. Needs ansible-core.
+# Usage: run.sh VELKORIN_CLI VELKORIN_SIM COLLECTION_TARBALL
+set -euo pipefail
+cli=$(realpath "$1") sim=$(realpath "$2") tarball=$(realpath "$3")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+declare -A sim_pid=()
+holder=""
+cleanup() {
+  for pid in "${sim_pid[@]}" $holder; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'echo "line $LINENO failed (status $?): $BASH_COMMAND" >&2' ERR
+
+export ANSIBLE_HOME=$work/ansible ANSIBLE_COLLECTIONS_PATH=$work/collections
+export ANSIBLE_LOCAL_TEMP=$work/ansible/tmp ANSIBLE_REMOTE_TEMP=$work/ansible/tmp
+export ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0
+export PYTHONDONTWRITEBYTECODE=1
+# The modules find velkorin-cli on PATH, and its record of unfinished writes is this run's own.
+export PATH=$(dirname "$cli"):$PATH XDG_STATE_HOME=$work/state
+cd "$work"  # no ansible.cfg of the current folder applies
+ansible-galaxy collection install -p "$work/collections" "$tarball" >/dev/null
+
+# One simulated gateway per site: NAME MAC [velkorin-sim options...]. Its state file and link
+# outlive it, so a restarted unit is the same unit.
+start_sim() {
+  local name=$1 mac=$2
+  shift 2
+  stop_sim "$name"
+  : >"$work/$name.out"
+  "$sim" --lang en --link "$work/$name" --mac "$mac" --state "$work/$name.json" "$@" \
+    >"$work/$name.out" 2>"$work/$name.err" &
+  sim_pid[$name]=$!
+  for _ in $(seq 100); do
+    [ -s "$work/$name.out" ] && return 0
+    sleep 0.05
+  done
+  echo "velkorin-sim $name did not start" >&2
+  return 1
+}
+stop_sim() {
+  local pid=${sim_pid[$1]:-}
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  unset "sim_pid[$1]"
+}
+# A unit that fails any write command: a task that passes against it sent none.
+no_writes=(--fault Y:silent --fault Z:silent --fault S:silent)
+
+cat >"$work/inventory.yml" <<EOF
+all:
+  vars:
+    ansible_connection: local
+    ansible_python_interpreter: /usr/bin/python3
+    subnet: 255.255.255.0
+  children:
+    site_north:
+      hosts:
+        cabinet_north:
+          gateway_port: $work/north
+          gateway_ip: 10.20.1.11
+          gateway_router: 10.20.1.1
+          server_ip: 10.20.1.2
+          station: 11
+    site_south:
+      hosts:
+        cabinet_south:
+          gateway_port: $work/south
+          gateway_ip: 10.30.1.11
+          gateway_router: 10.30.1.1
+          server_ip: 10.30.1.2
+          station: 21
+EOF
+
+failed=0
+fail() {
+  echo "FAIL: $*" >&2
+  failed=1
+}
+# Runs ansible-playbook; its output in $work/out.txt and on stdout, its status in $status.
+play() {
+  status=0
+  ansible-playbook -i "$work/inventory.yml" "$@" >"$work/out.txt" 2>&1 || status=$?
+  sed 's/^/    /' "$work/out.txt"
+}
+# recap HOST changed=N failed=N: the PLAY RECAP line of that host says so.
+recap() {
+  local host=$1 line
+  shift
+  line=$(grep -E "^$host +:" "$work/out.txt" || true)
+  for want in "$@"; do
+    grep -qE "(^| )$want( |$)" <<<"$line" || fail "$host: expected $want in the recap: $line"
+  done
+}
+says() { grep -qF -- "$1" "$work/out.txt" || fail "expected the output to say: $1"; }
+holds() { # NAME KEY VALUE: the unit's saved state
+  local got
+  got=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' \
+    "$work/$1.json" "$2" 2>/dev/null || echo "(no state)")
+  [ "$got" = "$3" ] || fail "$1 saved $2=$got, expected $3"
+}
+
+start_sim north 00-1A-2B-3C-4D-01
+start_sim south 00-1A-2B-3C-4D-02
+
+echo "== first run, both sites side by side: both units written"
+play -f 2 "$here/site.yml"
+[ "$status" -eq 0 ] || fail "the first run failed"
+recap cabinet_north changed=1 failed=0
+recap cabinet_south changed=1 failed=0
+holds north ipAddress 10.20.1.11
+holds north rs485Id 11
+holds south ipAddress 10.30.1.11
+holds south serverPort 1502
+
+echo "== second run against units that fail any write command: nothing to change"
+start_sim north 00-1A-2B-3C-4D-01 "${no_writes[@]}"
+start_sim south 00-1A-2B-3C-4D-02 "${no_writes[@]}"
+play -f 2 "$here/site.yml"
+[ "$status" -eq 0 ] || fail "the second run failed"
+recap cabinet_north changed=0 failed=0
+recap cabinet_south changed=0 failed=0
+
+echo "== --check --diff: a change shown before and after, nothing sent"
+play -f 2 --check --diff -e server_port=1503 "$here/site.yml"
+[ "$status" -eq 0 ] || fail "the check run failed"
+recap cabinet_north changed=1 failed=0
+recap cabinet_south changed=1 failed=0
+says "-server_port: 1502"
+says "+server_port: 1503"
+holds north serverPort 1502
+
+echo "== another unit on the port: refused, nothing written"
+play --limit cabinet_north -e gateway_mac=00-1A-2B-3C-4D-99 -e server_port=1503 "$here/site.yml"
+[ "$status" -ne 0 ] || fail "a wrong expect_mac passed"
+recap cabinet_north failed=1
+says "is 00-1A-2B-3C-4D-01, not 00-1A-2B-3C-4D-99; nothing was written"
+holds north serverPort 1502
+
+echo "== a busy port: the task names the program holding it"
+python3 -c 'import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+fcntl.flock(fd, fcntl.LOCK_EX)
+print("held", flush=True)
+time.sleep(300)' "$work/south" >"$work/holder.out" &
+holder=$!
+for _ in $(seq 200); do
+  [ -s "$work/holder.out" ] && break
+  sleep 0.05
+done
+play --limit cabinet_south -e server_port=1503 "$here/site.yml"
+[ "$status" -ne 0 ] || fail "a busy port passed"
+recap cabinet_south failed=1
+says "in use by python3 (PID $holder)"
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+holder=""
+holds south serverPort 1502
+
+echo "== a write cut off after :Y: failed with what the unit took; a rerun finishes it"
+start_sim north 00-1A-2B-3C-4D-01 --fault Z:silent
+play --limit cabinet_north -e server_port=1504 "$here/site.yml"
+[ "$status" -ne 0 ] || fail "a cut-off write passed"
+# A failed task counts as failed, not changed, in the recap; its result says changed.
+recap cabinet_north failed=1
+says '"changed": true'
+says '"accepted": ['
+says '":Y"'
+says '"unconfirmed": ":Z"'
+[ -n "$(ls -A "$work/state/Ovrenta/unfinished-writes" 2>/dev/null)" ] ||
+  fail "no record of the unfinished write"
+start_sim north 00-1A-2B-3C-4D-01
+play --limit cabinet_north -e server_port=1504 "$here/site.yml"
+[ "$status" -eq 0 ] || fail "the rerun failed"
+recap cabinet_north changed=1 failed=0
+holds north serverPort 1504
+[ -z "$(ls -A "$work/state/Ovrenta/unfinished-writes" 2>/dev/null)" ] ||
+  fail "the record of the finished write is still there"
+start_sim north 00-1A-2B-3C-4D-01 "${no_writes[@]}"
+play --limit cabinet_north -e server_port=1504 "$here/site.yml"
+recap cabinet_north changed=0 failed=0
+
+echo "== info returns what read does"
+start_sim south 00-1A-2B-3C-4D-02 "${no_writes[@]}"
+play -f 2 "$here/info.yml"
+[ "$status" -eq 0 ] || fail "info failed"
+recap cabinet_north changed=0 failed=0
+recap cabinet_south changed=0 failed=0
+
+[ "$failed" -eq 0 ] && echo "the collection did what its documentation says"
+exit "$failed"
