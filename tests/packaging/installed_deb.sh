@@ -25,4 +25,22 @@ QT_QPA_PLATFORM=offscreen velkorin --version >/dev/null ||
 words=$(bash -c 'source /usr/share/bash-completion/completions/velkorin-cli
   COMP_WORDS=(velkorin-cli re); COMP_CWORD=1; _velkorin_cli; echo "${COMPREPLY[*]}"')
 [ "$words" = "read" ] || { echo "bash completion of 're' gave: $words" >&2; exit 1; }
+# The Ansible collection is where Ansible looks by default: with the package installed, an
+# ad-hoc run of its info module reads a simulated gateway through the installed velkorin-cli.
+work=$(mktemp -d)
+sim_pid=""
+trap 'kill $sim_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+listed=$(cd "$work" && ANSIBLE_HOME=$work/ansible ansible-galaxy collection list velkorin.gateway 2>&1)
+grep -q "^velkorin.gateway *$version" <<<"$listed" &&
+  grep -q '^# /usr/share/ansible/collections/ansible_collections' <<<"$listed" ||
+  { echo "ansible-galaxy does not list the installed collection: $listed" >&2; exit 1; }
+velkorin-sim --lang en --link "$work/unit" >"$work/sim.out" 2>/dev/null &
+sim_pid=$!
+for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.05; done
+facts=$(cd "$work" && ANSIBLE_HOME=$work/ansible ANSIBLE_NOCOLOR=1 \
+  ansible localhost -c local -e ansible_python_interpreter=/usr/bin/python3 \
+  -m velkorin.gateway.info -a "port=$work/unit" 2>&1) ||
+  { echo "the installed collection's info module failed: $facts" >&2; exit 1; }
+grep -q '"ip_address": "192.168.0.100"' <<<"$facts" ||
+  { echo "the installed collection's info module said: $facts" >&2; exit 1; }
 echo "velkorin $version installed and working"
