@@ -379,7 +379,7 @@ TEST(CliPorts, ListsThisMachinesPortsInBothForms) {
 TEST(CliAgainstSim, VersionAndHelp) {
   const Outcome version = RunCli({"--version"});
   EXPECT_EQ(version.exit, 0);
-  EXPECT_NE(version.out.find("velkorin-cli 1.2"), std::string::npos);
+  EXPECT_EQ(version.out, "velkorin-cli " VELKORIN_VERSION "\n");
   const Outcome help = RunCli({"--help"});
   EXPECT_EQ(help.exit, 0);
   for (const char* word : {"read", "write", "ports"}) {
