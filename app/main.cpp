@@ -12,7 +12,7 @@
 #include "app/startup.h"
 #include "ports/port_details.h"
 #include "ports/port_list.h"
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 #include "serial/serial_link.h"
 #include "settings/profile_store.h"
 #include "settings/unfinished_writes.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 
 namespace velkorin {
 

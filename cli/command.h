@@ -18,7 +18,7 @@
 #include "cli/unit_job.h"
 #include "protocol/address_checks.h"
 #include "protocol/exchange.h"
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 #include "serial/serial_link.h"
 #include "settings/unfinished_writes.h"
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "protocol/exchange.h"
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 
 namespace velkorin::cli {
 

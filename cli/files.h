@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 
 namespace velkorin::cli {
 

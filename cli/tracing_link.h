@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "protocol/link.h"
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 
 namespace velkorin::cli {
 

@@ -4,7 +4,7 @@
 
 #include "cli/interrupt.h"
 #include "cli/unit_job.h"
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 
 namespace velkorin::cli {
 

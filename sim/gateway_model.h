@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "protocol/gateway_settings.h"
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 
 namespace velkorin {
 

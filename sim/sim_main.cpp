@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 #include "sim/gateway_model.h"
 #include "sim/sim_state.h"
 

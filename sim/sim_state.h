@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "protocol/gateway_settings.h"
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 
 namespace velkorin {
 

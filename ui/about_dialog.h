@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 
 namespace velkorin {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "protocol/messages.h"
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 
 class QCoreApplication;
 class QMessageBox;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 #include "window/dialog_templates.h"
 
 class QDialog;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/win32_text.h"
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 #include "window/dialog_templates.h"
 
 namespace velkorin {

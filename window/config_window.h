@@ -12,7 +12,7 @@
 #include "protocol/gateway_settings.h"
 #include "protocol/link.h"
 #include "protocol/probe.h"
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 #include "settings/profile_store.h"
 #include "settings/unfinished_writes.h"
 #include "window/port_list_rules.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "protocol/messages.h"
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 #include "tests/cli/cli_harness.h"
 #include "tests/support/scratch.h"
 

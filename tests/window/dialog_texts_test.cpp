@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 #include "window/dialog_templates.h"
 
 namespace velkorin {

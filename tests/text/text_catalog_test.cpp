@@ -1,4 +1,4 @@
-#include "protocol/text_catalog.h"
+#include "text/text_catalog.h"
 
 #include <gtest/gtest.h>
 
