@@ -28,6 +28,7 @@ enum ExitCode : int {
   // A report, the station's log or the record of unfinished writes could not be written, or is
   // held by another run.
   kExitRecordFailed = 11,
+  kExitHungUp = 12,  // the device hung up or went away during the exchange (an adapter pulled out)
   kExitInterrupted = 130,  // Ctrl+C or SIGTERM before anything was written
 };
 // diff: 0 when the gateway holds every value, 1 when a write would change something.

@@ -76,6 +76,8 @@ std::string_view ProbeStatusName(ProbeStatus status) {
       return "not opened";
     case ProbeStatus::SendFailed:
       return "send failed";
+    case ProbeStatus::HungUp:
+      return "hung up";
   }
   return "no answer";
 }
@@ -93,6 +95,8 @@ std::string ProbeStatusText(ProbeStatus status) {
       return T(TextId::ScanNotOpened);
     case ProbeStatus::SendFailed:
       return T(TextId::ScanSendFailed);
+    case ProbeStatus::HungUp:
+      return T(TextId::ScanHungUp);
   }
   return T(TextId::ScanNoAnswer);
 }

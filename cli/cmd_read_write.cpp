@@ -77,7 +77,7 @@ int RunDiff(CommandContext& context, const WriteRequest& request) {
   ConsoleView view;
   GatewaySettings current;
   const ExchangeResult r =
-      RunExchangeSteps(*link, request.port, current, view, ReadExchangeSteps(), {});
+      RunExchangeSteps(*link, request.port, current, view, ReadExchangeSteps());
   if (r.outcome != ExchangeOutcome::Done)
     return ReportFailure(r, request.port, json);
   const bool unfinished =

@@ -33,20 +33,12 @@ std::mutex& StderrLock() {
   return lock;
 }
 
-void ConsoleView::ShowMessage(const ExchangeMessage& message) {
-  // With the program's name, as every other line on stderr has it.
-  std::cerr << "velkorin-cli: " << Translate(message.text, TextLanguage()) << '\n' << std::flush;
+void ConsoleView::ShowResult(const ExchangeResult& result) {
+  // With the program's name, as every other line on stderr has it. The port only words the
+  // detail, which is told apart.
+  std::cerr << "velkorin-cli: " << DescribeResult(result, {}, TextLanguage()).message << '\n'
+            << std::flush;
 }
-
-namespace {
-
-std::string Printable(std::string_view bytes) {
-  while (!bytes.empty() && bytes.back() == '\0')
-    bytes.remove_suffix(1);
-  return EscapeBytes(bytes);
-}
-
-}  // namespace
 
 int ExitCodeOf(const UnitReport& report) {
   switch (report.status) {
@@ -69,37 +61,8 @@ int ExitCodeOf(const UnitReport& report) {
 }
 
 std::string Detail(const ExchangeResult& r, const std::string& port) {
-  std::string d;
-  const std::string command = std::string(":") + r.command;
-  const std::string reply = Printable(r.reply);
-  switch (r.outcome) {
-    case ExchangeOutcome::OpenFailed:
-      d = Say(TextId::DetailOpenFailed, {port});
-      break;
-    case ExchangeOutcome::SendFailed:
-      d = Say(TextId::DetailNotSent, {command});
-      break;
-    case ExchangeOutcome::ReceiveFailed:
-      d = reply.empty() ? Say(TextId::DetailNoReply, {command})
-                        : Say(TextId::DetailMalformedReply, {command, reply});
-      break;
-    case ExchangeOutcome::BadData:
-      d = Say(TextId::DetailBadChecksum, {command, reply});
-      break;
-    case ExchangeOutcome::Done:
-      break;
-  }
-  if (r.linkError.code != 0 || !r.linkError.text.empty()) {
-    d += " (" +
-         (r.linkError.code != 0
-              ? Say(TextId::DetailSystemError,
-                    {LinkErrorText(r.linkError, TextLanguage()), std::to_string(r.linkError.code)})
-              : LinkErrorText(r.linkError, TextLanguage())) +
-         ")";
-  }
-  if (const std::string_view hint = FaultHint(r.linkError.fault, TextLanguage()); !hint.empty())
-    d += "; " + std::string(hint);
-  return d;
+  const ResultWords words = DescribeResult(r, port, TextLanguage());
+  return words.hint.empty() ? words.detail : words.detail + "; " + words.hint;
 }
 
 std::string UnitDetail(const UnitReport& report, const std::string& port) {
@@ -122,7 +85,7 @@ std::string JoinCommands(const std::string& accepted) {
 
 OJson FailureJson(const ExchangeResult& r, const std::string& port, int code) {
   OJson j = {{"error", code},
-             {"message", std::string(Translate(FailureMessage(r.outcome), TextLanguage()))},
+             {"message", DescribeResult(r, port, TextLanguage()).message},
              {"command", nullptr},
              {"detail", Detail(r, port)}};
   if (r.command != 0)
@@ -236,8 +199,7 @@ OJson UnitJson(const UnitReport& report, RowResult result, const std::string& po
     j["error"] = ExitCodeOf(report);
     j["message"] = result == RowResult::RecordFailed
                        ? T(TextId::ResultRecordFailed)
-                       : std::string(Translate(FailureMessage(report.failure.outcome),
-                                               TextLanguage()));
+                       : DescribeResult(report.failure, port, TextLanguage()).message;
     j["detail"] = UnitDetail(report, port);
   }
   if (report.status == UnitStatus::Mismatch) {

@@ -77,7 +77,7 @@ class ConsoleView : public ExchangeView {
   void ShowMac(const GatewaySettings&) override {}
   void ShowNetwork(const GatewaySettings&) override {}
   void ShowSerial(const GatewaySettings&) override {}
-  void ShowMessage(const ExchangeMessage& message) override;
+  void ShowResult(const ExchangeResult& result) override;
 };
 
 int ExitCodeOf(const UnitReport& report);

@@ -16,6 +16,8 @@ int ExitCodeFor(ExchangeOutcome outcome, LinkFault fault) {
       return kExitReceiveFailed;
     case ExchangeOutcome::BadData:
       return kExitBadChecksum;
+    case ExchangeOutcome::HungUp:
+      return kExitHungUp;
   }
   return kExitReceiveFailed;
 }

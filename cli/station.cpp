@@ -87,7 +87,7 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
   const auto macStep = ReadExchangeSteps().first(1);
   auto probe = [&]() -> std::optional<std::string> {
     GatewaySettings s;
-    if (RunExchangeSteps(link, setup.port, s, view, macStep, {}).outcome != ExchangeOutcome::Done)
+    if (RunExchangeSteps(link, setup.port, s, view, macStep).outcome != ExchangeOutcome::Done)
       return std::nullopt;
     return FormatMac(s);
   };

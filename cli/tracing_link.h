@@ -7,12 +7,10 @@
 #include <string_view>
 
 #include "protocol/link.h"
-#include "text/text_catalog.h"
+#include "text/result_words.h"
 
 namespace velkorin::cli {
 
-// Printable ASCII as it is; CR, quotes, backslashes and everything else escaped ("\r", "\x1B").
-std::string EscapeBytes(std::string_view bytes);
 
 // Passes every call to `inner`, and tells `out` what goes over the wire: with `frames`, each
 // frame sent and received with a timestamp; with `waits`, a line that says what a long wait is

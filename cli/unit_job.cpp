@@ -11,10 +11,10 @@ class WriteWatcher : public ExchangeView {
   void ShowMac(const GatewaySettings&) override {}
   void ShowNetwork(const GatewaySettings&) override { Take('Y'); }
   void ShowSerial(const GatewaySettings&) override { Take('Z'); }
-  void ShowMessage(const ExchangeMessage& message) override {
-    if (message.outcome == ExchangeOutcome::Done)
+  void ShowResult(const ExchangeResult& result) override {
+    if (result.outcome == ExchangeOutcome::Done)
       Take('S');
-    inner_.ShowMessage(message);
+    inner_.ShowResult(result);
   }
 
  private:
@@ -35,7 +35,7 @@ class Quiet : public ExchangeView {
   void ShowMac(const GatewaySettings&) override {}
   void ShowNetwork(const GatewaySettings&) override {}
   void ShowSerial(const GatewaySettings&) override {}
-  void ShowMessage(const ExchangeMessage& message) override { inner_.ShowMessage(message); }
+  void ShowResult(const ExchangeResult& result) override { inner_.ShowResult(result); }
 
  private:
   ExchangeView& inner_;
@@ -92,7 +92,7 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
   UnitReport report;
   Quiet quiet(view);
   GatewaySettings current;
-  ExchangeResult r = RunExchangeSteps(held, port, current, quiet, ReadExchangeSteps(), {});
+  ExchangeResult r = RunExchangeSteps(held, port, current, quiet, ReadExchangeSteps());
   if (r.outcome != ExchangeOutcome::Done) {
     report.failure = r;
     return report;
@@ -119,7 +119,7 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
   // on its own, so nothing counts as a write in flight until the first write command goes.
   GatewaySettings echoed = report.wanted;
   WriteWatcher watcher(view, hooks, report.accepted);
-  r = RunExchangeSteps(held, port, echoed, watcher, WriteExchangeSteps().first(1), {});
+  r = RunExchangeSteps(held, port, echoed, watcher, WriteExchangeSteps().first(1));
   if (r.outcome != ExchangeOutcome::Done) {
     report.failure = r;
     return report;
@@ -142,7 +142,7 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
     return report;
   }
   r = RunExchangeSteps(held, port, echoed, watcher, WriteExchangeSteps().subspan(1),
-                       kMsgWriteDone);
+                       ExchangeKind::Write);
   const bool saved = r.outcome == ExchangeOutcome::Done;
   // Cleared once saved; also when nothing can have landed, unless an earlier write is still
   // unfinished.
@@ -162,7 +162,7 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
   if (options.readBack) {
     // The MAC was read twice already; the values are what needs checking.
     GatewaySettings readBack = echoed;
-    r = RunExchangeSteps(held, port, readBack, quiet, ReadExchangeSteps().subspan(1), {});
+    r = RunExchangeSteps(held, port, readBack, quiet, ReadExchangeSteps().subspan(1));
     if (r.outcome != ExchangeOutcome::Done) {
       // Written and saved, but not confirmed: the values are live and unchecked.
       report.failure = r;

@@ -65,7 +65,7 @@ class SilentView : public ExchangeView {
   void ShowMac(const GatewaySettings&) override {}
   void ShowNetwork(const GatewaySettings&) override {}
   void ShowSerial(const GatewaySettings&) override {}
-  void ShowMessage(const ExchangeMessage&) override {}
+  void ShowResult(const ExchangeResult&) override {}
 };
 
 // Runs one unit on `port`. Messages of the exchanges go to `view`; decoded blocks are not shown.

@@ -34,11 +34,13 @@ constexpr std::array<ExchangeStep, 4> kWriteSteps{{
     {'S', 200, kAckLength, 200, SaveCommand, nullptr, nullptr},
 }};
 
-// On failure the message comes first, while the port is still held, and the close after it.
-ExchangeResult Fail(Link& link, ExchangeView& view, ExchangeOutcome outcome, char command,
-                    std::string reply) {
-  ExchangeResult result{outcome, command, link.LastError(), std::move(reply)};
-  view.ShowMessage({FailureMessage(outcome), MessageIcon::Error, outcome, result.linkError});
+// On failure the result is shown first, while the port is still held, and the close after it.
+ExchangeResult Fail(Link& link, ExchangeView& view, ExchangeKind kind, ExchangeOutcome outcome,
+                    char command, std::string reply) {
+  ExchangeResult result{kind, outcome, command, link.LastError(), std::move(reply)};
+  if (result.linkError.fault == LinkFault::HungUp)
+    result.outcome = ExchangeOutcome::HungUp;
+  view.ShowResult(result);
   link.Close();
   return result;
 }
@@ -47,11 +49,10 @@ ExchangeResult Fail(Link& link, ExchangeView& view, ExchangeOutcome outcome, cha
 
 ExchangeResult RunExchangeSteps(Link& link, const std::string& portName, GatewaySettings& settings,
                                 ExchangeView& view, std::span<const ExchangeStep> steps,
-                                std::string_view doneMessage) {
+                                ExchangeKind kind) {
   if (!link.Open(portName, kLineSpeed)) {
-    ExchangeResult result{ExchangeOutcome::OpenFailed, 0, link.LastError(), {}};
-    view.ShowMessage(
-        {FailureMessage(result.outcome), MessageIcon::Information, result.outcome, result.linkError});
+    const ExchangeResult result{kind, ExchangeOutcome::OpenFailed, 0, link.LastError(), {}};
+    view.ShowResult(result);
     return result;
   }
   std::array<std::uint8_t, kLongestFrame> buffer{};
@@ -60,7 +61,7 @@ ExchangeResult RunExchangeSteps(Link& link, const std::string& portName, Gateway
     const std::string frame = step.build(settings);
     if (!link.Write(reinterpret_cast<const std::uint8_t*>(frame.data()),
                     static_cast<std::int32_t>(frame.size()), step.drainLimitMs)) {
-      return Fail(link, view, ExchangeOutcome::SendFailed, step.letter, {});
+      return Fail(link, view, kind, ExchangeOutcome::SendFailed, step.letter, {});
     }
     const bool whole = link.Read(buffer.data(), static_cast<std::int32_t>(step.replyLength),
                                  step.firstByteLimitMs);
@@ -68,10 +69,10 @@ ExchangeResult RunExchangeSteps(Link& link, const std::string& portName, Gateway
     const ReplyStatus status =
         whole ? CheckReply(reply, step.replyLength, step.letter) : ReplyStatus::Malformed;
     if (status == ReplyStatus::Malformed) {
-      return Fail(link, view, ExchangeOutcome::ReceiveFailed, step.letter, std::string(reply));
+      return Fail(link, view, kind, ExchangeOutcome::ReceiveFailed, step.letter, std::string(reply));
     }
     if (status == ReplyStatus::BadChecksum) {
-      return Fail(link, view, ExchangeOutcome::BadData, step.letter, std::string(reply));
+      return Fail(link, view, kind, ExchangeOutcome::BadData, step.letter, std::string(reply));
     }
     if (step.decode != nullptr) {
       step.decode(reply, settings);
@@ -79,25 +80,11 @@ ExchangeResult RunExchangeSteps(Link& link, const std::string& portName, Gateway
     }
   }
   link.Close();
-  if (!doneMessage.empty())
-    view.ShowMessage({doneMessage, MessageIcon::Information, ExchangeOutcome::Done, {}});
-  return {};
-}
-
-std::string_view FailureMessage(ExchangeOutcome outcome) {
-  switch (outcome) {
-    case ExchangeOutcome::Done:
-      return {};
-    case ExchangeOutcome::OpenFailed:
-      return kMsgOpenFailed;
-    case ExchangeOutcome::SendFailed:
-      return kMsgSendFailed;
-    case ExchangeOutcome::ReceiveFailed:
-      return kMsgReceiveFailed;
-    case ExchangeOutcome::BadData:
-      return kMsgBadData;
-  }
-  return kMsgReceiveFailed;
+  ExchangeResult done;
+  done.kind = kind;
+  if (kind != ExchangeKind::Steps)
+    view.ShowResult(done);
+  return done;
 }
 
 std::span<const ExchangeStep> ReadExchangeSteps() {
@@ -109,12 +96,12 @@ std::span<const ExchangeStep> WriteExchangeSteps() {
 
 ExchangeResult RunReadExchange(Link& link, const std::string& portName, GatewaySettings& settings,
                                ExchangeView& view) {
-  return RunExchangeSteps(link, portName, settings, view, kReadSteps, kMsgReadDone);
+  return RunExchangeSteps(link, portName, settings, view, kReadSteps, ExchangeKind::Read);
 }
 
 ExchangeResult RunWriteExchange(Link& link, const std::string& portName, GatewaySettings& settings,
                                 ExchangeView& view) {
-  return RunExchangeSteps(link, portName, settings, view, kWriteSteps, kMsgWriteDone);
+  return RunExchangeSteps(link, portName, settings, view, kWriteSteps, ExchangeKind::Write);
 }
 
 bool WriteMayHaveLanded(const ExchangeResult& failure) {

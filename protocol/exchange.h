@@ -8,26 +8,32 @@
 #include "protocol/frames.h"
 #include "protocol/gateway_settings.h"
 #include "protocol/link.h"
-#include "protocol/messages.h"
 
 namespace velkorin {
 
+// What became of an exchange. The outcome follows the link's fault where the fault says more
+// than the step: a device that hangs up (an adapter pulled out) is HungUp whether a command was
+// being sent or a reply awaited.
 enum class ExchangeOutcome {
   Done,
   OpenFailed,     // the port could not be opened
   SendFailed,     // Write failed
   ReceiveFailed,  // Read did not get the whole reply, or the reply was malformed
   BadData,        // the reply's checksum did not match
+  HungUp,         // the device went away or hung up during the exchange
 };
 
-// The one message that ends an exchange: its text and icon as the person sees them, and the
-// outcome it reports, so a front end never has to tell success from failure by the text. The
-// link's error is what the system said about a failure (empty for Done).
-struct ExchangeMessage {
-  std::string_view text;
-  MessageIcon icon = MessageIcon::Information;
+// Which exchange ran, so a front end can word its end: the read and the write each end with
+// their own report; a run of steps that is part of a larger job reports only a failure.
+enum class ExchangeKind { Read, Write, Steps };
+
+// What happened, and nothing a person reads: the front ends word it (text/result_words.h).
+struct ExchangeResult {
+  ExchangeKind kind = ExchangeKind::Steps;
   ExchangeOutcome outcome = ExchangeOutcome::Done;
-  LinkError linkError;
+  char command = 0;     // letter of the failed step; 0 for Done and OpenFailed
+  LinkError linkError;  // what the OS said, taken before the link was closed
+  std::string reply;    // the bytes the failed step received (up to the reply length)
 };
 
 // Where an exchange reports: each decoded block as soon as it is stored, and one message at the
@@ -38,9 +44,9 @@ class ExchangeView {
   virtual void ShowMac(const GatewaySettings& settings) = 0;
   virtual void ShowNetwork(const GatewaySettings& settings) = 0;
   virtual void ShowSerial(const GatewaySettings& settings) = 0;
-  // Blocks until the person has seen it, where there is a person: the link is closed after a
-  // failure message returns and before a success message is shown.
-  virtual void ShowMessage(const ExchangeMessage& message) = 0;
+  // The exchange's end. Blocks until the person has seen it, where there is a person: the link
+  // is closed after a failure returns and before a success is shown.
+  virtual void ShowResult(const ExchangeResult& result) = 0;
 };
 
 inline constexpr std::uint32_t kLineSpeed = 115200;
@@ -60,24 +66,13 @@ struct ExchangeStep {
 std::span<const ExchangeStep> ReadExchangeSteps();
 std::span<const ExchangeStep> WriteExchangeSteps();
 
-// The message an exchange shows for a failure; empty for Done, whose message depends on the
-// exchange.
-std::string_view FailureMessage(ExchangeOutcome outcome);
-
-struct ExchangeResult {
-  ExchangeOutcome outcome = ExchangeOutcome::Done;
-  char command = 0;     // letter of the failed step; 0 for Done and OpenFailed
-  LinkError linkError;  // what the OS said, taken before the link was closed
-  std::string reply;    // the bytes the failed step received (up to the reply length)
-};
-
 // Opens the link on `portName`, runs `steps` in order, stops at the first failure and closes the
-// link on every way out. On failure the message comes first and the close after; on success the
-// close first and then `doneMessage` (none when it is empty, for a caller that goes on to
-// another exchange).
+// link on every way out. On failure the result is shown first and the close comes after; on
+// success the close comes first and then the result, unless `kind` is Steps (a caller that goes
+// on to another exchange).
 ExchangeResult RunExchangeSteps(Link& link, const std::string& portName, GatewaySettings& settings,
                                 ExchangeView& view, std::span<const ExchangeStep> steps,
-                                std::string_view doneMessage);
+                                ExchangeKind kind = ExchangeKind::Steps);
 
 // The read exchange: ":O", ":P", ":Q". Values decoded before a failure stay in `settings`.
 ExchangeResult RunReadExchange(Link& link, const std::string& portName, GatewaySettings& settings,

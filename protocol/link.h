@@ -43,6 +43,8 @@ struct LinkError {
   // For a port another program holds, where the system can tell: that program and its PID.
   std::string holder{};
   long holderPid = 0;
+  // For a failed read: how many bytes did arrive (none means the other end stayed silent).
+  std::int32_t received = 0;
 };
 
 // The serial line as the exchanges see it. SerialLink implements it; tests script it.

@@ -17,7 +17,7 @@ class SilentView final : public ExchangeView {
   void ShowMac(const GatewaySettings&) override {}
   void ShowNetwork(const GatewaySettings&) override {}
   void ShowSerial(const GatewaySettings&) override {}
-  void ShowMessage(const ExchangeMessage&) override {}
+  void ShowResult(const ExchangeResult&) override {}
 };
 
 }  // namespace
@@ -31,7 +31,7 @@ ProbeResult ProbeGateway(Link& link, const std::string& portName, std::uint32_t 
   result.portName = portName;
   SilentView view;
   const ExchangeResult exchange =
-      RunExchangeSteps(link, portName, result.settings, view, steps, {});
+      RunExchangeSteps(link, portName, result.settings, view, steps);
   result.linkError = exchange.linkError;
   switch (exchange.outcome) {
     case ExchangeOutcome::Done:
@@ -43,11 +43,15 @@ ProbeResult ProbeGateway(Link& link, const std::string& portName, std::uint32_t 
     case ExchangeOutcome::SendFailed:
       result.status = ProbeStatus::SendFailed;
       break;
+    case ExchangeOutcome::HungUp:
+      result.status = ProbeStatus::HungUp;
+      break;
     case ExchangeOutcome::ReceiveFailed:
     case ExchangeOutcome::BadData:
-      // The read leaves unfilled bytes zero: a reply that never started is all zeros.
-      result.status = std::all_of(exchange.reply.begin(), exchange.reply.end(),
-                                  [](char c) { return c == '\0'; })
+      // Silence is a reply that timed out before its first byte; anything else that came back
+      // is not a gateway's answer.
+      result.status = exchange.linkError.fault == LinkFault::TimedOut &&
+                              exchange.linkError.received == 0
                           ? ProbeStatus::NoAnswer
                           : ProbeStatus::OtherReply;
       break;

@@ -18,6 +18,7 @@ enum class ProbeStatus {
   OtherReply,  // bytes came back, but not a gateway's reply
   OpenFailed,  // the port could not be opened (held by another program, gone, refused)
   SendFailed,
+  HungUp,      // the device hung up or went away while it was asked
 };
 
 struct ProbeResult {

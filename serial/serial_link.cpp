@@ -110,6 +110,7 @@ bool SerialLink::Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t fi
   for (;;) {
     if (result == ByteRead::Failed) {
       lastError_ = PortError();
+      lastError_.received = static_cast<std::int32_t>(received);
       return false;
     }
     std::uint32_t idleMs = 0;
@@ -133,8 +134,10 @@ bool SerialLink::Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t fi
     const bool complete = received >= wanted;
     // Bytes waiting always win over the time limit.
     if (emptyReads >= 2 && idleMs >= limit && port_->QueuedInput() == 0) {
-      if (!complete)
+      if (!complete) {
         lastError_ = ProgramError(LinkFault::TimedOut, LinkReason::ReplyTimedOut, "the reply did not come in time");
+        lastError_.received = static_cast<std::int32_t>(received);
+      }
       return complete;
     }
     if (complete)

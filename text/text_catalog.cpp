@@ -2,27 +2,26 @@
 
 #include <array>
 
-#include "protocol/messages.h"
 
 namespace velkorin {
 namespace {
 
 // clang-format off
 constexpr CatalogEntry kCatalog[] = {
-    {TextId::OpenFailed, kMsgOpenFailed, "Could not open the serial port."},
-    {TextId::SendFailed, kMsgSendFailed, "Could not send data through the serial port."},
-    {TextId::ReceiveFailed, kMsgReceiveFailed, "Could not receive data from the serial port."},
-    {TextId::BadData, kMsgBadData, "The data received from the serial port is invalid."},
-    {TextId::ReadDone, kMsgReadDone, "The settings were read from the gateway."},
-    {TextId::WriteDone, kMsgWriteDone, "The settings were written to the gateway."},
-    {TextId::EnterIpAddress, kMsgEnterIpAddress, "Enter the IP address."},
-    {TextId::EnterSubnetMask, kMsgEnterSubnetMask, "Enter the subnet mask."},
-    {TextId::EnterGateway, kMsgEnterGateway, "Enter the gateway address."},
-    {TextId::EnterServerIp, kMsgEnterServerIp, "Enter the server IP address."},
-    {TextId::EnterServerPort, kMsgEnterServerPort, "Enter the server port."},
-    {TextId::NoGatewayFound, kMsgNoGatewayFound, "No gateway answered."},
-    {TextId::PortNoteConsole, kPortNoteConsole, "system console"},
-    {TextId::PortNoteAbsent, kPortNoteAbsent, "not connected"},
+    {TextId::OpenFailed, "통신 포트를 여는데 실패했읍니다", "Could not open the serial port."},
+    {TextId::SendFailed, "지정한 통신 포트로 데이터를 송신하는데 실패했읍니다", "Could not send data through the serial port."},
+    {TextId::ReceiveFailed, "지정한 통신 포트로 데이터를 수신하는데 실패했읍니다", "Could not receive data from the serial port."},
+    {TextId::BadData, "지정한 통신 포트로 수신한 데이터가 잘못되었읍니다", "The data received from the serial port is invalid."},
+    {TextId::ReadDone, "성공적으로 설정 정보를 읽었읍니다", "The settings were read from the gateway."},
+    {TextId::WriteDone, "성공적으로 설정 정보를 다운로드하였읍니다", "The settings were written to the gateway."},
+    {TextId::EnterIpAddress, "IP Address를 입력하십시요", "Enter the IP address."},
+    {TextId::EnterSubnetMask, "Subnet Address를 입력하십시요", "Enter the subnet mask."},
+    {TextId::EnterGateway, "Gateway Address를 입력하십시요", "Enter the gateway address."},
+    {TextId::EnterServerIp, "Server IP Address를 입력하십시요", "Enter the server IP address."},
+    {TextId::EnterServerPort, "Server Port를 입력하십시요", "Enter the server port."},
+    {TextId::NoGatewayFound, "응답하는 게이트웨이를 찾지 못했읍니다", "No gateway answered."},
+    {TextId::PortNoteConsole, "시스템 콘솔", "system console"},
+    {TextId::PortNoteAbsent, "연결되지 않음", "not connected"},
     {TextId::ConfigCaption, "RS485 to MODBUS-RTU TCP/IP Client 설정 프로그램 V1.2",
      "RS485 to MODBUS-RTU TCP/IP Client Setup V1.2"},
     {TextId::WriteButton, "설정정보 쓰기", "Write"},
@@ -63,11 +62,6 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::FindingServerAtOwnIp, "Server IP Address {0}은(는) 이 장치 자신의 IP 주소입니다.",
      "The server IP address {0} is the unit's own IP address."},
     {TextId::WriteAnyway, "그래도 쓰시겠습니까?", "Write anyway?"},
-    {TextId::PermissionHint,
-     "이 계정에는 통신 포트를 쓸 권한이 없습니다. 계정을 dialout 그룹에 추가하고 "
-     "(sudo usermod -aG dialout $USER) 다시 로그인하십시오.",
-     "This account may not use serial ports. Add it to the dialout group "
-     "(sudo usermod -aG dialout $USER) and log in again."},
     {TextId::WindowHelpDescription,
      "RS485 to MODBUS-RTU TCP/IP Client Gateway의 설정을 시리얼 포트로 읽고 씁니다.",
      "Reads and writes the configuration of an RS485 to MODBUS-RTU TCP/IP client gateway over a "
@@ -372,6 +366,9 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::CliPortsVerboseFlag, "USB 제조사와 제품 ID, 일련번호, /dev/serial/by-id 링크도 보여 줍니다", "Also the USB vendor and product ids, the serial number and the /dev/serial/by-id link."},
     {TextId::StateBadParity, "parity: none, even, odd 또는 0에서 255 사이의 코드여야 합니다", "parity: expected none, even, odd or a code from 0 to 255"},
     {TextId::SimStateFolderMissing, "{0} 폴더가 없습니다", "the folder {0} does not exist"},
+    {TextId::HungUp, "통신 포트의 장치가 연결을 끊었습니다", "The device on the serial port hung up or was unplugged."},
+    {TextId::DetailHungUp, "{0}: 장치가 연결을 끊었습니다 (어댑터가 뽑혔을 수 있습니다)", "{0}: the device hung up (an adapter pulled out?)"},
+    {TextId::ScanHungUp, "장치가 연결을 끊음", "hung up"},
 };
 // clang-format on
 

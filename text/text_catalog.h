@@ -67,7 +67,6 @@ enum class TextId {
   FindingServerAtOwnIp,
   WriteAnyway,
   // The desktop program's own: its help, its refusals, and the way to a port's permission.
-  PermissionHint,
   WindowHelpDescription,
   WindowHelpPort,
   WindowHelpLang,
@@ -324,6 +323,9 @@ enum class TextId {
   CliPortsVerboseFlag,
   StateBadParity,
   SimStateFolderMissing,
+  HungUp,
+  DetailHungUp,
+  ScanHungUp,
   // Not a text: how many there are. New ids go above it.
   Count,
 };

@@ -15,7 +15,7 @@
 #include <atomic>
 #include <thread>
 
-#include "protocol/messages.h"
+#include "text/result_words.h"
 #include "ui/about_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/ip_address_edit.h"
@@ -85,8 +85,8 @@ class GuiThreadView final : public ExchangeView {
   void ShowSerial(const GatewaySettings& s) override {
     Call([&] { dialog_.ShowSerial(s); });
   }
-  void ShowMessage(const ExchangeMessage& message) override {
-    Call([&] { dialog_.ShowMessage(message); });
+  void ShowResult(const ExchangeResult& result) override {
+    Call([&] { dialog_.ShowResult(result); });
   }
 
  private:
@@ -137,7 +137,6 @@ ConfigDialog::ConfigDialog(ProfileStore& store, std::vector<std::string> portNam
 
   setWindowIcon(AppIcon());
   // Shown with a refused permission: the way to get it on this system.
-  rules_.SetPermissionHint(std::string(velkorin::Text(TextId::PermissionHint, language)));
   rules_.SetConsolePorts(ConsolePortNames());
   rules_.FillControls();
   FindItem(*this, kWriteButton)->setFocus(Qt::OtherFocusReason);

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-#include "protocol/messages.h"
+#include "text/result_words.h"
 #include "text/text_catalog.h"
 
 class QCoreApplication;

@@ -55,8 +55,8 @@ class PostedView final : public ExchangeView {
   void ShowSerial(const GatewaySettings& s) override {
     Call([&] { rules_.ShowSerial(s); });
   }
-  void ShowMessage(const ExchangeMessage& message) override {
-    Call([&] { rules_.ShowMessage(message); });
+  void ShowResult(const ExchangeResult& result) override {
+    Call([&] { rules_.ShowResult(result); });
   }
 
  private:

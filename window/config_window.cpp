@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "protocol/messages.h"
+#include "text/result_words.h"
 #include "settings/settings.h"
 #include "window/control_values.h"
 #include "window/dialog_templates.h"
@@ -98,18 +98,6 @@ int MatchingEntry(const WindowView& view, int id, std::string_view text) {
   return prefix;
 }
 
-std::string DescribeLinkError(const LinkError& error, std::string_view permissionHint,
-                              Language language) {
-  std::string detail = LinkErrorText(error, language);
-  const bool refused = error.fault == LinkFault::PermissionDenied;
-  if (refused && !permissionHint.empty()) {
-    if (!detail.empty())
-      detail += "\n\n";
-    detail += permissionHint;
-  }
-  return std::string(TrimBlanks(detail));
-}
-
 ConfigWindow::ConfigWindow(WindowView& view, ProfileStore& store,
                            std::vector<std::string> portNames, std::string requestedPort)
     : view_(view),
@@ -125,7 +113,7 @@ void ConfigWindow::FillControls() {
   for (std::size_t i = 0; i < portNames_.size(); ++i) {
     view_.AddString(kPortList, portNames_[i]);
     if (IsConsole(portNames_[i]))
-      view_.SetEntryNote(kPortList, static_cast<int>(i), Translate(kPortNoteConsole, language_));
+      view_.SetEntryNote(kPortList, static_cast<int>(i), Text(TextId::PortNoteConsole, language_));
   }
   // A port saved last time that is not here now (an adapter unplugged, a terminal gone) stays
   // the choice: listed as not connected, selected, saved again on the way out, and taken when
@@ -201,7 +189,7 @@ void ConfigWindow::SelectPortOrFirst(std::string_view name, bool consoleAllowed)
 int ConfigWindow::AddAbsentPort(const std::string& name) {
   const int index = view_.Count(kPortList);
   view_.AddString(kPortList, name);
-  view_.SetEntryNote(kPortList, index, Translate(kPortNoteAbsent, language_));
+  view_.SetEntryNote(kPortList, index, Text(TextId::PortNoteAbsent, language_));
   return index;
 }
 
@@ -219,8 +207,8 @@ void ConfigWindow::PortsChanged(const std::vector<PortEntry>& entries) {
     view_.AddString(kPortList, entry.name);
     std::string note = entry.note;
     if (entry.console)
-      note = note.empty() ? std::string(Translate(kPortNoteConsole, language_))
-                          : note + " - " + std::string(Translate(kPortNoteConsole, language_));
+      note = note.empty() ? std::string(Text(TextId::PortNoteConsole, language_))
+                          : note + " - " + std::string(Text(TextId::PortNoteConsole, language_));
     if (!note.empty())
       view_.SetEntryNote(kPortList, index, note);
     if (chosenIndex < 0 && !chosen.empty() && SameLetters(entry.name, chosen))
@@ -261,11 +249,11 @@ void ConfigWindow::ControlsToSettings() {
 }
 
 bool ConfigWindow::ValidateAddressInputs() {
-  static constexpr std::array<std::string_view, 4> kMessages{
-      kMsgEnterIpAddress, kMsgEnterSubnetMask, kMsgEnterGateway, kMsgEnterServerIp};
+  static constexpr std::array<TextId, 4> kMessages{
+      TextId::EnterIpAddress, TextId::EnterSubnetMask, TextId::EnterGateway, TextId::EnterServerIp};
   for (std::size_t i = 0; i < kAddressIds.size(); ++i) {
     if (view_.FilledFields(kAddressIds[i]) != 4) {
-      view_.ShowMessageBox(Translate(kMessages[i], language_), MessageIcon::Information, {});
+      view_.ShowMessageBox(Text(kMessages[i], language_), MessageIcon::Information, {});
       return false;
     }
   }
@@ -273,7 +261,7 @@ bool ConfigWindow::ValidateAddressInputs() {
   // 16 bits, a port nobody asked for.
   if (!IsServerPortUsable(view_.Text(kServerPortEdit))) {
     // The message, then what the field takes: a port out of range reads as a missing one.
-    view_.ShowMessageBox(std::string(Translate(kMsgEnterServerPort, language_)) + "\n\n" +
+    view_.ShowMessageBox(std::string(Text(TextId::EnterServerPort, language_)) + "\n\n" +
                              std::string(Text(TextId::ServerPortRange, language_)),
                          MessageIcon::Information, {});
     return false;
@@ -386,7 +374,7 @@ class RecordingWrite : public ExchangeView, public Link {
   }
   void ShowNetwork(const GatewaySettings& settings) override { reports_.ShowNetwork(settings); }
   void ShowSerial(const GatewaySettings& settings) override { reports_.ShowSerial(settings); }
-  void ShowMessage(const ExchangeMessage& message) override { reports_.ShowMessage(message); }
+  void ShowResult(const ExchangeResult& result) override { reports_.ShowResult(result); }
 
   bool Open(const std::string& portName, std::uint32_t speed) override {
     return link_.Open(portName, speed);
@@ -485,7 +473,7 @@ bool ConfigWindow::FinishScan(const std::vector<ProbeResult>& results) {
       }
     }
   }
-  view_.ShowMessageBox(Translate(kMsgNoGatewayFound, language_), MessageIcon::Information, {});
+  view_.ShowMessageBox(Text(TextId::NoGatewayFound, language_), MessageIcon::Information, {});
   return false;
 }
 
@@ -537,15 +525,15 @@ void ConfigWindow::ShowSerial(const GatewaySettings& settings) {
   SelectOrAdd(view_, kMbtAduIdList, std::to_string(settings.mbtAduId));
 }
 
-void ConfigWindow::ShowMessage(const ExchangeMessage& message) {
-  const std::string detail = message.outcome == ExchangeOutcome::Done
-                                 ? std::string()
-                                 : DescribeLinkError(message.linkError, permissionHint_, language_);
+void ConfigWindow::ShowResult(const ExchangeResult& result) {
+  const ResultWords words = DescribeResult(result, selectedPortName_, language_);
+  const std::string detail =
+      words.hint.empty() ? words.detail : words.detail + "\n\n" + words.hint;
   // The box takes input while the exchange waits for it; the busy cursor would say otherwise.
   const bool busy = IsBusy();
   if (busy)
     view_.SetBusy(false);
-  view_.ShowMessageBox(Translate(message.text, language_), message.icon, detail);
+  view_.ShowMessageBox(words.message, words.icon, detail);
   if (busy)
     view_.SetBusy(true);
 }

@@ -12,6 +12,7 @@
 #include "protocol/gateway_settings.h"
 #include "protocol/link.h"
 #include "protocol/probe.h"
+#include "text/result_words.h"
 #include "text/text_catalog.h"
 #include "settings/profile_store.h"
 #include "settings/unfinished_writes.h"
@@ -110,14 +111,12 @@ class ConfigWindow : public ExchangeView {
   void ShowMac(const GatewaySettings& settings) override;
   void ShowNetwork(const GatewaySettings& settings) override;
   void ShowSerial(const GatewaySettings& settings) override;
-  void ShowMessage(const ExchangeMessage& message) override;
+  void ShowResult(const ExchangeResult& result) override;
 
   // The language of every text the window shows from here on; Korean until set.
   void SetLanguage(Language language) { language_ = language; }
   Language TextLanguage() const { return language_; }
 
-  // Shown with a refused permission: how to get it, on this system.
-  void SetPermissionHint(std::string hint) { permissionHint_ = std::move(hint); }
 
  private:
   std::optional<ExchangeJob> Begin(bool write);
@@ -134,7 +133,6 @@ class ConfigWindow : public ExchangeView {
   GatewaySettings settings_;
   std::string selectedPortName_;
   WindowState state_ = WindowState::Idle;
-  std::string permissionHint_;
   std::vector<std::string> consolePorts_;
   Language language_ = Language::Korean;
   // A read (or a write) has come back from a gateway in this run: the controls hold its values.
@@ -156,9 +154,5 @@ int MatchingEntry(const WindowView& view, int id, std::string_view text);
 // (the subnet as network/prefix, the IP's own subnet as IP/prefix).
 std::string DescribeAddressFinding(const AddressFinding& finding, const GatewaySettings& settings,
                                    Language language);
-
-// What the system said about a failed exchange, for the detail of its message box.
-std::string DescribeLinkError(const LinkError& error, std::string_view permissionHint,
-                              Language language);
 
 }  // namespace velkorin

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/messages.h"
+#include "text/result_words.h"
 
 namespace velkorin {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/messages.h"
+#include "text/result_words.h"
 #include "text/text_catalog.h"
 #include "tests/cli/cli_harness.h"
 #include "tests/support/scratch.h"
@@ -49,7 +49,7 @@ TEST(CliAgainstSim, ReadPrintsEveryValueWithItsLabelInTheLanguage) {
             "패러티 비트: 없음 (None Parity)\n"
             "타임아웃: 300 msec\n"
             "RS485 국번: 1\n");
-  EXPECT_NE(o.err.find(kMsgReadDone), std::string::npos);
+  EXPECT_NE(o.err.find(Text(TextId::ReadDone, Language::Korean)), std::string::npos);
 }
 
 // English from --lang or from the environment; the JSON stays the same in every language.
@@ -148,7 +148,7 @@ TEST(CliAgainstSim, WriteChangesOnlyTheGivenValuesAndTheGatewaySavesThem) {
   EXPECT_EQ(echoed["ipAddress"], "10.1.2.30");
   EXPECT_EQ(echoed["serverPort"], 5020);
   EXPECT_EQ(echoed["mac"], "00-1A-2B-3C-4D-5E");
-  EXPECT_NE(o.err.find(kMsgWriteDone), std::string::npos);
+  EXPECT_NE(o.err.find(Text(TextId::WriteDone, Language::Korean)), std::string::npos);
 
   const Json state = ReadJsonFile(dir / "gateway.json");
   ASSERT_FALSE(state.is_discarded());
@@ -219,19 +219,19 @@ TEST(CliAgainstSim, FailuresGiveTheirMessageDetailAndExitCode) {
     std::vector<std::string> accepted = {};  // for a write stopped part-way (exit 8)
   };
   const std::vector<Case> cases = {
-      {"silent", {"--fault", "P:silent"}, {"read"}, 5, kMsgReceiveFailed, ":P"},
-      {"badsum", {"--fault", "Q:badsum"}, {"read"}, 6, kMsgBadData, ":Q"},
-      {"wrongletter", {"--fault", "O:wrongletter"}, {"read"}, 5, kMsgReceiveFailed, ":O"},
-      {"truncate", {"--fault", "Q:truncate:10"}, {"read"}, 5, kMsgReceiveFailed, ":Q"},
+      {"silent", {"--fault", "P:silent"}, {"read"}, 5, Text(TextId::ReceiveFailed, Language::Korean), ":P"},
+      {"badsum", {"--fault", "Q:badsum"}, {"read"}, 6, Text(TextId::BadData, Language::Korean), ":Q"},
+      {"wrongletter", {"--fault", "O:wrongletter"}, {"read"}, 5, Text(TextId::ReceiveFailed, Language::Korean), ":O"},
+      {"truncate", {"--fault", "Q:truncate:10"}, {"read"}, 5, Text(TextId::ReceiveFailed, Language::Korean), ":Q"},
       // A surplus byte after the MAC block shifts the next reply by one.
-      {"surplus", {"--fault", "O:surplus:1"}, {"read"}, 5, kMsgReceiveFailed, ":P"},
-      {"lower", {"--fault", "O:lower", "--fault", "P:lower"}, {"read"}, 0, kMsgReadDone, nullptr},
+      {"surplus", {"--fault", "O:surplus:1"}, {"read"}, 5, Text(TextId::ReceiveFailed, Language::Korean), ":P"},
+      {"lower", {"--fault", "O:lower", "--fault", "P:lower"}, {"read"}, 0, Text(TextId::ReadDone, Language::Korean), nullptr},
       // The gateway took ":Y" (and echoed it badly): its new values may be live.
       {"write, badsum on the echo",
        {"--fault", "Y:badsum"},
        {"write", "--baud", "9600"},
        8,
-       kMsgBadData,
+       Text(TextId::BadData, Language::Korean),
        ":Y"},
       // A gateway that could not save does not acknowledge ":S"; both blocks are live.
       // Its state's folder is taken away once it has started.
@@ -239,21 +239,21 @@ TEST(CliAgainstSim, FailuresGiveTheirMessageDetailAndExitCode) {
        {"--state", dir / "vanishing/state.json"},
        {"write", "--baud", "9600"},
        8,
-       kMsgReceiveFailed,
+       Text(TextId::ReceiveFailed, Language::Korean),
        ":S",
        {":Y", ":Z"}},
       {"write, no answer to the save",
        {"--fault", "S:silent"},
        {"write", "--ip", "10.9.9.9"},
        8,
-       kMsgReceiveFailed,
+       Text(TextId::ReceiveFailed, Language::Korean),
        ":S",
        {":Y", ":Z"}},
       {"write, no echo of the serial block",
        {"--fault", "Z:silent"},
        {"write", "--ip", "10.9.9.9"},
        8,
-       kMsgReceiveFailed,
+       Text(TextId::ReceiveFailed, Language::Korean),
        ":Z",
        {":Y"}},
       // Nothing of the write was sent: the gateway is as it was.
@@ -261,14 +261,14 @@ TEST(CliAgainstSim, FailuresGiveTheirMessageDetailAndExitCode) {
        {"--fault", "P:silent"},
        {"write", "--ip", "10.9.9.9"},
        5,
-       kMsgReceiveFailed,
+       Text(TextId::ReceiveFailed, Language::Korean),
        ":P"},
       // The gateway echoes odd parity for the even parity it was sent.
       {"write, differing echo",
        {"--fault", "Z:parity:02"},
        {"write", "--parity", "even"},
        7,
-       kMsgWriteDone,
+       Text(TextId::WriteDone, Language::Korean),
        nullptr},
   };
   // The slow cases wait out the reply time limit (about 4 s); run them all side by side.
@@ -322,7 +322,7 @@ TEST(CliAgainstSim, APortThatCannotBeOpened) {
   for (const std::string& port : {dir / "missing", dir / "regular-file"}) {
     const Outcome o = RunCli({"read", "--port", port, "--json"});
     EXPECT_EQ(o.exit, 3) << port;
-    EXPECT_NE(o.err.find(kMsgOpenFailed), std::string::npos);
+    EXPECT_NE(o.err.find(Text(TextId::OpenFailed, Language::Korean)), std::string::npos);
     EXPECT_NE(o.err.find(Korean(TextId::DetailLine, {Korean(TextId::DetailOpenFailed, {port})})),
               std::string::npos)
         << o.err;

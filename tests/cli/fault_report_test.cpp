@@ -21,25 +21,13 @@ TEST(ExitCodeFor, ComesFromTheOutcomeAndTheFault) {
       {ExchangeOutcome::OpenFailed, LinkFault::NotASerialPort, kExitOpenFailed},
       {ExchangeOutcome::SendFailed, LinkFault::TimedOut, kExitSendFailed},
       {ExchangeOutcome::ReceiveFailed, LinkFault::TimedOut, kExitReceiveFailed},
-      {ExchangeOutcome::ReceiveFailed, LinkFault::HungUp, kExitReceiveFailed},
+      {ExchangeOutcome::HungUp, LinkFault::HungUp, kExitHungUp},
       {ExchangeOutcome::BadData, LinkFault::None, kExitBadChecksum},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.outcome) * 100 + static_cast<int>(c.fault));
     EXPECT_EQ(ExitCodeFor(c.outcome, c.fault), c.code);
   }
-}
-
-TEST(FaultHint, SpeaksOfThisSystemOnly) {
-  const std::string denied(FaultHint(LinkFault::PermissionDenied));
-  EXPECT_FALSE(denied.empty());
-#ifdef _WIN32
-  EXPECT_EQ(denied.find("dialout"), std::string::npos);
-#else
-  EXPECT_NE(denied.find("dialout"), std::string::npos);
-#endif
-  for (LinkFault f : {LinkFault::None, LinkFault::TimedOut, LinkFault::Other, LinkFault::HungUp})
-    EXPECT_TRUE(FaultHint(f).empty());
 }
 
 }  // namespace

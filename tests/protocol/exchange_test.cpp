@@ -23,6 +23,7 @@ class ScriptedLink : public Link {
 
   bool openSucceeds = true;
   int failWriteAt = -1;              // index of the Write call that fails
+  bool hangUp = false;               // the failing Write or Read fails as the device hanging up
   std::vector<std::string> replies;  // one per Read; shorter than asked means a short read
   std::vector<std::string> written;
   std::vector<std::uint32_t> drainLimits, firstByteLimits;
@@ -30,35 +31,44 @@ class ScriptedLink : public Link {
   bool Open(const std::string& name, std::uint32_t speed) override {
     log_.push_back("open " + name + " " + std::to_string(speed));
     open_ = openSucceeds;
+    error_ = open_ ? LinkError{} : LinkError{5, "Input/output error", LinkFault::HungUp};
     return open_;
   }
   bool Write(const std::uint8_t* data, std::int32_t length, std::uint32_t drain) override {
     written.emplace_back(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
     drainLimits.push_back(drain);
     log_.push_back("write " + written.back().substr(0, 2));
-    return static_cast<int>(written.size()) - 1 != failWriteAt;
+    if (static_cast<int>(written.size()) - 1 != failWriteAt)
+      return true;
+    error_ = hangUp ? LinkError{5, "Input/output error", LinkFault::HungUp}
+                    : LinkError{0, "the output did not leave the port in time", LinkFault::TimedOut};
+    return false;
   }
   bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t firstByteLimit) override {
     firstByteLimits.push_back(firstByteLimit);
     log_.push_back("read " + std::to_string(count));
     // The exchange must hand over a cleared buffer each time.
     EXPECT_TRUE(std::all_of(buffer, buffer + count, [](std::uint8_t b) { return b == 0; }));
-    if (reads_ >= replies.size())
-      return false;
-    const std::string& r = replies[reads_++];
+    const std::string r = reads_ < replies.size() ? replies[reads_++] : std::string();
     const std::size_t n = std::min(r.size(), static_cast<std::size_t>(count));
     std::memcpy(buffer, r.data(), n);
-    return n == static_cast<std::size_t>(count);
+    if (n == static_cast<std::size_t>(count))
+      return true;
+    error_ = hangUp ? LinkError{5, "Input/output error", LinkFault::HungUp}
+                    : LinkError{0, "the reply did not come in time", LinkFault::TimedOut};
+    error_.received = static_cast<std::int32_t>(n);
+    return false;
   }
   void Close() override {
     log_.push_back("close");
     open_ = false;
   }
   bool IsOpen() const override { return open_; }
-  LinkError LastError() const override { return {5, "Input/output error", LinkFault::HungUp}; }
+  LinkError LastError() const override { return error_; }
 
  private:
   Log& log_;
+  LinkError error_;
   bool open_ = false;
   std::size_t reads_ = 0;
 };
@@ -69,18 +79,20 @@ class RecordingView : public ExchangeView {
   void ShowMac(const GatewaySettings&) override { log_.push_back("show mac"); }
   void ShowNetwork(const GatewaySettings&) override { log_.push_back("show network"); }
   void ShowSerial(const GatewaySettings&) override { log_.push_back("show serial"); }
-  void ShowMessage(const ExchangeMessage& message) override {
-    log_.push_back(std::string("message ") +
-                   (message.icon == MessageIcon::Error ? "error " : "info ") +
-                   std::string(message.text));
+  void ShowResult(const ExchangeResult& result) override {
+    static constexpr const char* kKinds[] = {"read", "write", "steps"};
+    static constexpr const char* kOutcomes[] = {"done", "open failed", "send failed",
+                                                "receive failed", "bad data", "hung up"};
+    log_.push_back(std::string("result ") + kKinds[static_cast<int>(result.kind)] + " " +
+                   kOutcomes[static_cast<int>(result.outcome)]);
   }
 
  private:
   Log& log_;
 };
 
-std::string Msg(const char* icon, std::string_view text) {
-  return std::string("message ") + icon + " " + std::string(text);
+std::string Result(const char* kind, const char* outcome) {
+  return std::string("result ") + kind + " " + outcome;
 }
 
 TEST(ReadExchange, SuccessShowsEachBlockThenClosesThenReports) {
@@ -95,7 +107,7 @@ TEST(ReadExchange, SuccessShowsEachBlockThenClosesThenReports) {
   EXPECT_EQ(s, dev);
   EXPECT_EQ(log, (Log{"open COM1 115200", "write :O", "read 17", "show mac", "write :P", "read 41",
                       "show network", "write :Q", "read 23", "show serial", "close",
-                      Msg("info", kMsgReadDone)}));
+                      Result("read", "done")}));
   EXPECT_EQ(link.written, (std::vector<std::string>{":O4F\r", ":P50\r", ":Q51\r"}));
   EXPECT_EQ(link.drainLimits, (std::vector<std::uint32_t>{200, 200, 200}));
   EXPECT_EQ(link.firstByteLimits, (std::vector<std::uint32_t>{1000, 1000, 1000}));
@@ -119,7 +131,7 @@ TEST(WriteExchange, SendsTheRecordAndTakesTheEcho) {
                                                     BuildSerialCommand(toSend), ":S53\r"}));
   EXPECT_EQ(link.drainLimits, (std::vector<std::uint32_t>{200, 500, 500, 200}));
   EXPECT_EQ(link.firstByteLimits, (std::vector<std::uint32_t>{1000, 1000, 2000, 200}));
-  EXPECT_EQ(log.back(), Msg("info", kMsgWriteDone));
+  EXPECT_EQ(log.back(), Result("write", "done"));
   EXPECT_EQ(log[log.size() - 2], "close");
 }
 
@@ -135,12 +147,12 @@ TEST(Exchanges, OpenFailureIsInformationAndHoldsNoPort) {
     EXPECT_EQ(r.outcome, ExchangeOutcome::OpenFailed);
     EXPECT_EQ(r.linkError.code, 5);
     EXPECT_EQ(r.linkError.fault, LinkFault::HungUp);
-    EXPECT_EQ(log, (Log{"open  115200", Msg("info", kMsgOpenFailed)}));
+    EXPECT_EQ(log, (Log{"open  115200", Result(write ? "write" : "read", "open failed")}));
     EXPECT_EQ(s, SampleSettings());
   }
 }
 
-enum class Fault { Send, NoReply, ShortReply, Malformed, BadChecksum };
+enum class Fault { Send, NoReply, ShortReply, Malformed, BadChecksum, HangUpSending, HangUpWaiting };
 
 // Walks every failure at every step of both exchanges.
 TEST(Exchanges, EveryFailureAtEveryStep) {
@@ -148,8 +160,8 @@ TEST(Exchanges, EveryFailureAtEveryStep) {
   for (bool write : {false, true}) {
     const auto steps = write ? WriteExchangeSteps() : ReadExchangeSteps();
     for (std::size_t at = 0; at < steps.size(); ++at) {
-      for (Fault fault :
-           {Fault::Send, Fault::NoReply, Fault::ShortReply, Fault::Malformed, Fault::BadChecksum}) {
+      for (Fault fault : {Fault::Send, Fault::NoReply, Fault::ShortReply, Fault::Malformed,
+                          Fault::BadChecksum, Fault::HangUpSending, Fault::HangUpWaiting}) {
         const char letter = steps[at].letter;
         if (fault == Fault::BadChecksum && letter == 'S')
           continue;  // its sum is not examined
@@ -166,6 +178,14 @@ TEST(Exchanges, EveryFailureAtEveryStep) {
         switch (fault) {
           case Fault::Send:
             link.failWriteAt = static_cast<int>(at);
+            break;
+          case Fault::HangUpSending:
+            link.failWriteAt = static_cast<int>(at);
+            link.hangUp = true;
+            break;
+          case Fault::HangUpWaiting:
+            link.hangUp = true;
+            link.replies.push_back(bad.substr(0, 3));
             break;
           case Fault::NoReply:
             break;
@@ -186,16 +206,21 @@ TEST(Exchanges, EveryFailureAtEveryStep) {
         GatewaySettings s = before;
         const ExchangeResult r = write ? RunWriteExchange(link, "COM3", s, view)
                                        : RunReadExchange(link, "COM3", s, view);
-        const std::string_view text = fault == Fault::Send          ? kMsgSendFailed
-                                      : fault == Fault::BadChecksum ? kMsgBadData
-                                                                    : kMsgReceiveFailed;
+        // A hang-up is told as one whichever step met it; the rest by the step that failed.
+        const bool hungUp = fault == Fault::HangUpSending || fault == Fault::HangUpWaiting;
+        const char* outcome = hungUp                        ? "hung up"
+                              : fault == Fault::Send        ? "send failed"
+                              : fault == Fault::BadChecksum ? "bad data"
+                                                            : "receive failed";
         EXPECT_EQ(r.command, letter);
-        EXPECT_EQ(r.outcome, fault == Fault::Send          ? ExchangeOutcome::SendFailed
+        EXPECT_EQ(r.outcome, hungUp                        ? ExchangeOutcome::HungUp
+                             : fault == Fault::Send        ? ExchangeOutcome::SendFailed
                              : fault == Fault::BadChecksum ? ExchangeOutcome::BadData
                                                            : ExchangeOutcome::ReceiveFailed);
-        // Message while the port is held, close after, nothing else.
+        EXPECT_EQ(r.kind, write ? ExchangeKind::Write : ExchangeKind::Read);
+        // The result while the port is held, close after, nothing else.
         ASSERT_GE(log.size(), 2u);
-        EXPECT_EQ(log[log.size() - 2], Msg("error", text));
+        EXPECT_EQ(log[log.size() - 2], Result(write ? "write" : "read", outcome));
         EXPECT_EQ(log.back(), "close");
         EXPECT_EQ(std::count(log.begin(), log.end(), "close"), 1);
         EXPECT_FALSE(link.IsOpen());

@@ -24,9 +24,9 @@ class RecordingView : public ExchangeView {
   void ShowMac(const GatewaySettings&) override { shown.push_back("mac"); }
   void ShowNetwork(const GatewaySettings&) override { shown.push_back("network"); }
   void ShowSerial(const GatewaySettings&) override { shown.push_back("serial"); }
-  void ShowMessage(const ExchangeMessage& m) override { message = m.text; }
+  void ShowResult(const ExchangeResult& r) override { ended.push_back(r.kind); }
   std::vector<std::string> shown;
-  std::string message;
+  std::vector<ExchangeKind> ended;
 };
 
 // What the simulator holds when it starts without a state file.
@@ -56,7 +56,7 @@ TEST_F(WineSerial, ReadExchangeRoundTrip) {
     EXPECT_EQ(result.outcome, ExchangeOutcome::Done)
         << result.command << " " << result.linkError.text;
     EXPECT_EQ(view.shown, (std::vector<std::string>{"mac", "network", "serial"}));
-    EXPECT_EQ(view.message, kMsgReadDone);
+    EXPECT_EQ(view.ended, std::vector<ExchangeKind>{ExchangeKind::Read});
     EXPECT_EQ(settings, SimDefaults());
     EXPECT_FALSE(link.IsOpen());
   }
@@ -72,7 +72,7 @@ TEST_F(WineSerial, WriteExchangeRoundTrip) {
   const ExchangeResult result = RunWriteExchange(link, PortName(), settings, view);
   EXPECT_EQ(result.outcome, ExchangeOutcome::Done)
       << result.command << " " << result.linkError.text;
-  EXPECT_EQ(view.message, kMsgWriteDone);
+  EXPECT_EQ(view.ended, std::vector<ExchangeKind>{ExchangeKind::Write});
   EXPECT_EQ(settings.serverPort, 1502);
   EXPECT_EQ(settings.baudRate, 115200u);
   EXPECT_EQ(settings.parity, 2);

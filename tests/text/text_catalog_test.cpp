@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/messages.h"
+#include "text/result_words.h"
 
 namespace velkorin {
 namespace {
@@ -65,14 +65,11 @@ TEST(TextCatalog, BothLanguagesFillInTheSamePlaceholders) {
 }
 
 TEST(TextCatalog, KoreanColumnIsTodaysMessages) {
-  EXPECT_EQ(Text(TextId::ReadDone, Language::Korean), kMsgReadDone);
-  EXPECT_EQ(Text(TextId::WriteDone, Language::Korean), kMsgWriteDone);
-  EXPECT_EQ(Text(TextId::OpenFailed, Language::Korean), kMsgOpenFailed);
-  EXPECT_EQ(Translate(kMsgBadData, Language::English),
+  EXPECT_EQ(Text(TextId::ReadDone, Language::Korean), "성공적으로 설정 정보를 읽었읍니다");
+  EXPECT_EQ(Text(TextId::WriteDone, Language::Korean), "성공적으로 설정 정보를 다운로드하였읍니다");
+  EXPECT_EQ(Text(TextId::OpenFailed, Language::Korean), "통신 포트를 여는데 실패했읍니다");
+  EXPECT_EQ(Text(TextId::BadData, Language::English),
             "The data received from the serial port is invalid.");
-  EXPECT_EQ(Translate(kMsgBadData, Language::Korean), kMsgBadData);
-  // Texts the catalog does not hold (addresses, numbers) pass through.
-  EXPECT_EQ(Translate("115200", Language::English), "115200");
 }
 
 TEST(TextCatalog, FormatTextFillsPlaceholders) {

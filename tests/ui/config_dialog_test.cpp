@@ -464,9 +464,9 @@ TEST_P(WriteRefusedTest, ShowsTheFirstMissingInputAndOpensNoPort) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   // The server port's message goes on to say what the field takes.
   const std::string expected =
-      GetParam().message == kMsgEnterServerPort
-          ? std::string(kMsgEnterServerPort) + "\n\n" +
-                std::string(Text(TextId::ServerPortRange, Language::Korean))
+      GetParam().message == velkorin::Text(TextId::EnterServerPort, Language::Korean)
+          ? std::string(velkorin::Text(TextId::EnterServerPort, Language::Korean)) + "\n\n" +
+                std::string(velkorin::Text(TextId::ServerPortRange, Language::Korean))
           : std::string(GetParam().message);
   EXPECT_EQ(boxes.boxes[0].text, Q(expected));
   EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Information);
@@ -488,46 +488,46 @@ INSTANTIATE_TEST_SUITE_P(
                     [](ConfigDialog& d) {
                       ThreeFields(qobject_cast<IpAddressEdit*>(FindItem(d, kIpAddressCtrl)));
                     },
-                    kMsgEnterIpAddress},
+                    velkorin::Text(TextId::EnterIpAddress, Language::Korean)},
         RefusalCase{"subnetThreeFields",
                     [](ConfigDialog& d) {
                       ThreeFields(qobject_cast<IpAddressEdit*>(FindItem(d, kSubnetMaskCtrl)));
                     },
-                    kMsgEnterSubnetMask},
+                    velkorin::Text(TextId::EnterSubnetMask, Language::Korean)},
         RefusalCase{
             "gatewayBlank",
             [](ConfigDialog& d) {
               qobject_cast<IpAddressEdit*>(FindItem(d, kGatewayAddressCtrl))->ClearAddress();
             },
-            kMsgEnterGateway},
+            velkorin::Text(TextId::EnterGateway, Language::Korean)},
         RefusalCase{"serverIpOneField",
                     [](ConfigDialog& d) {
                       auto* e = qobject_cast<IpAddressEdit*>(FindItem(d, kServerIpAddressCtrl));
                       e->ClearAddress();
                       e->Field(0)->setText("10");
                     },
-                    kMsgEnterServerIp},
+                    velkorin::Text(TextId::EnterServerIp, Language::Korean)},
         RefusalCase{"serverPortEmpty",
                     [](ConfigDialog& d) {
                       qobject_cast<QLineEdit*>(FindItem(d, kServerPortEdit))->clear();
                     },
-                    kMsgEnterServerPort},
+                    velkorin::Text(TextId::EnterServerPort, Language::Korean)},
         RefusalCase{"serverPortBlanks",
                     [](ConfigDialog& d) {
                       qobject_cast<QLineEdit*>(FindItem(d, kServerPortEdit))->setText("   ");
                     },
-                    kMsgEnterServerPort},
+                    velkorin::Text(TextId::EnterServerPort, Language::Korean)},
         RefusalCase{"serverPortAbove65535",
                     [](ConfigDialog& d) {
                       qobject_cast<QLineEdit*>(FindItem(d, kServerPortEdit))->setText("70000");
                     },
-                    kMsgEnterServerPort},
+                    velkorin::Text(TextId::EnterServerPort, Language::Korean)},
         RefusalCase{"ipAndPortMissingShowsOnlyTheFirst",
                     [](ConfigDialog& d) {
                       qobject_cast<IpAddressEdit*>(FindItem(d, kIpAddressCtrl))->ClearAddress();
                       qobject_cast<QLineEdit*>(FindItem(d, kServerPortEdit))->clear();
                     },
-                    kMsgEnterIpAddress}),
+                    velkorin::Text(TextId::EnterIpAddress, Language::Korean)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- exchanges through the window, over a scripted link ---------------------------------------
@@ -559,7 +559,7 @@ TEST_F(ConfigDialogTest, ReadShowsEveryValueAndClosesBeforeTheMessage) {
 
   EXPECT_EQ(link.openedName, "COM3");
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, Q(kMsgReadDone));
+  EXPECT_EQ(boxes.boxes[0].text, Q(velkorin::Text(TextId::ReadDone, Language::Korean)));
   EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Information);
   EXPECT_FALSE(boxes.boxes[0].linkOpen);
   const char* mac[] = {"00", "1A", "2B", "3C", "4D", "5E"};
@@ -587,7 +587,7 @@ TEST_F(ConfigDialogTest, ReadFailureShowsTheMessageWhileThePortIsHeldAndKeepsDec
   const std::uint32_t shownIp = Address(*dialog, kIpAddressCtrl)->Address();
   dialog->OnReadSettings();
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, Q(kMsgBadData));
+  EXPECT_EQ(boxes.boxes[0].text, Q(velkorin::Text(TextId::BadData, Language::Korean)));
   EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Critical);
   EXPECT_TRUE(boxes.boxes[0].linkOpen);
   EXPECT_FALSE(link.open);
@@ -603,7 +603,7 @@ TEST_F(ConfigDialogTest, RefusedPortShowsTheSystemsWordInTheDetail) {
   auto dialog = Make();
   dialog->OnReadSettings();
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, Q(kMsgOpenFailed));
+  EXPECT_EQ(boxes.boxes[0].text, Q(velkorin::Text(TextId::OpenFailed, Language::Korean)));
   EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Information);
   EXPECT_TRUE(boxes.boxes[0].detail.contains("Permission denied"));
   EXPECT_TRUE(boxes.boxes[0].detail.contains("dialout"));
@@ -641,7 +641,7 @@ TEST_F(ConfigDialogTest, WriteSendsTheWindowsValuesAndShowsTheEcho) {
   EXPECT_EQ(link.written[1], BuildNetworkCommand(sent));
   EXPECT_EQ(link.written[2], BuildSerialCommand(sent));
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, Q(kMsgWriteDone));
+  EXPECT_EQ(boxes.boxes[0].text, Q(velkorin::Text(TextId::WriteDone, Language::Korean)));
   EXPECT_FALSE(boxes.boxes[0].linkOpen);
   EXPECT_EQ(Edit(*dialog, kServerPortEdit)->text(), "6000");
   EXPECT_EQ(dialog->Settings().serverPort, 6000);
@@ -654,7 +654,7 @@ TEST_F(ConfigDialogTest, AWriteBeforeAnyReadAsksAndNoSendsNothing) {
   auto dialog = Make();
   dialog->OnWriteSettings();
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, Q(Text(TextId::WriteUnreadValues, Language::Korean)));
+  EXPECT_EQ(boxes.boxes[0].text, Q(velkorin::Text(TextId::WriteUnreadValues, Language::Korean)));
   EXPECT_EQ(boxes.boxes[0].defaultButton, QMessageBox::No);
   EXPECT_EQ(link.opens, 0);
   EXPECT_FALSE(dialog->IsBusy());
@@ -747,7 +747,7 @@ TEST_F(ConfigDialogTest, AddressThatCannotWorkIsAskedAboutAndOnlyYesWrites) {
       continue;
     }
     ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[1].text, Q(kMsgWriteDone));
+    EXPECT_EQ(boxes.boxes[1].text, Q(velkorin::Text(TextId::WriteDone, Language::Korean)));
     ASSERT_EQ(link.written.size(), 4u);
   }
 }
@@ -783,7 +783,7 @@ TEST_F(ConfigDialogTest, WhileAnExchangeWaitsTheWindowPaintsButTakesNoInput) {
   EXPECT_TRUE(checked);
   EXPECT_EQ(link.opens, 1);  // the click on the read button did not start a second exchange
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, Q(kMsgReceiveFailed));
+  EXPECT_EQ(boxes.boxes[0].text, Q(velkorin::Text(TextId::ReceiveFailed, Language::Korean)));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(dialog->isVisible());
   dialog->reject();

@@ -91,7 +91,7 @@ TEST_F(SimExchangeTest, ReadThenWriteThenReadBack) {
   BoxAnswerer boxes;
   dialog->OnReadSettings();
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, Q(kMsgReadDone));
+  EXPECT_EQ(boxes.boxes[0].text, Q(velkorin::Text(TextId::ReadDone, Language::Korean)));
   EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Information);
   EXPECT_EQ(Text(kMacEdit1 + 1), "1A");
   EXPECT_EQ(Address(kIpAddressCtrl)->Address(), 0x0A000002u);
@@ -108,7 +108,7 @@ TEST_F(SimExchangeTest, ReadThenWriteThenReadBack) {
   qobject_cast<QComboBox*>(Item(kBaudRateList))->setCurrentIndex(3);  // 57600 BPS
   dialog->OnWriteSettings();
   ASSERT_EQ(boxes.boxes.size(), 2u);
-  EXPECT_EQ(boxes.boxes[1].text, Q(kMsgWriteDone));
+  EXPECT_EQ(boxes.boxes[1].text, Q(velkorin::Text(TextId::WriteDone, Language::Korean)));
   const std::string state = State();
   EXPECT_NE(state.find("\"10.0.8.7\""), std::string::npos) << state;
   EXPECT_NE(state.find("\"serverPort\": 6000"), std::string::npos) << state;
@@ -117,7 +117,7 @@ TEST_F(SimExchangeTest, ReadThenWriteThenReadBack) {
   Address(kIpAddressCtrl)->ClearAddress();
   dialog->OnReadSettings();
   ASSERT_EQ(boxes.boxes.size(), 3u);
-  EXPECT_EQ(boxes.boxes[2].text, Q(kMsgReadDone));
+  EXPECT_EQ(boxes.boxes[2].text, Q(velkorin::Text(TextId::ReadDone, Language::Korean)));
   EXPECT_EQ(Address(kIpAddressCtrl)->Address(), 0x0A000807u);
   EXPECT_EQ(Text(kBaudRateList), "57600 BPS");
 }
@@ -134,7 +134,7 @@ TEST_F(SimExchangeTest, BadChecksumIsReportedWhileThePortIsStillHeld) {
   };
   dialog->OnReadSettings();
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, Q(kMsgBadData));
+  EXPECT_EQ(boxes.boxes[0].text, Q(velkorin::Text(TextId::BadData, Language::Korean)));
   EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Critical);
   EXPECT_TRUE(heldDuringBox);
   EXPECT_EQ(Text(kMacEdit1 + 5), "5E");

@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "protocol/messages.h"
+#include "text/result_words.h"
 #include "tests/support/window_fakes.h"
 #include "ui/message_box.h"
 

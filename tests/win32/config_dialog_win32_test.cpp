@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "protocol/frames.h"
-#include "protocol/messages.h"
+#include "text/result_words.h"
 #include "serial/serial_link.h"
 #include "tests/support/address_typing_cases.h"
 #include "tests/support/window_fakes.h"
@@ -185,7 +185,7 @@ TEST_F(Win32DialogTest, ReadShowsEveryValueAndClosesBeforeTheMessage) {
   Open();
   Click(kReadButton);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, Widen(kMsgReadDone));
+  EXPECT_EQ(boxes[0].text, Widen(velkorin::Text(TextId::ReadDone, Language::Korean)));
   EXPECT_EQ(boxes[0].title, L"velkorin-test");
   EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
   EXPECT_FALSE(boxes[0].linkOpen);
@@ -211,13 +211,13 @@ TEST_F(Win32DialogTest, EachOutcomeShowsItsMessage) {
     std::string_view message;
     UINT icon;
     bool linkOpenDuringBox;
-    std::wstring detail;  // what the system said, after the message; none when it said nothing
+    std::wstring detail;  // part of the detail after the message: the system's words, the step
   };
   const Case cases[] = {
-      {"open", false, {}, kMsgOpenFailed, MB_ICONINFORMATION, false,
-       L"\n\nThe system cannot find the file specified."},
-      {"receive", true, {}, kMsgReceiveFailed, MB_ICONERROR, true, L""},
-      {"data", true, {badSum}, kMsgBadData, MB_ICONERROR, true, L""},
+      {"open", false, {}, velkorin::Text(TextId::OpenFailed, Language::Korean), MB_ICONINFORMATION, false,
+       L"(The system cannot find the file specified., "},
+      {"receive", true, {}, velkorin::Text(TextId::ReceiveFailed, Language::Korean), MB_ICONERROR, true, L":O: "},
+      {"data", true, {badSum}, velkorin::Text(TextId::BadData, Language::Korean), MB_ICONERROR, true, L":O: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,7 +228,10 @@ TEST_F(Win32DialogTest, EachOutcomeShowsItsMessage) {
     Open();
     Click(kReadButton);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, Widen(c.message) + c.detail);
+    const std::wstring message = Widen(c.message) + L"\n\n";
+    EXPECT_EQ(boxes[0].text.substr(0, message.size()), message);
+    EXPECT_NE(boxes[0].text.find(c.detail, message.size()), std::wstring::npos)
+        << Narrow(boxes[0].text);
     EXPECT_EQ(boxes[0].flags, MB_OK | c.icon);
     EXPECT_EQ(boxes[0].linkOpen, c.linkOpenDuringBox);
     EXPECT_FALSE(link.open);
@@ -257,7 +260,13 @@ TEST_F(Win32DialogTest, AFailedOpenShowsTheSystemsWordsWhole) {
                             words.back() == L' ' || words.back() == L'.'))
     words.pop_back();
   EXPECT_EQ(boxes[0].text.find(L'\xFFFD'), std::wstring::npos) << Narrow(boxes[0].text);
-  EXPECT_EQ(boxes[0].text, Widen(kMsgOpenFailed) + L"\n\n\\\\.\\COM199: " + words);
+  // The message, then the detail with the system's words whole, then what to do.
+  const std::wstring message = Widen(velkorin::Text(TextId::OpenFailed, Language::Korean));
+  EXPECT_EQ(boxes[0].text.substr(0, message.size() + 2), message + L"\n\n");
+  EXPECT_NE(boxes[0].text.find(L"(\\\\.\\COM199: " + words), std::wstring::npos)
+      << Narrow(boxes[0].text);
+  EXPECT_NE(boxes[0].text.find(Widen(FaultHint(LinkFault::NotFound, Language::Korean))),
+            std::wstring::npos);
 }
 
 // A saved port that is not plugged in stays the choice, and is saved again on the way out.
@@ -279,18 +288,18 @@ TEST_F(Win32DialogTest, WriteRefusesIncompleteInputsWithTheirMessage) {
   };
   const Case cases[] = {
       {"ip", [](HWND w) { SendDlgItemMessageW(w, kIpAddressCtrl, IPM_CLEARADDRESS, 0, 0); },
-       kMsgEnterIpAddress},
+       velkorin::Text(TextId::EnterIpAddress, Language::Korean)},
       {"subnet", [](HWND w) { SendDlgItemMessageW(w, kSubnetMaskCtrl, IPM_CLEARADDRESS, 0, 0); },
-       kMsgEnterSubnetMask},
+       velkorin::Text(TextId::EnterSubnetMask, Language::Korean)},
       {"gateway",
        [](HWND w) { SendDlgItemMessageW(w, kGatewayAddressCtrl, IPM_CLEARADDRESS, 0, 0); },
-       kMsgEnterGateway},
+       velkorin::Text(TextId::EnterGateway, Language::Korean)},
       {"server",
        [](HWND w) { SendDlgItemMessageW(w, kServerIpAddressCtrl, IPM_CLEARADDRESS, 0, 0); },
-       kMsgEnterServerIp},
-      {"port", [](HWND w) { SetDlgItemTextW(w, kServerPortEdit, L""); }, kMsgEnterServerPort},
+       velkorin::Text(TextId::EnterServerIp, Language::Korean)},
+      {"port", [](HWND w) { SetDlgItemTextW(w, kServerPortEdit, L""); }, velkorin::Text(TextId::EnterServerPort, Language::Korean)},
       {"port above 65535", [](HWND w) { SetDlgItemTextW(w, kServerPortEdit, L"70000"); },
-       kMsgEnterServerPort},
+       velkorin::Text(TextId::EnterServerPort, Language::Korean)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,8 +310,8 @@ TEST_F(Win32DialogTest, WriteRefusesIncompleteInputsWithTheirMessage) {
     ASSERT_EQ(boxes.size(), 1u);
     // The server port's message goes on to say what the field takes.
     const std::string expected =
-        c.message == kMsgEnterServerPort
-            ? std::string(kMsgEnterServerPort) + "\n\n" +
+        c.message == velkorin::Text(TextId::EnterServerPort, Language::Korean)
+            ? std::string(velkorin::Text(TextId::EnterServerPort, Language::Korean)) + "\n\n" +
                   std::string(velkorin::Text(TextId::ServerPortRange, Language::Korean))
             : std::string(c.message);
     EXPECT_EQ(boxes[0].text, Widen(expected));
@@ -320,7 +329,7 @@ TEST_F(Win32DialogTest, WriteSendsTheWindowsValues) {
   SetDlgItemTextW(window, kServerPortEdit, L"1502");
   Click(kWriteButton);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, Widen(kMsgWriteDone));
+  EXPECT_EQ(boxes[0].text, Widen(velkorin::Text(TextId::WriteDone, Language::Korean)));
   ASSERT_GE(link.written.size(), 2u);
   EXPECT_NE(link.written[1].find("0A000002"), std::string::npos) << link.written[1];
   EXPECT_EQ(dialog->Rules().Settings().serverPort, 1502);
@@ -661,10 +670,10 @@ TEST_F(Win32DialogTest, FindTheGatewaySelectsThePortThatAnswersAndTheListFollows
   info.hdr.code = TTN_GETDISPINFOW;
   SendMessageW(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
   ASSERT_NE(info.lpszText, nullptr);
-  EXPECT_EQ(std::wstring(info.lpszText), L"COM3\n" + Widen(kPortNoteAbsent));
+  EXPECT_EQ(std::wstring(info.lpszText), L"COM3\n" + Widen(velkorin::Text(TextId::PortNoteAbsent, Language::Korean)));
   HWND list = GetDlgItem(window, kPortList);
   EXPECT_GE(SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0),
-            TextWidth(list, L"COM3    " + Widen(kPortNoteAbsent)));
+            TextWidth(list, L"COM3    " + Widen(velkorin::Text(TextId::PortNoteAbsent, Language::Korean))));
 
   // A long name without a note: the drop-down is as wide as it.
   const std::wstring longName = L"\\\\?\\FTDIBUS#VID_0403+PID_6001+A50285BIA#0000#{86e0d1e0-8089}";

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "protocol/frames.h"
-#include "protocol/messages.h"
+#include "text/result_words.h"
 #include "tests/support/window_fakes.h"
 #include "window/dialog_templates.h"
 #include "window/port_entries.h"
@@ -250,13 +250,13 @@ TEST_F(ConfigWindowTest, EachOutcomeShowsItsMessageWithTheSystemsWordOnlyOnFailu
       {"done",
        true,
        {BuildMacBlock(d), BuildNetworkBlock('P', d), BuildSerialBlock('Q', d)},
-       kMsgReadDone,
+       Text(TextId::ReadDone, Language::Korean),
        MessageIcon::Information,
        false},
-      {"open", false, {}, kMsgOpenFailed, MessageIcon::Information, true},
-      // No reply in time: the system has nothing to add.
-      {"receive", true, {}, kMsgReceiveFailed, MessageIcon::Error, false},
-      {"data", true, {badSum}, kMsgBadData, MessageIcon::Error, false},
+      {"open", false, {}, Text(TextId::OpenFailed, Language::Korean), MessageIcon::Information, true},
+      // Every failure says which step failed.
+      {"receive", true, {}, Text(TextId::ReceiveFailed, Language::Korean), MessageIcon::Error, true},
+      {"data", true, {badSum}, Text(TextId::BadData, Language::Korean), MessageIcon::Error, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,41 +278,46 @@ TEST_F(ConfigWindowTest, EachOutcomeShowsItsMessageWithTheSystemsWordOnlyOnFailu
 }
 
 TEST_F(ConfigWindowTest, FailureDetailFollowsTheFaultInTheWindowsLanguage) {
-  // A refused open shows the hint the window was given; the system's words come as the system
-  // said them; the program's own reasons, and a bare error number, in the window's language.
+  // The detail names the port and gives the system's words as the system said them, the
+  // program's own reasons and a bare error number in the window's language, and then what to do
+  // about the fault on this system.
   struct Case {
     LinkError error;
     Language language;
-    const char* detail;
+    const char* says;
   };
   const Case cases[] = {
       {{13, "Permission denied", LinkFault::PermissionDenied}, Language::Korean,
-       "Permission denied\n\nask for the port"},
-      {{0, "", LinkFault::PermissionDenied}, Language::English, "ask for the port"},
-      {{2, "No such file or directory", LinkFault::NotFound}, Language::Korean,
-       "No such file or directory"},
+       "(Permission denied, 오류 13)"},
+      {{2, "No such file or directory", LinkFault::NotFound}, Language::English,
+       "could not open port \"COM1\" (No such file or directory, error 2)"},
       {{0, "the reply did not come in time", LinkFault::TimedOut, LinkReason::ReplyTimedOut},
-       Language::Korean, "응답이 제한 시간 안에 오지 않았습니다"},
+       Language::Korean, "(응답이 제한 시간 안에 오지 않았습니다)"},
       {{0, "the reply did not come in time", LinkFault::TimedOut, LinkReason::ReplyTimedOut},
-       Language::English, "the reply did not come in time"},
+       Language::English, "(the reply did not come in time)"},
       {{0, "the port name is empty or not a name", LinkFault::InvalidName,
         LinkReason::NameInvalid},
-       Language::Korean, "포트 이름이 비었거나 이름이 아닙니다"},
-      {{5, "", LinkFault::Other}, Language::Korean, "오류 5"},
-      {{5, "", LinkFault::Other}, Language::English, "error 5"},
+       Language::Korean, "(포트 이름이 비었거나 이름이 아닙니다)"},
+      {{5, "", LinkFault::Other}, Language::Korean, "(오류 5)"},
+      {{5, "", LinkFault::Other}, Language::English, "(error 5)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.detail);
+    SCOPED_TRACE(c.says);
     view = FakeView();
     link.openSucceeds = false;
     link.openError = c.error;
     scripted = std::make_unique<ScriptedLink>(link);
     Open();
     window->SetLanguage(c.language);
-    window->SetPermissionHint("ask for the port");
     Run(window->BeginRead());
     ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].detail, c.detail);
+    const std::string& detail = view.boxes[0].detail;
+    EXPECT_NE(detail.find(c.says), std::string::npos) << detail;
+    const std::string_view hint = FaultHint(c.error.fault, c.language);
+    if (!hint.empty()) {
+      ASSERT_GE(detail.size(), hint.size() + 2);
+      EXPECT_EQ(detail.substr(detail.size() - hint.size() - 2), "\n\n" + std::string(hint));
+    }
   }
 }
 
@@ -321,7 +326,7 @@ TEST_F(ConfigWindowTest, RefusedInputsShowTheirMessageAndStartNothing) {
   view.controls[kGatewayAddressCtrl].fields[2].clear();
   EXPECT_FALSE(window->BeginWrite());
   ASSERT_EQ(view.boxes.size(), 1u);
-  EXPECT_EQ(view.boxes[0].text, kMsgEnterGateway);
+  EXPECT_EQ(view.boxes[0].text, Text(TextId::EnterGateway, Language::Korean));
   EXPECT_EQ(link.opens, 0);
   EXPECT_FALSE(view.busy);
   EXPECT_EQ(window->State(), WindowState::Idle);
@@ -505,7 +510,7 @@ TEST_F(ConfigWindowTest, TheConsoleIsNeverChosenForThePerson) {
     window->SetConsolePorts({"tty0", "ttyS0"});
     window->FillControls();
     EXPECT_EQ(view.Text(kPortList), c.shown);
-    EXPECT_EQ(view.controls[kPortList].notes[0], kPortNoteConsole);
+    EXPECT_EQ(view.controls[kPortList].notes[0], Text(TextId::PortNoteConsole, Language::Korean));
   }
 }
 
@@ -539,7 +544,7 @@ TEST_F(ConfigWindowTest, TheListFollowsTheHardwareAndKeepsTheChoice) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"ttyS0", "ttyUSB0", "ttyUSB1"}));
   EXPECT_EQ(view.Text(kPortList), "ttyUSB0");
   EXPECT_EQ(view.controls[kPortList].notes[0],
-            "serial8250 (ttyS0) - " + std::string(kPortNoteConsole));
+            "serial8250 (ttyS0) - " + std::string(Text(TextId::PortNoteConsole, Language::Korean)));
   EXPECT_EQ(view.controls[kPortList].notes[2],
             "CP2102 (ttyUSB1)\n/dev/serial/by-id/usb-Silabs-port0");
 
@@ -548,7 +553,7 @@ TEST_F(ConfigWindowTest, TheListFollowsTheHardwareAndKeepsTheChoice) {
   events.Fire();
   EXPECT_EQ(entries(), (std::vector<std::string>{"ttyS0", "ttyUSB1", "ttyUSB0"}));
   EXPECT_EQ(view.Text(kPortList), "ttyUSB0");
-  EXPECT_EQ(view.controls[kPortList].notes[2], kPortNoteAbsent);
+  EXPECT_EQ(view.controls[kPortList].notes[2], Text(TextId::PortNoteAbsent, Language::Korean));
   // Another port removed meanwhile: gone without a trace.
   present = {present[0]};
   events.Fire();
@@ -607,7 +612,7 @@ TEST_F(ConfigWindowTest, FindingTheGatewayProbesAllButTheConsoleAndSelectsTheFir
   EXPECT_FALSE(window->FinishScan(results));
   EXPECT_EQ(view.Text(kPortList), "ttyUSB2");
   ASSERT_EQ(view.boxes.size(), 1u);
-  EXPECT_EQ(view.boxes[0].text, kMsgNoGatewayFound);
+  EXPECT_EQ(view.boxes[0].text, Text(TextId::NoGatewayFound, Language::Korean));
 
   // A close asked for during the scan goes ahead when it ends, with nothing more shown.
   ASSERT_TRUE(window->BeginScan().has_value());

@@ -1,18 +1,18 @@
-#include "cli/fault_report.h"
+#include "text/result_words.h"
 
-namespace velkorin::cli {
+namespace velkorin {
 
 std::string_view FaultHint(LinkFault fault, Language language) {
   switch (fault) {
-    // Windows refuses a port that another program holds with "access denied".
     case LinkFault::PermissionDenied:
-    case LinkFault::Busy:
-      return Text(TextId::HintCloseOther, language);
+      return Text(TextId::HintDialout, language);
     case LinkFault::NotFound:
       return Text(TextId::HintPortsCommand, language);
+    case LinkFault::Busy:
+      return Text(TextId::HintCloseOther, language);
     default:
       return {};
   }
 }
 
-}  // namespace velkorin::cli
+}  // namespace velkorin

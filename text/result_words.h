@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "protocol/exchange.h"
+#include "text/text_catalog.h"
+
+namespace velkorin {
+
+enum class MessageIcon { Information, Error };
+
+// What a person reads about an exchange's result.
+struct ResultWords {
+  std::string message;  // the window's message box, the command line's first line
+  std::string detail;   // which step failed and what the system said, on one line; empty for Done
+  std::string hint;     // what to do about the fault on this system; empty when nothing helps
+  MessageIcon icon = MessageIcon::Information;
+};
+
+// The one place a result becomes words, for every front end. A run of steps that ended well has
+// no message (its caller goes on to the next exchange).
+ResultWords DescribeResult(const ExchangeResult& result, std::string_view port, Language language);
+
+// What a person can do about a fault on this system, or nothing. Each system has its own file:
+// a Linux hint on Windows only misleads.
+std::string_view FaultHint(LinkFault fault, Language language);
+
+// Printable ASCII as it is; CR, quotes, backslashes and everything else escaped ("\r", "\x1B").
+std::string EscapeBytes(std::string_view bytes);
+
+}  // namespace velkorin
