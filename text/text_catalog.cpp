@@ -437,15 +437,6 @@ std::string LinkErrorText(const LinkError& error, Language language) {
   return error.text;
 }
 
-std::string_view Translate(std::string_view korean, Language language) {
-  if (language == Language::Korean)
-    return korean;
-  for (const CatalogEntry& e : kCatalog)
-    if (e.korean == korean)
-      return e.english;
-  return korean;
-}
-
 Language LanguageFromEnvironment(std::optional<std::string_view> language,
                                  std::optional<std::string_view> lcAll,
                                  std::optional<std::string_view> lcMessages,

@@ -345,9 +345,6 @@ std::string_view Text(TextId id, Language language);
 // else the program's reason in `language`; empty when there is nothing to add.
 std::string LinkErrorText(const LinkError& error, Language language);
 
-// The text in `language` of the catalog entry whose Korean is `korean`; `korean` itself when no
-// entry has it (addresses, numbers and names are the same in every language).
-std::string_view Translate(std::string_view korean, Language language);
 
 // The language a person's environment asks for, given the values of LANGUAGE, LC_ALL, LC_MESSAGES
 // and LANG in that order (nullopt or empty when unset). The first set one decides: Korean for

@@ -127,7 +127,7 @@ ConfigDialog::ConfigDialog(ProfileStore& store, std::vector<std::string> portNam
 
   // The About item: in the system menu where the system has one we may add to, and always in the
   // window's context menu and on F1, since most window managers keep their menu to themselves.
-  aboutAction_ = new QAction(ToQString(Translate(kAboutItemText, language)), this);
+  aboutAction_ = new QAction(ToQString(velkorin::Text(TextId::AboutItem, language)), this);
   aboutAction_->setShortcut(QKeySequence(Qt::Key_F1));
   aboutAction_->setShortcutContext(Qt::WindowShortcut);
   connect(aboutAction_, &QAction::triggered, this, &ConfigDialog::ShowAbout);
@@ -322,7 +322,7 @@ void ConfigDialog::EnableGatewaySearch(std::function<std::unique_ptr<Link>()> ma
   if (findGatewayAction_ != nullptr)
     return;
   findGatewayAction_ =
-      new QAction(ToQString(Translate(kFindGatewayItemText, rules_.TextLanguage())), this);
+      new QAction(ToQString(velkorin::Text(TextId::FindGatewayItem, rules_.TextLanguage())), this);
   connect(findGatewayAction_, &QAction::triggered, this, &ConfigDialog::FindGateway);
   insertAction(aboutAction_, findGatewayAction_);
 }

@@ -37,7 +37,7 @@ void ShowMessageBox(QWidget* parent, std::string_view text, MessageIcon icon, co
   QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
                   QApplication::applicationName(), ToQString(text), QMessageBox::Ok, parent);
   // Ours, so the box speaks the chosen language even where Qt's own translation is missing.
-  const std::string_view ok = Translate(kOkButtonText, language);
+  const std::string_view ok = Text(TextId::AboutOk, language);
   box.button(QMessageBox::Ok)->setText(ToQString(ok));
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);

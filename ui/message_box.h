@@ -24,8 +24,6 @@ void ShowMessageBox(QWidget* parent, std::string_view text, MessageIcon icon,
 // default and Escape meaning No. True only for Yes. Its buttons are Qt's own, in Qt's translation.
 bool AskYesNo(QWidget* parent, std::string_view text);
 
-inline constexpr std::string_view kOkButtonText = "확인";
-
 // Qt's own texts in the boxes ("Show Details...") from Qt's Korean translation, when it is
 // installed. False when it is not; the boxes then still name their OK button in Korean.
 bool InstallKoreanButtonTexts(QCoreApplication& app);

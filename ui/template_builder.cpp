@@ -46,7 +46,7 @@ int MulDiv(int value, int numerator, int denominator) {
 
 QWidget* MakeControl(QDialog& dialog, const DialogItem& item, const DialogUnits& units,
                      const QIcon& icon, Language language) {
-  const QString text = ToQString(Translate(item.text, language));
+  const QString text = ToQString(ItemText(item, language));
   QRect rect(units.X(item.x), units.Y(item.y), units.X(item.width), units.Y(item.height));
   QWidget* widget = nullptr;
   switch (item.kind) {
@@ -150,7 +150,7 @@ QFont TemplateFont(const DialogTemplate& dialogTemplate) {
 
 std::vector<QWidget*> BuildFromTemplate(QDialog& dialog, const DialogTemplate& dialogTemplate,
                                         const QIcon& icon, Language language) {
-  dialog.setWindowTitle(ToQString(Translate(dialogTemplate.caption, language)));
+  dialog.setWindowTitle(ToQString(Text(dialogTemplate.caption, language)));
   dialog.setFont(TemplateFont(dialogTemplate));
   const DialogUnits units = DialogUnitsOf(dialog.font());
   dialog.setFixedSize(units.X(dialogTemplate.width), units.Y(dialogTemplate.height));

@@ -191,7 +191,7 @@ INT_PTR CALLBACK Win32ConfigDialog::DialogProc(HWND window, UINT message, WPARAM
 void Win32ConfigDialog::OnInitDialog() {
   // The About item after all of the system's own items.
   if (HMENU menu = GetSystemMenu(window_, FALSE); menu != nullptr) {
-    const std::wstring text = Widen(Translate(kAboutItemText, rules_.TextLanguage()));
+    const std::wstring text = Widen(velkorin::Text(TextId::AboutItem, rules_.TextLanguage()));
     if (!text.empty()) {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
       AppendMenuW(menu, MF_STRING, kAboutCommandId, text.c_str());
@@ -363,9 +363,9 @@ void Win32ConfigDialog::ShowContextMenu(LPARAM where) {
     return;
   if (makeProbeLink_)
     AppendMenuW(menu, MF_STRING, kFindGatewayCommandId,
-                Widen(Translate(kFindGatewayItemText, rules_.TextLanguage())).c_str());
+                Widen(velkorin::Text(TextId::FindGatewayItem, rules_.TextLanguage())).c_str());
   AppendMenuW(menu, MF_STRING, kAboutCommandId,
-              Widen(Translate(kAboutItemText, rules_.TextLanguage())).c_str());
+              Widen(velkorin::Text(TextId::AboutItem, rules_.TextLanguage())).c_str());
   POINT point{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
   if (where == static_cast<LPARAM>(-1)) {  // from the keyboard: at the window's corner
     RECT rect{};

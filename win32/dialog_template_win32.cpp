@@ -133,7 +133,7 @@ std::vector<WORD> BuildDialogTemplate(const DialogTemplate& t, bool mainWindow, 
   out.Word(static_cast<WORD>(t.height));
   out.Word(0);  // no menu
   out.Word(0);  // the dialog class
-  out.String(Widen(Translate(t.caption, language)));
+  out.String(Widen(Text(t.caption, language)));
   out.Word(static_cast<WORD>(t.fontPointSize));
   out.Word(FW_NORMAL);
   out.Word(MAKEWORD(FALSE, DEFAULT_CHARSET));  // italic, character set
@@ -157,7 +157,7 @@ std::vector<WORD> BuildDialogTemplate(const DialogTemplate& t, bool mainWindow, 
       out.Word(0xFFFF);
       out.Word(static_cast<WORD>(iconId));
     } else {
-      out.String(Widen(Translate(item.text, language)));
+      out.String(Widen(ItemText(item, language)));
     }
     out.Word(0);  // no creation data
   }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
+
+#include "text/text_catalog.h"
 
 namespace velkorin {
 
@@ -62,11 +65,11 @@ struct DialogItem {
   ItemKind kind;
   int x, y, width, height;  // dialog units
   std::uint32_t styles;
-  std::string_view text;
+  std::optional<TextId> text;  // none for the controls that show values
 };
 
 struct DialogTemplate {
-  std::string_view caption;
+  TextId caption;
   std::string_view fontFamily;
   int fontPointSize;
   int width, height;                  // dialog units
@@ -78,11 +81,14 @@ const DialogTemplate& ConfigDialogTemplate();
 // Template 100: the About box.
 const DialogTemplate& AboutDialogTemplate();
 
-// The About item of the window menu: its command id and its text (string 101).
+// A row's text in `language`; empty for a control without one.
+inline std::string_view ItemText(const DialogItem& item, Language language) {
+  return item.text ? Text(*item.text, language) : std::string_view();
+}
+
+// The About item of the window menu (its text is TextId::AboutItem, string 101).
 inline constexpr int kAboutCommandId = 16;
-inline constexpr std::string_view kAboutItemText = "Velkorin 정보(&A)...";
-// The context-menu item that asks every free port for a gateway.
-inline constexpr std::string_view kFindGatewayItemText = "게이트웨이 찾기(&F)";
+// The context-menu item that asks every free port for a gateway (TextId::FindGatewayItem).
 inline constexpr int kFindGatewayCommandId = 0x7F10;
 
 }  // namespace velkorin

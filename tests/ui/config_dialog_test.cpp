@@ -86,23 +86,23 @@ class ConfigDialogTest : public ::testing::Test {
 TEST_F(ConfigDialogTest, ControlsFollowTheTemplate) {
   auto dialog = Make();
   const DialogTemplate& t = ConfigDialogTemplate();
-  EXPECT_EQ(dialog->windowTitle(), Q(t.caption));
+  EXPECT_EQ(dialog->windowTitle(), Q(velkorin::Text(t.caption, Language::Korean)));
   const DialogUnits units = DialogUnitsOf(dialog->font());
   EXPECT_EQ(dialog->size(), QSize(units.X(t.width), units.Y(t.height)));
 
   const QList<QLabel*> labels = dialog->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
   for (const DialogItem& item : t.items) {
-    SCOPED_TRACE(Q(item.text).toStdString() + " / " + std::to_string(item.id));
+    SCOPED_TRACE(std::string(ItemText(item, Language::Korean)) + " / " + std::to_string(item.id));
     QWidget* widget = nullptr;
     if (item.id != kNoItemId) {
       widget = FindItem(*dialog, item.id);
     } else if (item.kind == ItemKind::GroupBox) {
       widget = dialog->findChild<QGroupBox*>();
       ASSERT_NE(widget, nullptr);
-      EXPECT_EQ(static_cast<QGroupBox*>(widget)->title(), Q(item.text));
+      EXPECT_EQ(static_cast<QGroupBox*>(widget)->title(), Q(ItemText(item, Language::Korean)));
     } else {
       for (QLabel* label : labels) {
-        if (label->text() == Q(item.text))
+        if (label->text() == Q(ItemText(item, Language::Korean)))
           widget = label;
       }
     }
@@ -115,7 +115,7 @@ TEST_F(ConfigDialogTest, ControlsFollowTheTemplate) {
     }
     switch (item.kind) {
       case ItemKind::PushButton:
-        EXPECT_EQ(qobject_cast<QPushButton*>(widget)->text(), Q(item.text));
+        EXPECT_EQ(qobject_cast<QPushButton*>(widget)->text(), Q(ItemText(item, Language::Korean)));
         break;
       case ItemKind::ComboBox:
         EXPECT_NE(qobject_cast<QComboBox*>(widget), nullptr);
@@ -131,9 +131,9 @@ TEST_F(ConfigDialogTest, ControlsFollowTheTemplate) {
     }
   }
   // The texts that stand in the table, exactly.
-  EXPECT_EQ(Q(t.items[0].text), QStringLiteral("설정정보 쓰기"));
-  EXPECT_EQ(Q(t.items[1].text), QStringLiteral("설정정보 읽기"));
-  EXPECT_EQ(Q(t.items[2].text), QStringLiteral("종료"));
+  EXPECT_EQ(Q(ItemText(t.items[0], Language::Korean)), QStringLiteral("설정정보 쓰기"));
+  EXPECT_EQ(Q(ItemText(t.items[1], Language::Korean)), QStringLiteral("설정정보 읽기"));
+  EXPECT_EQ(Q(ItemText(t.items[2], Language::Korean)), QStringLiteral("종료"));
   EXPECT_EQ(dialog->windowTitle(),
             QStringLiteral("RS485 to MODBUS-RTU TCP/IP Client 설정 프로그램 V1.2"));
 }

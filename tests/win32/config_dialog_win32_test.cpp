@@ -142,7 +142,7 @@ class Win32DialogTest : public ::testing::Test {
 TEST_F(Win32DialogTest, BuiltFromTheTableAndFilledFromTheStore) {
   store.values = {{"Port", std::string("COM3")}, {"Baud Rate", 57600u}, {"Parity", 7u}};
   Open({"COM1", "COM3", "COM4"}, "COM4");
-  EXPECT_EQ(WindowText(window), Widen(ConfigDialogTemplate().caption));
+  EXPECT_EQ(WindowText(window), Widen(velkorin::Text(ConfigDialogTemplate().caption, Language::Korean)));
   for (const DialogItem& item : ConfigDialogTemplate().items) {
     if (item.id == kNoItemId)
       continue;
@@ -157,7 +157,7 @@ TEST_F(Win32DialogTest, BuiltFromTheTableAndFilledFromTheStore) {
                                                                      : L"Button";
     EXPECT_EQ(lstrcmpiW(name, expected.c_str()), 0) << Narrow(name);
     if (item.kind == ItemKind::PushButton) {
-      EXPECT_EQ(WindowText(control), Widen(item.text));
+      EXPECT_EQ(WindowText(control), Widen(ItemText(item, Language::Korean)));
     }
   }
   EXPECT_EQ(Text(kPortList), "COM4");  // the requested port over the stored one
@@ -174,7 +174,7 @@ TEST_F(Win32DialogTest, BuiltFromTheTableAndFilledFromTheStore) {
   EXPECT_EQ(GetMenuItemID(menu, last), static_cast<UINT>(kAboutCommandId));
   wchar_t text[64] = {};
   GetMenuStringW(menu, static_cast<UINT>(last), text, 64, MF_BYPOSITION);
-  EXPECT_EQ(std::wstring(text), Widen(kAboutItemText));
+  EXPECT_EQ(std::wstring(text), Widen(velkorin::Text(TextId::AboutItem, Language::Korean)));
 }
 
 TEST_F(Win32DialogTest, ReadShowsEveryValueAndClosesBeforeTheMessage) {

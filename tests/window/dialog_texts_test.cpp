@@ -6,25 +6,23 @@
 namespace velkorin {
 namespace {
 
-// Every text the two windows are built with has its English in the catalog; a text added to a
-// template without one would stay Korean in the English window.
-TEST(DialogTexts, EveryTemplateTextIsInTheCatalog) {
-  auto has = [](std::string_view korean) {
-    for (const CatalogEntry& e : TextCatalog())
-      if (e.korean == korean)
-        return true;
-    return false;
-  };
+// The templates name their texts by catalog id, so each has both languages by construction.
+// What is left to hold: every caption, label, note, group and button has a text in each
+// language, and no control that holds a value starts with one.
+TEST(DialogTexts, EveryCaptionedControlHasItsTextAndNoValueControlHasOne) {
   for (const DialogTemplate* t : {&ConfigDialogTemplate(), &AboutDialogTemplate()}) {
-    EXPECT_TRUE(has(t->caption)) << t->caption;
     for (const DialogItem& item : t->items) {
-      if (!item.text.empty()) {
-        EXPECT_TRUE(has(item.text)) << item.text;
-      }
+      SCOPED_TRACE(item.id);
+      const bool captioned = item.kind == ItemKind::Label || item.kind == ItemKind::Note ||
+                             item.kind == ItemKind::GroupBox ||
+                             item.kind == ItemKind::PushButton ||
+                             item.kind == ItemKind::DefaultPushButton;
+      EXPECT_EQ(item.text.has_value(), captioned);
+      for (Language language : {Language::Korean, Language::English})
+        EXPECT_EQ(ItemText(item, language).empty(), !captioned);
     }
   }
-  EXPECT_TRUE(has(kAboutItemText));
-  EXPECT_TRUE(has(kFindGatewayItemText));
+  EXPECT_EQ(ItemText(ConfigDialogTemplate().items[0], Language::Korean), "설정정보 쓰기");
 }
 
 }  // namespace
