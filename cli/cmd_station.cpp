@@ -34,7 +34,7 @@ class ConsoleStation : public StationObserver {
                   kExitPartlyWritten);
     // A stop at once still closes the unit's "started" line in the log.
     StationEntry interrupted = started;
-    interrupted.result = std::string(ResultName(RowResult::Interrupted));
+    interrupted.result = RowResult::Interrupted;
     interrupted.detail = T(TextId::StoppedDuringUnitWrite);
     SetStopRecord(logHandle_, StationEntryJson(interrupted) + "\n");
   }
@@ -47,10 +47,8 @@ class ConsoleStation : public StationObserver {
     if (entry.row == 0) {
       line = Say(TextId::NoRowLeftUnplug, {entry.mac});
     } else {
-      const auto result = ResultFromName(entry.result);
       line = Say(TextId::StationUnitLine,
-                 {entry.mac, std::to_string(entry.row),
-                  result ? ResultText(*result) : entry.result}) +
+                 {entry.mac, std::to_string(entry.row), ResultText(entry.result)}) +
              (recheck ? " " + T(TextId::CheckedAgain) : "") + " " + entry.values;
       if (!entry.detail.empty())
         line += ": " + entry.detail;

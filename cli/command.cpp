@@ -157,7 +157,8 @@ std::string ResultText(RowResult result) {
     case RowResult::NoRow:
       return T(TextId::ResultNoRow);
     case RowResult::Started:
-      return std::string(ResultName(result));
+    case RowResult::PassedOver:
+      break;  // log lines only, never told as a unit's result
   }
   return std::string(ResultName(result));
 }

@@ -20,6 +20,7 @@ constexpr std::pair<RowResult, std::string_view> kResultNames[] = {
     {RowResult::Interrupted, "interrupted"},
     {RowResult::NoRow, "no-row"},
     {RowResult::Started, "started"},
+    {RowResult::PassedOver, "passed-over"},
 };
 
 // After a first Ctrl+C, rows whose write is yet to start are left alone: the interrupt lets the

@@ -30,6 +30,7 @@ enum class RowResult {
   Interrupted,  // station: the write was cut off (or the station stopped) before it was saved
   NoRow,        // station: no row was left for the unit
   Started,      // station: the line written before a unit's write begins
+  PassedOver,   // station: a last line torn by a crash, ended and passed over on the next start
 };
 std::string_view ResultName(RowResult result);
 std::optional<RowResult> ResultFromName(std::string_view name);

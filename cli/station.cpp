@@ -68,7 +68,7 @@ bool RepairStationLog(StationMemory& memory, bool endsInFragment, RecordFile& lo
   for (auto it = memory.openStarts.begin(); it != memory.openStarts.end();) {
     StationEntry entry = it->second;
     entry.time = now();
-    entry.result = std::string(ResultName(RowResult::Interrupted));
+    entry.result = RowResult::Interrupted;
     entry.detail = detail;
     if (!Append(log, entry, error))
       return false;
@@ -105,10 +105,10 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
       continue;
     }
     const Profile* row = RowFor(plan, memory, *mac);
-    StationEntry entry{setup.now(), *mac, 0, "", "", ""};
+    StationEntry entry{setup.now(), *mac, 0, RowResult::Started, "", ""};
     std::string error;
     if (row == nullptr) {
-      entry.result = std::string(ResultName(RowResult::NoRow));
+      entry.result = RowResult::NoRow;
       entry.detail = observer.NoRowDetail(memory.rowOfMac.count(*mac) > 0);
       if (!Append(log, entry, error))
         return fail(error);
@@ -119,7 +119,7 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
       const bool recheck = memory.rowOfMac.count(*mac) > 0;
       // The row is the MAC's from here on, even if the station dies mid-write: the "started"
       // line is on disk before anything is sent.
-      entry.result = std::string(ResultName(RowResult::Started));
+      entry.result = RowResult::Started;
       if (!Append(log, entry, error))
         return fail(error);
       memory.rowOfMac[*mac] = row->line;
@@ -131,13 +131,15 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
       UnitWriteHooks hooks(interruption, observer, entry);
       const UnitReport report = RunUnit(link, setup.port, row->values, options, view, &hooks);
       RowResult result = ResultOf(report);
-      // Cut off before the save: the unit is finished when it comes back.
-      if (result == RowResult::PartlyWritten || result == RowResult::Skipped)
+      // Stopped before its write began: nothing reached the unit, which is set up when it
+      // comes back. Cut off after a write command: partly written, as apply says, and finished
+      // when it comes back.
+      if (result == RowResult::Skipped)
         result = RowResult::Interrupted;
-      entry.result = std::string(ResultName(result));
+      entry.result = result;
       entry.time = setup.now();
       entry.detail = result == RowResult::Failed || result == RowResult::Interrupted ||
-                             result == RowResult::RecordFailed
+                             result == RowResult::PartlyWritten || result == RowResult::RecordFailed
                          ? observer.Detail(report)
                          : "";
       if (!Append(log, entry, error))

@@ -7,7 +7,7 @@ namespace velkorin::cli {
 
 std::string StationEntryJson(const StationEntry& e) {
   nlohmann::ordered_json j = {
-      {"time", e.time}, {"mac", e.mac}, {"row", e.row}, {"result", e.result}};
+      {"time", e.time}, {"mac", e.mac}, {"row", e.row}, {"result", ResultName(e.result)}};
   if (!e.values.empty())
     j["values"] = nlohmann::ordered_json::parse(e.values, nullptr, false);
   if (!e.detail.empty())
@@ -25,7 +25,11 @@ std::optional<StationEntry> EntryOf(std::string_view line) {
   StationEntry e;
   e.mac = j["mac"].get<std::string>();
   e.row = j["row"].get<int>();
-  e.result = j["result"].get<std::string>();
+  // A result this program never writes is not one of its entries.
+  const auto result = ResultFromName(j["result"].get<std::string>());
+  if (!result)
+    return std::nullopt;
+  e.result = *result;
   if (j.contains("time") && j["time"].is_string())
     e.time = j["time"].get<std::string>();
   if (j.contains("values") && j["values"].is_object())
@@ -60,7 +64,7 @@ StationMemory ReadStationLog(std::string_view text) {
         memory.damagedLine = pendingDamage;
       continue;
     }
-    if (entry->result == kPassedOver) {
+    if (entry->result == RowResult::PassedOver) {
       pendingDamage = 0;
       continue;
     }
@@ -76,12 +80,12 @@ StationMemory ReadStationLog(std::string_view text) {
       if (!entry->values.empty())
         memory.valuesOfRow.emplace(entry->row, entry->values);
     }
-    if (entry->result == "started") {
+    if (entry->result == RowResult::Started) {
       memory.openStarts[mac] = *entry;
       continue;
     }
     memory.openStarts.erase(mac);
-    if (entry->result == "done" || entry->result == "unchanged")
+    if (entry->result == RowResult::Done || entry->result == RowResult::Unchanged)
       memory.doneMacs.insert(mac);
     else
       memory.doneMacs.erase(mac);
@@ -92,7 +96,7 @@ StationMemory ReadStationLog(std::string_view text) {
 }
 
 StationEntry PassedOverEntry(std::string time, int line) {
-  return StationEntry{std::move(time), "-", 0, std::string(kPassedOver),
+  return StationEntry{std::move(time), "-", 0, RowResult::PassedOver,
                       "", "line " + std::to_string(line) + " was cut short"};
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/plan_runner.h"
+
 namespace velkorin::cli {
 
 // The station's record of what it did, one JSON object a line. It is also the station's memory:
@@ -15,7 +17,7 @@ struct StationEntry {
   std::string time;  // UTC, ISO 8601
   std::string mac;
   int row = 0;         // the plan row given to the unit; 0 for none
-  std::string result;  // started, done, unchanged, failed, interrupted, mismatch, no-row, ...
+  RowResult result = RowResult::Started;
   std::string values;  // the row's values as a JSON object text, when a row was given
   std::string detail;
 };
@@ -44,7 +46,6 @@ StationMemory ReadStationLog(std::string_view text);
 
 // A last line torn by a crash is ended, and this entry follows it, so the fragment reads as
 // passed over rather than as damage on the next start.
-inline constexpr std::string_view kPassedOver = "passed-over";
 StationEntry PassedOverEntry(std::string time, int line);
 
 // `valuesJson` (a row's values as JSON text) in the form `StationMemory::valuesOfRow` keeps.

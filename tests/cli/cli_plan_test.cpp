@@ -296,7 +296,7 @@ TEST(Station, UnitsComeAndGoAndARestartGoesOnFromTheLog) {
       // Unplugged while the serial block was on its way: the network block is live.
       Unit unit(dir, link, 2, {"--fault", "Z:hangup"});
       const std::string line = next(station.process());
-      EXPECT_EQ(line.rfind(Mac(2) + ": row 3 interrupted", 0), 0u) << line;
+      EXPECT_EQ(line.rfind(Mac(2) + ": row 3 partly-written", 0), 0u) << line;
       EXPECT_NE(line.find("accepted :Y"), std::string::npos) << line;
     }
     {
@@ -348,8 +348,8 @@ TEST(Station, UnitsComeAndGoAndARestartGoesOnFromTheLog) {
       results.push_back(mac + " " + entry["result"].get<std::string>());
   }
   const std::vector<std::string> expected = {
-      Mac(1) + " done",      Mac(2) + " interrupted", Mac(3) + " done",  Mac(2) + " done",
-      Mac(1) + " unchanged", Mac(5) + " done",        Mac(6) + " no-row"};
+      Mac(1) + " done",      Mac(2) + " partly-written", Mac(3) + " done",  Mac(2) + " done",
+      Mac(1) + " unchanged", Mac(5) + " done",           Mac(6) + " no-row"};
   EXPECT_EQ(results, expected);
   EXPECT_EQ(Json::parse(ReadText(dir / "unit2.json"))["ipAddress"], "10.0.1.2");
   EXPECT_EQ(Json::parse(ReadText(dir / "unit3.json"))["ipAddress"], "10.0.1.3");
