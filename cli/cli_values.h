@@ -33,6 +33,8 @@ enum ExitCode : int {
 };
 // diff: 0 when the gateway holds every value, 1 when a write would change something.
 inline constexpr int kExitDiffers = 1;
+// scan: 1 when no gateway answered on any port.
+inline constexpr int kExitNoGateway = 1;
 
 // The values a write can carry, in the order the program prints them. Each has a command-line
 // flag and a JSON key; the key is also the CSV column of a plan.

@@ -137,7 +137,7 @@ int RunScan(const std::vector<std::string>& named, bool json) {
     for (const std::string& name : consoles)
       array.push_back({{"port", name}, {"status", "console, not probed"}});
     std::cout << Dump(array) << '\n';
-    return found ? kExitDone : 1;
+    return found ? kExitDone : kExitNoGateway;
   }
   for (const ProbeResult& r : results) {
     std::cout << r.portName << '\t' << ProbeStatusText(r.status);
@@ -149,7 +149,7 @@ int RunScan(const std::vector<std::string>& named, bool json) {
   }
   for (const std::string& name : consoles)
     std::cout << name << '\t' << T(TextId::ScanConsole) << '\n';
-  return found ? kExitDone : 1;
+  return found ? kExitDone : kExitNoGateway;
 }
 
 }  // namespace
