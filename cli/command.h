@@ -16,7 +16,7 @@
 #include "cli/plan_runner.h"
 #include "cli/profile.h"
 #include "cli/unit_job.h"
-#include "protocol/address_checks.h"
+#include "gateway/address_checks.h"
 #include "protocol/exchange.h"
 #include "text/text_catalog.h"
 #include "serial/serial_link.h"

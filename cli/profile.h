@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/cli_values.h"
-#include "protocol/address_checks.h"
+#include "gateway/address_checks.h"
 
 namespace velkorin::cli {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "protocol/frames.h"
-#include "protocol/gateway_settings.h"
+#include "gateway/gateway_settings.h"
 #include "protocol/link.h"
 
 namespace velkorin {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/gateway_settings.h"
+#include "gateway/gateway_settings.h"
 
 namespace velkorin {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "protocol/gateway_settings.h"
+#include "gateway/gateway_settings.h"
 #include "settings/profile_store.h"
 
 namespace velkorin {

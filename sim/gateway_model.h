@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/gateway_settings.h"
+#include "gateway/gateway_settings.h"
 #include "text/text_catalog.h"
 
 namespace velkorin {

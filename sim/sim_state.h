@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/gateway_settings.h"
+#include "gateway/gateway_settings.h"
 #include "text/text_catalog.h"
 
 namespace velkorin {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "protocol/exchange.h"
-#include "protocol/gateway_settings.h"
+#include "gateway/gateway_settings.h"
 #include "protocol/link.h"
 #include "settings/profile_store.h"
 #include "window/config_window.h"

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/address_checks.h"
+#include "gateway/address_checks.h"
 #include "protocol/exchange.h"
-#include "protocol/gateway_settings.h"
+#include "gateway/gateway_settings.h"
 #include "protocol/link.h"
 #include "protocol/probe.h"
 #include "text/result_words.h"

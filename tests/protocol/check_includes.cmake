@@ -1,6 +1,6 @@
-# Fails when a file of the protocol core includes anything but the core itself and the C++
-# standard library: the core must stay free of the OS, files, clocks and toolkits.
-#   cmake -DSOURCE_DIR=<project root> -P check_includes.cmake
+# Fails when a file of a core folder includes anything but its own folder, the folders it may use
+# and the C++ standard library: the core must stay free of the OS, files, clocks and toolkits.
+#   cmake -DSOURCE_DIR=<project root> -DFOLDER=protocol "-DALLOWED=gateway" -P check_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(standard_headers
@@ -15,15 +15,20 @@ set(standard_headers
   type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector
   version)
 
-file(GLOB sources "${SOURCE_DIR}/protocol/*.h" "${SOURCE_DIR}/protocol/*.cpp")
+if(NOT FOLDER)
+  set(FOLDER protocol)
+endif()
+set(own ${FOLDER} ${ALLOWED})
+list(JOIN own "|" own_pattern)
+file(GLOB sources "${SOURCE_DIR}/${FOLDER}/*.h" "${SOURCE_DIR}/${FOLDER}/*.cpp")
 if(NOT sources)
-  message(FATAL_ERROR "no protocol sources under ${SOURCE_DIR}/protocol")
+  message(FATAL_ERROR "no ${FOLDER} sources under ${SOURCE_DIR}/${FOLDER}")
 endif()
 set(bad "")
 foreach(source IN LISTS sources)
   file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS lines)
-    if(line MATCHES "#[ \t]*include[ \t]*\"protocol/[A-Za-z0-9_]+\\.h\"")
+    if(line MATCHES "#[ \t]*include[ \t]*\"(${own_pattern})/[A-Za-z0-9_]+\\.h\"")
       continue()
     endif()
     if(line MATCHES "#[ \t]*include[ \t]*<([A-Za-z0-9_]+)>")
@@ -36,7 +41,7 @@ foreach(source IN LISTS sources)
   endforeach()
 endforeach()
 if(bad)
-  message(FATAL_ERROR "the protocol core includes more than itself and the standard library:${bad}")
+  message(FATAL_ERROR "${FOLDER}/ includes more than ${own} and the standard library:${bad}")
 endif()
 list(LENGTH sources count)
-message(STATUS "protocol includes: ${count} files, only the core and the standard library")
+message(STATUS "${FOLDER} includes: ${count} files, only ${own} and the standard library")

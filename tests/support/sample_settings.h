@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/gateway_settings.h"
+#include "gateway/gateway_settings.h"
 
 namespace velkorin::testing {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "protocol/frames.h"
-#include "protocol/gateway_settings.h"
+#include "gateway/gateway_settings.h"
 #include "protocol/link.h"
 #include "settings/profile_store.h"
 

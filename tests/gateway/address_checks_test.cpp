@@ -1,4 +1,4 @@
-#include "protocol/address_checks.h"
+#include "gateway/address_checks.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "protocol/gateway_settings.h"
+#include "gateway/gateway_settings.h"
 
 namespace velkorin {
 
