@@ -10,49 +10,6 @@
 
 namespace velkorin::cli {
 
-std::optional<std::uint32_t> ParseDottedQuad(std::string_view text) {
-  std::uint32_t address = 0;
-  for (int part = 0; part < 4; ++part) {
-    if (part > 0) {
-      if (text.empty() || text.front() != '.')
-        return std::nullopt;
-      text.remove_prefix(1);
-    }
-    std::size_t digits = 0;
-    unsigned value = 0;
-    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
-      value = value * 10 + static_cast<unsigned>(text[digits] - '0');
-      if (++digits > 3)
-        return std::nullopt;
-    }
-    if (digits == 0 || value > 255)
-      return std::nullopt;
-    text.remove_prefix(digits);
-    address = (address << 8) | value;
-  }
-  if (!text.empty())
-    return std::nullopt;
-  return address;
-}
-
-std::string FormatDottedQuad(std::uint32_t a) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%u.%u.%u", (a >> 24) & 0xFF, (a >> 16) & 0xFF,
-                (a >> 8) & 0xFF, a & 0xFF);
-  return text;
-}
-
-std::string ParityName(std::uint8_t parity) {
-  switch (parity) {
-    case 0:
-      return "none";
-    case 1:
-      return "even";
-    default:
-      return "odd";
-  }
-}
-
 const std::array<FieldInfo, 10>& Fields() {
   static const std::array<FieldInfo, 10> kFields{{
       {Field::Ip, "ip", "ipAddress", TextId::CliIpOption},
@@ -161,7 +118,6 @@ void WriteValues::Overlay(const WriteValues& over) {
 
 namespace {
 
-constexpr std::array<long long, 5> kBaudRates{9600, 19200, 38400, 57600, 115200};
 
 std::string OutOfRange(Field field, Naming naming, Language language, std::string_view allowed) {
   return FormatText(Text(TextId::InvalidValue, language),
@@ -192,38 +148,37 @@ std::optional<std::string> ApplyWriteValues(const WriteValues& v, GatewaySetting
     a.value = *value;
   }
   if (v.serverPort) {
-    if (*v.serverPort < 1 || *v.serverPort > 65535)
+    if (!kServerPortRange.Holds(*v.serverPort))
       return OutOfRange(Field::ServerPort, naming, language, "1-65535");
     s.serverPort = static_cast<std::uint16_t>(*v.serverPort);
   }
   if (v.unitId) {
-    if (*v.unitId < 1 || *v.unitId > 255)
+    if (!kUnitIdRange.Holds(*v.unitId))
       return OutOfRange(Field::UnitId, naming, language, "1-255");
     s.mbtAduId = static_cast<std::uint8_t>(*v.unitId);
   }
   if (v.station) {
-    if (*v.station < 1 || *v.station > 255)
+    if (!kStationRange.Holds(*v.station))
       return OutOfRange(Field::Station, naming, language, "1-255");
     s.rs485Id = static_cast<std::uint8_t>(*v.station);
   }
   if (v.baud) {
-    if (std::find(kBaudRates.begin(), kBaudRates.end(), *v.baud) == kBaudRates.end()) {
+    if (!IsBaudRate(*v.baud)) {
       return OutOfRange(Field::Baud, naming, language, expected(TextId::ExpectBaudRate));
     }
     s.baudRate = static_cast<std::uint32_t>(*v.baud);
   }
   if (v.timeoutMs) {
-    if (*v.timeoutMs < 100 || *v.timeoutMs > 1000 || *v.timeoutMs % 100 != 0) {
+    if (!kTimeoutRange.Holds(*v.timeoutMs)) {
       return OutOfRange(Field::TimeoutMs, naming, language, expected(TextId::ExpectTimeout));
     }
     s.timeoutMs = static_cast<std::uint16_t>(*v.timeoutMs);
   }
   if (v.parity) {
-    const std::array<std::string_view, 3> names{"none", "even", "odd"};
-    const auto it = std::find(names.begin(), names.end(), *v.parity);
-    if (it == names.end())
+    const auto parity = ParityFromName(*v.parity);
+    if (!parity)
       return OutOfRange(Field::Parity, naming, language, expected(TextId::ExpectParity));
-    s.parity = static_cast<std::uint8_t>(it - names.begin());
+    s.parity = *parity;
   }
   settings = s;
   return std::nullopt;
@@ -250,7 +205,7 @@ std::string FieldText(Field field, const GatewaySettings& s) {
     case Field::Station:
       return std::to_string(s.rs485Id);
     case Field::Parity:
-      return ParityName(s.parity);
+      return std::string(ParityName(s.parity));
   }
   return {};
 }
@@ -266,26 +221,6 @@ std::vector<FieldChange> DiffSettings(const GatewaySettings& current,
       changes.push_back({f.field, std::move(from), std::move(to)});
   }
   return changes;
-}
-
-std::optional<std::string> NormaliseMac(std::string_view text) {
-  if (text.size() != 17)
-    return std::nullopt;
-  std::string out(text);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    char& c = out[i];
-    if (i % 3 == 2) {
-      if (c != '-' && c != ':')
-        return std::nullopt;
-      c = '-';
-      continue;
-    }
-    if (c >= 'a' && c <= 'f')
-      c = static_cast<char>(c - 'a' + 'A');
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
-      return std::nullopt;
-  }
-  return out;
 }
 
 bool SameWrittenFields(const GatewaySettings& a, const GatewaySettings& b) {
@@ -329,7 +264,7 @@ std::string SettingsJson(const GatewaySettings& s) {
       {"baudRate", s.baudRate},
       {"timeoutMs", s.timeoutMs},
       {"rs485Id", s.rs485Id},
-      {"parity", ParityName(s.parity)},
+      {"parity", std::string(ParityName(s.parity))},
   };
   return Dump(j);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gateway/gateway_settings.h"
+#include "gateway/values.h"
 #include "text/text_catalog.h"
 
 namespace velkorin::cli {
@@ -65,10 +66,6 @@ std::string NameOf(Field field, Naming naming, Language language = Language::Eng
 // A whole decimal number of at most nine digits, nothing else ("12abc", "", "+5" are not).
 std::optional<long long> ParseWholeNumber(std::string_view text);
 
-// "A.B.C.D" with four decimal numbers 0-255 (one to three digits each, nothing else).
-std::optional<std::uint32_t> ParseDottedQuad(std::string_view text);
-std::string FormatDottedQuad(std::uint32_t address);
-std::string ParityName(std::uint8_t parity);             // "none", "even", "odd"
 
 // The values a write may change; each unset one keeps what the gateway has.
 struct WriteValues {
@@ -105,8 +102,6 @@ struct FieldChange {
 std::vector<FieldChange> DiffSettings(const GatewaySettings& current,
                                       const GatewaySettings& wanted);
 
-// "00-1A-2B-3C-4D-5E" or with colons, either case; normalised to upper case with dashes.
-std::optional<std::string> NormaliseMac(std::string_view text);
 
 // True when the fields a write carries (everything but the MAC) are equal.
 bool SameWrittenFields(const GatewaySettings& a, const GatewaySettings& b);

@@ -44,16 +44,19 @@ constexpr GatewaySettings DefaultSettings() {
 enum class Parity : std::uint8_t { None = 0, Even = 1, Odd = 2 };
 
 // The MAC as people and records write it: "00-1A-2B-3C-4D-5E".
-inline std::string FormatMac(const GatewaySettings& settings) {
+inline std::string FormatMac(const std::array<std::uint8_t, 6>& mac) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
-  for (std::size_t i = 0; i < settings.mac.size(); ++i) {
+  for (std::size_t i = 0; i < mac.size(); ++i) {
     if (i > 0)
       text += '-';
-    text += kHex[settings.mac[i] >> 4];
-    text += kHex[settings.mac[i] & 0xF];
+    text += kHex[mac[i] >> 4];
+    text += kHex[mac[i] & 0xF];
   }
   return text;
+}
+inline std::string FormatMac(const GatewaySettings& settings) {
+  return FormatMac(settings.mac);
 }
 
 }  // namespace velkorin

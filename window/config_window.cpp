@@ -146,18 +146,18 @@ void ConfigWindow::FillControls() {
   FillNumbers(view_, kMbtAduIdList);
   SelectOrFirst(view_, kMbtAduIdList, std::to_string(settings_.mbtAduId));
 
-  for (std::uint32_t rate : kBaudRateTable)
+  for (std::uint32_t rate : kBaudRates)
     view_.AddString(kBaudRateList, BaudRateText(rate));
   SelectOrFirst(view_, kBaudRateList, BaudRateText(settings_.baudRate));
 
-  for (std::uint16_t timeout : kTimeoutTable)
+  for (std::uint16_t timeout : kTimeouts)
     view_.AddString(kTimeoutList, TimeoutText(timeout));
   SelectOrFirst(view_, kTimeoutList, TimeoutText(settings_.timeoutMs));
 
-  for (std::string_view name : kParityNames)
+  for (std::string_view name : kParityEntries)
     view_.AddString(kParityList, name);
-  if (settings_.parity >= kParityNames.size())
-    settings_.parity = kParityNames.size() - 1;
+  if (settings_.parity >= kParityEntries.size())
+    settings_.parity = kParityEntries.size() - 1;
   view_.Select(kParityList, settings_.parity);
 
   FillNumbers(view_, kRs485IdList);
@@ -303,11 +303,6 @@ std::optional<ExchangeJob> ConfigWindow::BeginWrite() {
 
 namespace {
 
-std::string DottedQuad(std::uint32_t address) {
-  return std::to_string(address >> 24) + '.' + std::to_string((address >> 16) & 0xFF) + '.' +
-         std::to_string((address >> 8) & 0xFF) + '.' + std::to_string(address & 0xFF);
-}
-
 // Only called for contiguous masks: the checks leave the subnet tests out for the others.
 int PrefixLength(std::uint32_t mask) {
   int bits = 0;
@@ -320,23 +315,23 @@ int PrefixLength(std::uint32_t mask) {
 
 std::string DescribeAddressFinding(const AddressFinding& finding, const GatewaySettings& settings,
                                    Language language) {
-  const std::string address = DottedQuad(finding.address);
+  const std::string address = FormatDottedQuad(finding.address);
   // Appended rather than "/" + ...: GCC 12 warns falsely about that operator+ at -O3.
   std::string prefix(1, '/');
   prefix += std::to_string(PrefixLength(finding.mask));
   switch (finding.kind) {
     case AddressFindingKind::NonContiguousMask:
       return FormatText(Text(TextId::FindingNonContiguousMask, language),
-                        {DottedQuad(finding.mask)});
+                        {FormatDottedQuad(finding.mask)});
     case AddressFindingKind::IpIsNetworkAddress:
       return FormatText(Text(TextId::FindingIpIsNetwork, language),
-                        {address, DottedQuad(finding.address & finding.mask) + prefix});
+                        {address, FormatDottedQuad(finding.address & finding.mask) + prefix});
     case AddressFindingKind::IpIsBroadcastAddress:
       return FormatText(Text(TextId::FindingIpIsBroadcast, language),
-                        {address, DottedQuad(finding.address & finding.mask) + prefix});
+                        {address, FormatDottedQuad(finding.address & finding.mask) + prefix});
     case AddressFindingKind::GatewayOutsideSubnet:
       return FormatText(Text(TextId::FindingGatewayOutside, language),
-                        {address, DottedQuad(settings.ipAddress) + prefix});
+                        {address, FormatDottedQuad(settings.ipAddress) + prefix});
     case AddressFindingKind::ServerAtOwnIp:
       return FormatText(Text(TextId::FindingServerAtOwnIp, language), {address});
     case AddressFindingKind::IpNotUsable:
@@ -519,7 +514,7 @@ void ConfigWindow::ShowSerial(const GatewaySettings& settings) {
   SelectOrAdd(view_, kBaudRateList, BaudRateText(settings.baudRate));
   SelectOrAdd(view_, kTimeoutList, TimeoutText(settings.timeoutMs));
   // The decoder already holds a parity above 2 at 2 (odd).
-  if (settings.parity < kParityNames.size())
+  if (settings.parity < kParityEntries.size())
     view_.Select(kParityList, settings.parity);
   SelectOrAdd(view_, kRs485IdList, std::to_string(settings.rs485Id));
   SelectOrAdd(view_, kMbtAduIdList, std::to_string(settings.mbtAduId));

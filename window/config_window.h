@@ -10,6 +10,7 @@
 #include "gateway/address_checks.h"
 #include "protocol/exchange.h"
 #include "gateway/gateway_settings.h"
+#include "gateway/values.h"
 #include "protocol/link.h"
 #include "protocol/probe.h"
 #include "text/result_words.h"
@@ -21,11 +22,10 @@
 
 namespace velkorin {
 
-inline constexpr std::array<std::uint32_t, 5> kBaudRateTable{9600, 19200, 38400, 57600, 115200};
-inline constexpr std::array<std::uint16_t, 10> kTimeoutTable{100, 200, 300, 400, 500,
-                                                             600, 700, 800, 900, 1000};
-inline constexpr std::array<std::string_view, 3> kParityNames{"None Parity", "Even Parity",
-                                                              "Odd Parity"};
+// The parity list's entries, in code order; the speeds and time-outs are the gateway's own
+// (gateway/values.h).
+inline constexpr std::array<std::string_view, 3> kParityEntries{"None Parity", "Even Parity",
+                                                                "Odd Parity"};
 
 // Where the window stands. Closing is one state: asked for during an exchange it waits for the
 // exchange's end; the settings are saved once, on the way to Closed.

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "gateway/values.h"
+
 namespace velkorin {
 namespace {
 
@@ -61,7 +63,9 @@ std::optional<std::uint16_t> ServerPortFromText(std::string_view text) {
 }
 
 bool IsServerPortUsable(std::string_view text) {
-  return !TrimBlanks(text).empty() && ServerPortFromText(text).has_value();
+  // What the field converts to must be a port the command line would send as well: 0 is none.
+  const auto port = ServerPortFromText(text);
+  return !TrimBlanks(text).empty() && port && kServerPortRange.Holds(*port);
 }
 
 std::uint32_t NumberBeforeSuffix(std::string_view text, std::size_t suffixLength) {

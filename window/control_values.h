@@ -26,8 +26,8 @@ std::uint8_t MacByteFromText(std::string_view text);
 // rather than store the number cut to 16 bits.
 std::optional<std::uint16_t> ServerPortFromText(std::string_view text);
 
-// True when the server port edit holds something the write may send: not blank, and not a number
-// outside 0 to 65535.
+// True when the server port edit holds something the write may send: not blank, and a port of
+// 1 to 65535 (what it converts to; "12ab" is 12, "abc" is 0 and refused).
 bool IsServerPortUsable(std::string_view text);
 
 // A list entry made with a fixed suffix ("38400 BPS", "300 msec"): the number before the suffix.

@@ -330,6 +330,31 @@ TEST_F(ConfigWindowTest, RefusedInputsShowTheirMessageAndStartNothing) {
   EXPECT_EQ(link.opens, 0);
   EXPECT_FALSE(view.busy);
   EXPECT_EQ(window->State(), WindowState::Idle);
+
+  // The server port takes what the command line takes, 1 to 65535, as the field converts it.
+  const std::string portMessage = std::string(Text(TextId::EnterServerPort, Language::Korean)) +
+                                  "\n\n" +
+                                  std::string(Text(TextId::ServerPortRange, Language::Korean));
+  for (const char* port : {"0", "abc", "", "70000", "65536"}) {
+    SCOPED_TRACE(port);
+    view = FakeView();
+    Open();
+    view.controls[kServerPortEdit].text = port;
+    EXPECT_FALSE(window->BeginWrite());
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, portMessage);
+  }
+  for (const char* port : {"1", "65535", "12ab"}) {
+    SCOPED_TRACE(port);
+    view = FakeView();
+    Open();
+    view.controls[kServerPortEdit].text = port;
+    EXPECT_TRUE(view.boxes.empty());
+    window->BeginWrite();
+    for (const auto& box : view.boxes)
+      EXPECT_NE(box.text, portMessage);
+  }
+  EXPECT_EQ(link.opens, 0);
 }
 
 // Addresses the gateway would take but that cannot work are named before anything is sent; only
