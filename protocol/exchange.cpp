@@ -18,20 +18,25 @@ std::string SaveCommand(const GatewaySettings&) {
   return BuildSaveCommand();
 }
 
+// One step of the command table: its letter, lengths and limits from there, the rest from here.
+constexpr ExchangeStep Step(char letter, std::string (*build)(const GatewaySettings&),
+                            bool (*decode)(std::string_view, GatewaySettings&),
+                            void (ExchangeView::*show)(const GatewaySettings&)) {
+  const CommandInfo& c = Command(letter);
+  return {c.letter, c.drainLimitMs, c.replyLength, c.firstByteLimitMs, build, decode, show};
+}
+
 constexpr std::array<ExchangeStep, 3> kReadSteps{{
-    {'O', 200, kMacBlockLength, 1000, MacQuery, DecodeMacBlock, &ExchangeView::ShowMac},
-    {'P', 200, kNetworkBlockLength, 1000, NetworkQuery, DecodeNetworkBlock,
-     &ExchangeView::ShowNetwork},
-    {'Q', 200, kSerialBlockLength, 1000, SerialQuery, DecodeSerialBlock, &ExchangeView::ShowSerial},
+    Step('O', MacQuery, DecodeMacBlock, &ExchangeView::ShowMac),
+    Step('P', NetworkQuery, DecodeNetworkBlock, &ExchangeView::ShowNetwork),
+    Step('Q', SerialQuery, DecodeSerialBlock, &ExchangeView::ShowSerial),
 }};
 
 constexpr std::array<ExchangeStep, 4> kWriteSteps{{
-    {'O', 200, kMacBlockLength, 1000, MacQuery, DecodeMacBlock, &ExchangeView::ShowMac},
-    {'Y', 500, kNetworkBlockLength, 1000, BuildNetworkCommand, DecodeNetworkBlock,
-     &ExchangeView::ShowNetwork},
-    {'Z', 500, kSerialBlockLength, 2000, BuildSerialCommand, DecodeSerialBlock,
-     &ExchangeView::ShowSerial},
-    {'S', 200, kAckLength, 200, SaveCommand, nullptr, nullptr},
+    Step('O', MacQuery, DecodeMacBlock, &ExchangeView::ShowMac),
+    Step('Y', BuildNetworkCommand, DecodeNetworkBlock, &ExchangeView::ShowNetwork),
+    Step('Z', BuildSerialCommand, DecodeSerialBlock, &ExchangeView::ShowSerial),
+    Step('S', SaveCommand, nullptr, nullptr),
 }};
 
 // On failure the result is shown first, while the port is still held, and the close after it.

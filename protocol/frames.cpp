@@ -3,11 +3,9 @@
 namespace velkorin {
 namespace {
 
-constexpr char kUpperHex[] = "0123456789ABCDEF";
-
-void AppendHex(std::string& out, std::uint32_t value, int digits) {
+void AppendHex(std::string& out, std::uint32_t value, int digits, bool lowerCase = false) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
-    out.push_back(kUpperHex[(value >> shift) & 0xF]);
+    out.push_back(HexDigit(value >> shift, lowerCase));
   }
 }
 
@@ -34,6 +32,17 @@ constexpr bool FieldsAreContiguous() {
 }
 static_assert(FieldsAreContiguous());
 static_assert(kMacBlockLength == 17 && kNetworkBlockLength == 41 && kSerialBlockLength == 23);
+// A command that carries a block is as long as that block; its reply is the block it names.
+constexpr bool CommandsMatchTheirBlocks() {
+  for (const CommandInfo& c : kCommands) {
+    if (c.carries != 0 && c.length != BlockLength(c.carries))
+      return false;
+    if (c.replies != 0 && c.replyLength != BlockLength(c.replies))
+      return false;
+  }
+  return true;
+}
+static_assert(CommandsMatchTheirBlocks());
 
 std::uint32_t FieldValue(const GatewaySettings& s, FieldId id) {
   switch (id) {
@@ -143,8 +152,12 @@ std::uint8_t FrameChecksum(std::string_view text) {
 }
 
 std::string BuildFrame(std::string_view text) {
+  return BuildFrameWithSum(text, FrameChecksum(text));
+}
+
+std::string BuildFrameWithSum(std::string_view text, std::uint8_t sum, bool lowerCase) {
   std::string frame(text);
-  AppendHex(frame, FrameChecksum(text), 2);
+  AppendHex(frame, sum, 2, lowerCase);
   frame.push_back(kFrameEnd);
   return frame;
 }

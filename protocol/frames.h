@@ -91,11 +91,52 @@ inline constexpr std::size_t kSerialBlockLength = BlockLength('Q');   // 23, ":Q
 inline constexpr std::size_t kAckLength = 5;                          // reply to ":S"
 inline constexpr std::size_t kLongestFrame = kNetworkBlockLength;
 
+// The six commands the gateway knows, each once: its letter, the block its frame carries (':Y'
+// the network block, ':Z' the serial block; none for a query), the block its reply carries (none
+// for the acknowledgement of ':S'), how long the command and its reply are, and how long the
+// exchanges wait for the command to leave and for the reply's first byte.
+struct CommandInfo {
+  char letter;
+  char carries;  // the block of the command's own fields, or 0
+  char replies;  // the block of the reply, or 0
+  std::size_t length;
+  std::size_t replyLength;
+  std::uint32_t drainLimitMs;
+  std::uint32_t firstByteLimitMs;
+};
+inline constexpr CommandInfo kCommands[] = {
+    {'O', 0, 'O', kQueryLength, kMacBlockLength, 200, 1000},
+    {'P', 0, 'P', kQueryLength, kNetworkBlockLength, 200, 1000},
+    {'Q', 0, 'Q', kQueryLength, kSerialBlockLength, 200, 1000},
+    {'Y', 'P', 'P', kNetworkBlockLength, kNetworkBlockLength, 500, 1000},
+    {'Z', 'Q', 'Q', kSerialBlockLength, kSerialBlockLength, 500, 2000},
+    {'S', 0, 0, kQueryLength, kAckLength, 200, 200},
+};
+// The command of `letter`; null for a letter the gateway does not know.
+constexpr const CommandInfo* CommandOf(char letter) {
+  for (const CommandInfo& c : kCommands) {
+    if (c.letter == letter)
+      return &c;
+  }
+  return nullptr;
+}
+constexpr const CommandInfo& Command(char letter) {
+  return *CommandOf(letter);  // for the letters of the table only
+}
+
+// A hex digit of a frame: upper case, as this program sends them, or lower case.
+constexpr char HexDigit(unsigned value, bool lowerCase = false) {
+  return (lowerCase ? "0123456789abcdef" : "0123456789ABCDEF")[value & 0xF];
+}
+
 // Sum of the character codes after the first character, modulo 256.
 std::uint8_t FrameChecksum(std::string_view text);
 
 // text + checksum as two upper-case hex digits + CR.
 std::string BuildFrame(std::string_view text);
+// text + `sum` as two hex digits of the given case + CR: a frame whose checksum is given, as the
+// simulated gateway sends a wrong one on purpose.
+std::string BuildFrameWithSum(std::string_view text, std::uint8_t sum, bool lowerCase = false);
 
 std::string BuildMacQuery();                                       // ":O4F\r"
 std::string BuildNetworkQuery();                                   // ":P50\r"

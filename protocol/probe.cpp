@@ -7,10 +7,6 @@
 namespace velkorin {
 namespace {
 
-std::string MacQuery(const GatewaySettings&) {
-  return BuildMacQuery();
-}
-
 // A probe shows nothing as it goes; its result says it all.
 class SilentView final : public ExchangeView {
  public:
@@ -23,10 +19,8 @@ class SilentView final : public ExchangeView {
 }  // namespace
 
 ProbeResult ProbeGateway(Link& link, const std::string& portName, std::uint32_t firstByteLimitMs) {
-  const ExchangeStep steps[] = {
-      {'O', 200, kMacBlockLength, firstByteLimitMs, MacQuery, DecodeMacBlock,
-       &ExchangeView::ShowMac},
-  };
+  ExchangeStep steps[] = {ReadExchangeSteps().front()};
+  steps[0].firstByteLimitMs = firstByteLimitMs;
   ProbeResult result;
   result.portName = portName;
   SilentView view;

@@ -7,24 +7,12 @@
 namespace velkorin {
 namespace {
 
-constexpr std::string_view kLetters = "OPQYZS";
 constexpr char kSurplusByte = '#';
 constexpr char kGarbageByte = static_cast<char>(0xFF);
 
 std::size_t CommandLength(char letter) {
-  switch (letter) {
-    case 'O':
-    case 'P':
-    case 'Q':
-    case 'S':
-      return kQueryLength;
-    case 'Y':
-      return kNetworkBlockLength;
-    case 'Z':
-      return kSerialBlockLength;
-    default:
-      return 0;
-  }
+  const CommandInfo* command = CommandOf(letter);
+  return command != nullptr ? command->length : 0;
 }
 
 // The letter of a neighbouring command, so that the reply looks right but answers another one.
@@ -110,7 +98,7 @@ std::optional<PlannedFault> ParseFault(std::string_view text, std::string& error
     error = say(TextId::FaultExpectedShape);
     return std::nullopt;
   }
-  if (parts[0].size() != 1 || kLetters.find(parts[0][0]) == std::string_view::npos) {
+  if (parts[0].size() != 1 || CommandOf(parts[0][0]) == nullptr) {
     error = say(TextId::FaultBadLetter);
     return std::nullopt;
   }
@@ -279,13 +267,7 @@ SimReply GatewayModel::Answer(std::string_view frame) {
   std::uint8_t sum = FrameChecksum(text);
   if (FindFault(letter, FaultKind::BadSum) != nullptr)
     sum = static_cast<std::uint8_t>(sum + 1);
-  constexpr char kUpper[] = "0123456789ABCDEF";
-  constexpr char kLower[] = "0123456789abcdef";
-  const char* digits = lower ? kLower : kUpper;
-  std::string bytes = text;
-  bytes.push_back(digits[sum >> 4]);
-  bytes.push_back(digits[sum & 0xF]);
-  bytes.push_back(kFrameEnd);
+  std::string bytes = BuildFrameWithSum(text, sum, lower);
 
   if (const Fault* f = FindFault(letter, FaultKind::Truncate)) {
     bytes.resize(std::min<std::size_t>(bytes.size(), f->count));
