@@ -130,38 +130,19 @@ std::optional<std::string> UnknownWord(const CLI::App& app, int argc, char** arg
   return std::nullopt;
 }
 
-int Main(int argc, char** argv) {
-  PrepareConsole();
-  TextLanguage() = LanguageOfArguments(argc, argv);
-  SetStopReport("velkorin-cli: " + T(TextId::Interrupted) + "\n", kExitInterrupted);
-  SetLettingFinishText("velkorin-cli: " + T(TextId::LettingWriteFinish) + "\n");
-  InstallInterruptHandling();
-  CLI::App app{T(TextId::CliAbout), "velkorin-cli"};
-  app.formatter(std::make_shared<HelpFormatter>());
-  app.option_defaults()->group(T(TextId::HelpOptions));
-  app.group(T(TextId::HelpCommands));  // the commands take it from the program
-  app.set_help_flag("-h,--help", T(TextId::CliHelpFlag));
-  app.set_version_flag("-V,--version", std::string("velkorin-cli ") + VELKORIN_VERSION,
-                       T(TextId::CliVersionFlag));
-  app.require_subcommand(1, 1);
-  CommandContext context;
-  app.add_flag("-v,--verbose", context.verbose, T(TextId::CliVerboseFlag));
-  std::string lang;
-  app.add_option("--lang", lang, T(TextId::CliLangOption))->check(CLI::IsMember({"ko", "en"}));
-  app.fallthrough();
+// CLI11's refusal of the arguments: its words on stderr, and under --json its object.
+int ParseRefused(CLI::App& app, const CLI::ParseError& e, bool json) {
+  app.exit(e);
+  if (json)
+    std::cout << Dump(OJson{{"error", kExitUsage}, {"message", e.what()}, {"command", nullptr}})
+              << '\n';
+  return kExitUsage;
+}
 
-  std::vector<std::pair<CLI::App*, std::function<int()>>> runners;
-  for (const CommandEntry& entry : kCommands) {
-    CLI::App* command = app.add_subcommand(entry.name, T(entry.help));
-    runners.emplace_back(command, entry.Define(*command, context));
-  }
-  TranslateHelpWords(app);
-
-  const bool wantsJson =
-      std::any_of(argv + 1, argv + argc, [](const char* a) { return std::string(a) == "--json"; });
+// Parses the arguments; the exit code when the run ends here (help, version, a refusal).
+std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv, bool json) {
   if (const auto unknown = UnknownWord(app, argc, argv))
-    return UsageError(*unknown, wantsJson);
-
+    return UsageError(*unknown, json);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -173,20 +154,36 @@ int Main(int argc, char** argv) {
   } catch (const CLI::ValidationError& e) {
     // The value flags' refusals read as they always have; other options keep CLI11's words.
     if (!ValueFlagRefusal().empty())
-      return UsageError(ValueFlagRefusal(), wantsJson);
-    app.exit(e);
-    if (wantsJson)
-      std::cout << Dump(OJson{{"error", kExitUsage}, {"message", e.what()}, {"command", nullptr}})
-                << '\n';
-    return kExitUsage;
+      return UsageError(ValueFlagRefusal(), json);
+    return ParseRefused(app, e, json);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
-    if (wantsJson)
-      std::cout << Dump(OJson{{"error", kExitUsage}, {"message", e.what()}, {"command", nullptr}})
-                << '\n';
-    return kExitUsage;
+    return ParseRefused(app, e, json);
   }
+  return std::nullopt;
+}
 
+// The program, its options and its commands, each command's runner beside it.
+void DefineProgram(CLI::App& app, CommandContext& context, std::string& lang,
+                   std::vector<std::pair<CLI::App*, std::function<int()>>>& runners) {
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.option_defaults()->group(T(TextId::HelpOptions));
+  app.group(T(TextId::HelpCommands));  // the commands take it from the program
+  app.set_help_flag("-h,--help", T(TextId::CliHelpFlag));
+  app.set_version_flag("-V,--version", std::string("velkorin-cli ") + VELKORIN_VERSION,
+                       T(TextId::CliVersionFlag));
+  app.require_subcommand(1, 1);
+  app.add_flag("-v,--verbose", context.verbose, T(TextId::CliVerboseFlag));
+  app.add_option("--lang", lang, T(TextId::CliLangOption))->check(CLI::IsMember({"ko", "en"}));
+  app.fallthrough();
+  for (const CommandEntry& entry : kCommands) {
+    CLI::App* command = app.add_subcommand(entry.name, T(entry.help));
+    runners.emplace_back(command, entry.Define(*command, context));
+  }
+  TranslateHelpWords(app);
+}
+
+// What every command runs over: the links (traced as asked), the port holders, the stop report.
+void PrepareRun(CommandContext& context) {
   // Under --json a stop at once before anything was written ends with its object too; the
   // commands that write keep a report of their own.
   if (context.json) {
@@ -204,6 +201,24 @@ int Main(int argc, char** argv) {
                                          TextLanguage());
   };
   context.holders = MakePortHolders();
+}
+
+int Main(int argc, char** argv) {
+  PrepareConsole();
+  TextLanguage() = LanguageOfArguments(argc, argv);
+  SetStopReport("velkorin-cli: " + T(TextId::Interrupted) + "\n", kExitInterrupted);
+  SetLettingFinishText("velkorin-cli: " + T(TextId::LettingWriteFinish) + "\n");
+  InstallInterruptHandling();
+  CLI::App app{T(TextId::CliAbout), "velkorin-cli"};
+  CommandContext context;
+  std::string lang;
+  std::vector<std::pair<CLI::App*, std::function<int()>>> runners;
+  DefineProgram(app, context, lang, runners);
+  const bool wantsJson =
+      std::any_of(argv + 1, argv + argc, [](const char* a) { return std::string(a) == "--json"; });
+  if (const auto ended = ParseArguments(app, argc, argv, wantsJson))
+    return *ended;
+  PrepareRun(context);
   const auto record = OpenUnfinishedWrites(DefaultUnfinishedWritesFolder());
   context.record = record.get();
   for (auto& [command, run] : runners) {

@@ -219,22 +219,27 @@ SimReply GatewayModel::Answer(std::string_view frame) {
     return reply;
   if (FindFault(letter, FaultKind::Silent) != nullptr)
     return reply;
+  reply.saved = letter == 'S';
+  std::string bytes = Misshape(letter, Respond(letter, frame));
+  if (const Fault* f = FindFault(letter, FaultKind::Hangup)) {
+    bytes.resize(std::min<std::size_t>(bytes.size(), f->count));
+    reply.hangUp = true;
+  }
+  Pace(letter, std::move(bytes), reply);
+  return reply;
+}
 
-  std::string answer;
-  GatewaySettings shown = settings_;
+std::string GatewayModel::Respond(char letter, std::string_view frame) {
   switch (letter) {
     case 'O':
-      answer = BuildMacBlock(shown);
-      break;
+      return BuildMacBlock(settings_);
     case 'P':
-      answer = BuildNetworkBlock('P', shown);
-      break;
+      return BuildNetworkBlock('P', settings_);
     case 'Y':
       DecodeNetworkBlock(frame, settings_);
-      answer = BuildNetworkBlock('Y', settings_);
-      break;
+      return BuildNetworkBlock('Y', settings_);
     case 'Q':
-    case 'Z':
+    case 'Z': {
       if (letter == 'Z') {
         DecodeSerialBlock(frame, settings_);
         // The device keeps the code it was sent; only the settings program narrows it.
@@ -242,18 +247,18 @@ SimReply GatewayModel::Answer(std::string_view frame) {
         settings_.parity =
             static_cast<std::uint8_t>(ParseHexField(frame.substr(parity.offset, parity.width)));
       }
-      shown = settings_;
-      if (const Fault* f = FindFault(letter, FaultKind::Parity)) {
+      GatewaySettings shown = settings_;
+      if (const Fault* f = FindFault(letter, FaultKind::Parity))
         shown.parity = static_cast<std::uint8_t>(f->count);
-      }
-      answer = BuildSerialBlock(letter, shown);
-      break;
+      return BuildSerialBlock(letter, shown);
+    }
     case 'S':
-      reply.saved = true;
-      answer = BuildSaveCommand();
-      break;
+      return BuildSaveCommand();
   }
+  return {};
+}
 
+std::string GatewayModel::Misshape(char letter, const std::string& answer) const {
   // Rework the frame's text, then give it the checksum it is to carry.
   std::string text = answer.substr(0, answer.size() - 3);
   if (FindFault(letter, FaultKind::WrongLetter) != nullptr)
@@ -268,19 +273,16 @@ SimReply GatewayModel::Answer(std::string_view frame) {
   if (FindFault(letter, FaultKind::BadSum) != nullptr)
     sum = static_cast<std::uint8_t>(sum + 1);
   std::string bytes = BuildFrameWithSum(text, sum, lower);
-
-  if (const Fault* f = FindFault(letter, FaultKind::Truncate)) {
+  if (const Fault* f = FindFault(letter, FaultKind::Truncate))
     bytes.resize(std::min<std::size_t>(bytes.size(), f->count));
-  }
   if (FindFault(letter, FaultKind::Garbage) != nullptr)
     bytes.insert(bytes.begin(), kGarbageByte);
   if (const Fault* f = FindFault(letter, FaultKind::Surplus))
     bytes.append(f->count, kSurplusByte);
-  if (const Fault* f = FindFault(letter, FaultKind::Hangup)) {
-    bytes.resize(std::min<std::size_t>(bytes.size(), f->count));
-    reply.hangUp = true;
-  }
+  return bytes;
+}
 
+void GatewayModel::Pace(char letter, std::string bytes, SimReply& reply) const {
   reply.held = FindFault(letter, FaultKind::Hold) != nullptr;
   std::uint32_t pause = 0;
   if (const Fault* f = FindFault(letter, FaultKind::Delay))
@@ -292,7 +294,6 @@ SimReply GatewayModel::Answer(std::string_view frame) {
   } else if (!bytes.empty() || (reply.hangUp && pause > 0)) {
     reply.chunks.push_back({pause, bytes});
   }
-  return reply;
 }
 
 }  // namespace velkorin

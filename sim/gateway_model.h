@@ -83,6 +83,13 @@ class GatewayModel {
 
  private:
   SimReply Answer(std::string_view frame);
+  // The gateway's own reply to a whole, well-formed command (taking what a write carries).
+  std::string Respond(char letter, std::string_view frame);
+  // The reply as the fault plan has it misshapen: wrong letter, lower case, a bad sum, cut, with
+  // garbage before or surplus after.
+  std::string Misshape(char letter, const std::string& answer) const;
+  // When the bytes go: held, delayed, split in two.
+  void Pace(char letter, std::string bytes, SimReply& reply) const;
   const Fault* FindFault(char letter, FaultKind kind) const;
 
   GatewaySettings settings_;

@@ -214,33 +214,52 @@ void Win32ConfigDialog::OnInitDialog() {
   SetFocus(Item(kWriteButton));
 }
 
+INT_PTR Win32ConfigDialog::OnCommand(WPARAM wParam) {
+  switch (LOWORD(wParam)) {
+    case kReadButton:
+      if (HIWORD(wParam) == BN_CLICKED) {
+        if (auto job = rules_.BeginRead())
+          StartExchange(std::move(*job));
+      }
+      return TRUE;
+    case kWriteButton:
+      if (HIWORD(wParam) == BN_CLICKED) {
+        if (auto job = rules_.BeginWrite())
+          StartExchange(std::move(*job));
+      }
+      return TRUE;
+    case IDCANCEL:  // "종료", Escape, the close box, Alt+F4, Close on the system menu
+      Close();
+      return TRUE;
+    case IDOK:  // there is no OK button: Enter ends nothing
+      return TRUE;
+    case kFindGatewayCommandId:
+      StartScan();
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR Win32ConfigDialog::OnPortTip(NMHDR* header) {
+  if (header->hwndFrom != portTip_ || header->code != TTN_GETDISPINFOW)
+    return FALSE;
+  // The chosen port's whole name (a by-id path does not fit the closed list) and its note.
+  const int index = Selected(kPortList);
+  const std::wstring note = index >= 0 && static_cast<std::size_t>(index) < portNotes_.size()
+                                ? portNotes_[static_cast<std::size_t>(index)]
+                                : std::wstring();
+  shownNote_ = index >= 0 ? Widen(String(kPortList, index)) : std::wstring();
+  if (!note.empty())
+    shownNote_ += (shownNote_.empty() ? L"" : L"\n") + note;
+  reinterpret_cast<NMTTDISPINFOW*>(header)->lpszText = shownNote_.data();
+  return TRUE;
+}
+
 INT_PTR Win32ConfigDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case kReadButton:
-          if (HIWORD(wParam) == BN_CLICKED) {
-            if (auto job = rules_.BeginRead())
-              StartExchange(std::move(*job));
-          }
-          return TRUE;
-        case kWriteButton:
-          if (HIWORD(wParam) == BN_CLICKED) {
-            if (auto job = rules_.BeginWrite())
-              StartExchange(std::move(*job));
-          }
-          return TRUE;
-        case IDCANCEL:  // "종료", Escape, the close box, Alt+F4, Close on the system menu
-          Close();
-          return TRUE;
-        case IDOK:  // there is no OK button: Enter ends nothing
-          return TRUE;
-        case kFindGatewayCommandId:
-          StartScan();
-          return TRUE;
-        default:
-          return FALSE;
-      }
+      return OnCommand(wParam);
     case WM_SYSCOMMAND:
       // The low four bits of a system command are the system's own; 16 to 31 are all ours.
       if ((wParam & 0xFFF0) == static_cast<WPARAM>(kAboutCommandId)) {
@@ -285,21 +304,8 @@ INT_PTR Win32ConfigDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
       KillTimer(window_, kPortsChangedTimer);
       RebuildPortList();
       return TRUE;
-    case WM_NOTIFY: {
-      auto* header = reinterpret_cast<NMHDR*>(lParam);
-      if (header->hwndFrom != portTip_ || header->code != TTN_GETDISPINFOW)
-        return FALSE;
-      // The chosen port's whole name (a by-id path does not fit the closed list) and its note.
-      const int index = Selected(kPortList);
-      const std::wstring note = index >= 0 && static_cast<std::size_t>(index) < portNotes_.size()
-                                    ? portNotes_[static_cast<std::size_t>(index)]
-                                    : std::wstring();
-      shownNote_ = index >= 0 ? Widen(String(kPortList, index)) : std::wstring();
-      if (!note.empty())
-        shownNote_ += (shownNote_.empty() ? L"" : L"\n") + note;
-      reinterpret_cast<NMTTDISPINFOW*>(lParam)->lpszText = shownNote_.data();
-      return TRUE;
-    }
+    case WM_NOTIFY:
+      return OnPortTip(reinterpret_cast<NMHDR*>(lParam));
     case WM_DESTROY:
       // The controls still exist here: what they show is what gets saved.
       rules_.OnDestroy(*link_);

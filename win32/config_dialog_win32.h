@@ -86,6 +86,9 @@ class Win32ConfigDialog final : public WindowView {
   void WidenPortList(const std::wstring& shown);
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR OnCommand(WPARAM wParam);
+  // The port list's tooltip asks for its text: the chosen port's whole name and note.
+  INT_PTR OnPortTip(NMHDR* header);
   void OnInitDialog();
   void StartExchange(ExchangeJob job);
   void OnExchangeDone();
