@@ -75,6 +75,57 @@ class HeldLink : public Link {
   bool ok_ = true;
 };
 
+// The write commands, the save and the read back, once the unit that was read is the one that
+// answers: the record of unfinished writes opened before and closed after, the hooks told.
+void WriteUnit(Link& held, const std::string& port, const UnitOptions& options,
+               ExchangeView& watcher, ExchangeView& quiet, UnitHooks* hooks,
+               const std::string& mac, GatewaySettings echoed, UnitReport& report) {
+  if (hooks != nullptr && !hooks->WriteStarting(report.wanted)) {
+    report.stopped = true;
+    return;
+  }
+  if (options.record != nullptr && !options.record->Begin(mac, port)) {
+    if (hooks != nullptr)
+      hooks->WriteEnded();
+    report.status = UnitStatus::RecordFailed;
+    report.recordError = options.record->LastError();
+    return;
+  }
+  ExchangeResult r = RunExchangeSteps(held, port, echoed, watcher,
+                                      WriteExchangeSteps().subspan(1), ExchangeKind::Write);
+  const bool saved = r.outcome == ExchangeOutcome::Done;
+  // Cleared once saved; also when nothing can have landed, unless an earlier write is still
+  // unfinished.
+  if (options.record != nullptr &&
+      (saved || (!WriteMayHaveLanded(r) && !report.finishedEarlierWrite))) {
+    if (!options.record->Finish(mac))
+      report.recordError = options.record->LastError();
+  }
+  if (hooks != nullptr)
+    hooks->WriteEnded();
+  if (!saved) {
+    report.failure = r;
+    report.status = WriteMayHaveLanded(r) ? UnitStatus::PartlyWritten : UnitStatus::Failed;
+    return;
+  }
+  report.after = echoed;
+  if (options.readBack) {
+    // The MAC was read twice already; the values are what needs checking.
+    GatewaySettings readBack = echoed;
+    r = RunExchangeSteps(held, port, readBack, quiet, ReadExchangeSteps().subspan(1));
+    if (r.outcome != ExchangeOutcome::Done) {
+      // Written and saved, but not confirmed: the values are live and unchecked.
+      report.failure = r;
+      report.status = UnitStatus::PartlyWritten;
+      return;
+    }
+    report.after = readBack;
+  }
+  report.mismatches = DiffSettings(report.wanted, report.after);
+  report.status = report.mismatches.empty() ? UnitStatus::Done : UnitStatus::Mismatch;
+  return;
+}
+
 }  // namespace
 
 std::vector<std::string> AcceptedCommands(const std::string& accepted) {
@@ -130,49 +181,7 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
     report.status = UnitStatus::OtherUnit;
     return report;
   }
-  if (hooks != nullptr && !hooks->WriteStarting(report.wanted)) {
-    report.stopped = true;
-    return report;
-  }
-  if (options.record != nullptr && !options.record->Begin(mac, port)) {
-    if (hooks != nullptr)
-      hooks->WriteEnded();
-    report.status = UnitStatus::RecordFailed;
-    report.recordError = options.record->LastError();
-    return report;
-  }
-  r = RunExchangeSteps(held, port, echoed, watcher, WriteExchangeSteps().subspan(1),
-                       ExchangeKind::Write);
-  const bool saved = r.outcome == ExchangeOutcome::Done;
-  // Cleared once saved; also when nothing can have landed, unless an earlier write is still
-  // unfinished.
-  if (options.record != nullptr &&
-      (saved || (!WriteMayHaveLanded(r) && !report.finishedEarlierWrite))) {
-    if (!options.record->Finish(mac))
-      report.recordError = options.record->LastError();
-  }
-  if (hooks != nullptr)
-    hooks->WriteEnded();
-  if (!saved) {
-    report.failure = r;
-    report.status = WriteMayHaveLanded(r) ? UnitStatus::PartlyWritten : UnitStatus::Failed;
-    return report;
-  }
-  report.after = echoed;
-  if (options.readBack) {
-    // The MAC was read twice already; the values are what needs checking.
-    GatewaySettings readBack = echoed;
-    r = RunExchangeSteps(held, port, readBack, quiet, ReadExchangeSteps().subspan(1));
-    if (r.outcome != ExchangeOutcome::Done) {
-      // Written and saved, but not confirmed: the values are live and unchecked.
-      report.failure = r;
-      report.status = UnitStatus::PartlyWritten;
-      return report;
-    }
-    report.after = readBack;
-  }
-  report.mismatches = DiffSettings(report.wanted, report.after);
-  report.status = report.mismatches.empty() ? UnitStatus::Done : UnitStatus::Mismatch;
+  WriteUnit(held, port, options, watcher, quiet, hooks, mac, echoed, report);
   return report;
 }
 
