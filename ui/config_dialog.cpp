@@ -21,7 +21,6 @@
 #include "ui/ip_address_edit.h"
 #include "ui/message_box.h"
 #include "ui/qt_text.h"
-#include "ui/system_menu.h"
 #include "ui/template_builder.h"
 #include "window/dialog_templates.h"
 
@@ -125,18 +124,16 @@ ConfigDialog::ConfigDialog(ProfileStore& store, std::vector<std::string> portNam
     });
   }
 
-  // The About item: in the system menu where the system has one we may add to, and always in the
-  // window's context menu and on F1, since most window managers keep their menu to themselves.
+  // The About item: in the window's context menu and on F1, since X11 and Wayland window managers
+  // keep the window menu to themselves (the Win32 window puts it in its system menu).
   aboutAction_ = new QAction(ToQString(velkorin::Text(TextId::AboutItem, language)), this);
   aboutAction_->setShortcut(QKeySequence(Qt::Key_F1));
   aboutAction_->setShortcutContext(Qt::WindowShortcut);
   connect(aboutAction_, &QAction::triggered, this, &ConfigDialog::ShowAbout);
   addAction(aboutAction_);
   setContextMenuPolicy(Qt::ActionsContextMenu);
-  AddAboutItemToSystemMenu(*this, aboutAction_->text());
 
   setWindowIcon(AppIcon());
-  // Shown with a refused permission: the way to get it on this system.
   rules_.SetConsolePorts(ConsolePortNames());
   rules_.FillControls();
   FindItem(*this, kWriteButton)->setFocus(Qt::OtherFocusReason);
@@ -387,15 +384,6 @@ void ConfigDialog::closeEvent(QCloseEvent* event) {
 void ConfigDialog::showEvent(QShowEvent* event) {
   rules_.Reopen();
   QDialog::showEvent(event);
-}
-
-bool ConfigDialog::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-  if (IsAboutSystemCommand(eventType, message)) {
-    ShowAbout();
-    *result = 0;
-    return true;
-  }
-  return QDialog::nativeEvent(eventType, message, result);
 }
 
 bool ConfigDialog::IsOwnWidget(const QObject* object) const {

@@ -92,7 +92,6 @@ class ConfigDialog : public QDialog, public WindowView {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
   void RunExchange(ExchangeJob job);
