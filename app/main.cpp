@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/desktop.h"
 #include "app/startup.h"
 #include "ports/port_details.h"
 #include "ports/port_list.h"
@@ -68,82 +69,50 @@ std::vector<std::string> WindowOwnArguments(int argc, char* argv[]) {
   return own;
 }
 
+// The Qt window over what the start-up gathered, for the whole run.
+int RunQtWindow(int argc, char* argv[], velkorin::DesktopStart& start) {
+  velkorin::HoldTerminationSignals();
+  QApplication app(argc, argv);
+  // The name titles every message box and names the settings file.
+  QApplication::setApplicationName(QString::fromStdString(start.applicationName));
+  QApplication::setApplicationVersion(QStringLiteral(VELKORIN_VERSION));
+  // Qt's own button texts ("Show Details...") follow: its Korean only for a Korean window.
+  if (start.language == velkorin::Language::Korean)
+    velkorin::InstallKoreanButtonTexts(app);
+  if (!start.ports.failure.empty())
+    std::cerr << start.applicationName << ": " << start.ports.failure << '\n';
+
+  velkorin::ConfigDialog dialog(*start.store, start.ports.names,
+                                std::make_unique<velkorin::SerialLink>(), nullptr,
+                                start.RequestedPort(), start.language);
+  velkorin::CloseOnTerminationSignals(dialog);
+  dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });
+  dialog.KeepUnfinishedWrites(*start.unfinished);
+  std::string why;
+  const auto discover = start.discover;
+  if (!dialog.FollowPorts(
+          velkorin::MakeUdevDeviceEvents(dialog),
+          [discover] { return velkorin::MakePortEntries(discover(), velkorin::DescribePort); },
+          why))
+    std::cerr << start.applicationName << ": "
+              << velkorin::FormatText(
+                     velkorin::Text(velkorin::TextId::PortsNotFollowed, start.language), {why})
+              << '\n';
+  dialog.exec();
+  // The window has saved the settings on its way out.
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   // The arguments first, before a display is opened: the help, the version and the refusals
   // answer on the terminal, with or without one, whether or not another copy runs.
-  const std::string applicationName = velkorin::CurrentApplicationName(argv[0]);
-  const velkorin::WindowArguments asked =
-      velkorin::ParseWindowArguments(WindowOwnArguments(argc, argv));
-  const velkorin::Language language = asked.language.value_or(velkorin::SystemLanguage());
-  switch (asked.ask) {
-    case velkorin::WindowArguments::Ask::Help:
-      std::cout << velkorin::WindowHelpText(applicationName, language);
-      return 0;
-    case velkorin::WindowArguments::Ask::Version:
-      std::cout << applicationName << ' ' << VELKORIN_VERSION << '\n';
-      return 0;
-    case velkorin::WindowArguments::Ask::BadLanguage:
-    case velkorin::WindowArguments::Ask::BadOption:
-      std::cerr << applicationName << ": " << velkorin::WindowRefusalText(asked, language) << '\n';
-      return 2;
-    case velkorin::WindowArguments::Ask::Window:
-      break;
-  }
-
-  // A second copy ends here, silently, before it opens a display or touches the settings.
-  velkorin::SingleInstanceGuard guard;
-  if (!guard.IsFirstInstance())
-    return 0;
-  velkorin::HoldTerminationSignals();
-
-  QApplication app(argc, argv);
-  // The name titles every message box and names the settings file.
-  QApplication::setApplicationName(QString::fromStdString(applicationName));
-  QApplication::setApplicationVersion(QStringLiteral(VELKORIN_VERSION));
-  // Qt's own button texts ("Show Details...") follow: its Korean only for a Korean window.
-  if (language == velkorin::Language::Korean)
-    velkorin::InstallKoreanButtonTexts(app);
-
-  const int osFamily = velkorin::DetectOsFamily();
-  const std::unique_ptr<velkorin::ProfileStore> store =
-      velkorin::OpenUserProfileStore(applicationName);
-
-  const std::vector<std::string>& requested = asked.ports;
-  // The ports discovery finds, and the ones named on the command line that it does not.
-  const auto discover = [osFamily, requested] {
-    return velkorin::WithRequestedPorts(velkorin::BuildPortNameList(osFamily), requested);
+  const auto tell = [](const std::string& text, bool refusal) {
+    (refusal ? std::cerr : std::cout) << text << std::flush;
   };
-  velkorin::PortNameList ports = discover();
-  if (!ports.failure.empty())
-    std::cerr << applicationName << ": " << ports.failure << '\n';
-
-  {
-    // The same record of unfinished writes as velkorin-cli's: a cut-off write is finished by the
-    // next write of that unit from either. It outlives the dialog.
-    const auto unfinished =
-        velkorin::OpenUnfinishedWrites(velkorin::DefaultUnfinishedWritesFolder());
-    velkorin::ConfigDialog dialog(*store, ports.names, std::make_unique<velkorin::SerialLink>(),
-                                  nullptr, requested.empty() ? std::string() : requested.front(),
-                                  language);
-    velkorin::CloseOnTerminationSignals(dialog);
-    dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });
-    dialog.KeepUnfinishedWrites(*unfinished);
-    std::string why;
-    if (!dialog.FollowPorts(
-            velkorin::MakeUdevDeviceEvents(dialog),
-            [discover] { return velkorin::MakePortEntries(discover(), velkorin::DescribePort); },
-            why))
-      std::cerr << applicationName << ": "
-                << velkorin::FormatText(
-                       velkorin::Text(velkorin::TextId::PortsNotFollowed, language), {why})
-                << '\n';
-    dialog.exec();
-    // The window has saved the settings on its way out; the dialog goes here, before the rest.
-  }
-
-  ports.names.clear();
-  ports.ports.clear();
-  return 0;
+  const std::string applicationName = velkorin::CurrentApplicationName(argv[0]);
+  return velkorin::RunDesktop(
+      WindowOwnArguments(argc, argv), applicationName, applicationName, VELKORIN_VERSION, tell,
+      [&](velkorin::DesktopStart& start) { return RunQtWindow(argc, argv, start); });
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop.h"
 #include "app/startup.h"
 #include "platform/win32_text.h"
 #include "ports/port_details.h"
@@ -49,66 +50,38 @@ void Tell(const std::string& text, UINT icon) {
               velkorin::Widen(velkorin::CurrentApplicationName(nullptr)).c_str(), MB_OK | icon);
 }
 
+// The Win32 window over what the start-up gathered, for the whole run.
+int RunWin32Window(HINSTANCE instance, velkorin::DesktopStart& start) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_INTERNET_CLASSES};
+  InitCommonControlsEx(&controls);
+  velkorin::Win32ConfigDialog dialog(*start.store, start.ports.names,
+                                     std::make_unique<velkorin::SerialLink>(),
+                                     start.RequestedPort(),
+                                     velkorin::Widen(start.applicationName), start.language);
+  const auto discover = start.discover;
+  dialog.FollowPorts(
+      [discover] { return velkorin::MakePortEntries(discover(), velkorin::DescribePort); });
+  dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });
+  dialog.KeepUnfinishedWrites(*start.unfinished);
+  dialog.RunModal(instance);
+  // The window has saved the settings on its way out.
+  return 0;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   std::vector<std::string> arguments = velkorin::Utf8Arguments();
   if (!arguments.empty())
     arguments.erase(arguments.begin());
-  const velkorin::WindowArguments asked = velkorin::ParseWindowArguments(arguments);
-  const velkorin::Language language = asked.language.value_or(velkorin::SystemLanguage());
   const std::string program = velkorin::CurrentApplicationName(nullptr);
-  // The help, the version and a refusal answer without opening the window, with the exit codes
-  // of velkorin-cli.
-  switch (asked.ask) {
-    case velkorin::WindowArguments::Ask::Help:
-      Tell(velkorin::WindowHelpText(program + ".exe", language), MB_ICONINFORMATION);
-      return 0;
-    case velkorin::WindowArguments::Ask::Version:
-      Tell(program + " " VELKORIN_VERSION_TEXT "\n", MB_ICONINFORMATION);
-      return 0;
-    case velkorin::WindowArguments::Ask::BadLanguage:
-    case velkorin::WindowArguments::Ask::BadOption:
-      Tell(program + ": " + velkorin::WindowRefusalText(asked, language) + "\n", MB_ICONERROR);
-      return 2;
-    case velkorin::WindowArguments::Ask::Window:
-      break;
-  }
-  // A second copy ends here, silently, before it opens a window or touches the settings.
-  velkorin::SingleInstanceGuard guard;
-  if (!guard.IsFirstInstance())
-    return 0;
-
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_INTERNET_CLASSES};
-  InitCommonControlsEx(&controls);
-
-  const std::string applicationName = velkorin::CurrentApplicationName(nullptr);
-  const int osFamily = velkorin::DetectOsFamily();
-  const std::unique_ptr<velkorin::ProfileStore> store =
-      velkorin::OpenUserProfileStore(applicationName);
-
-  const std::vector<std::string>& requested = asked.ports;
-  // The ports discovery finds, and the ones named on the command line that it does not.
-  const auto discover = [osFamily, requested] {
-    return velkorin::WithRequestedPorts(velkorin::BuildPortNameList(osFamily), requested);
+  // The help, the version and a refusal answer where the program was started from, else in a
+  // message box, without opening the window.
+  const auto tell = [](const std::string& text, bool refusal) {
+    Tell(text, refusal ? MB_ICONERROR : MB_ICONINFORMATION);
   };
-  const velkorin::PortNameList ports = discover();
-
-  {
-    // The same record of unfinished writes as velkorin-cli's: a cut-off write is finished by the
-    // next write of that unit from either. It outlives the dialog.
-    const auto unfinished =
-        velkorin::OpenUnfinishedWrites(velkorin::DefaultUnfinishedWritesFolder());
-    velkorin::Win32ConfigDialog dialog(*store, ports.names,
-                                       std::make_unique<velkorin::SerialLink>(),
-                                       requested.empty() ? std::string() : requested.front(),
-                                       velkorin::Widen(applicationName), language);
-    dialog.FollowPorts(
-        [discover] { return velkorin::MakePortEntries(discover(), velkorin::DescribePort); });
-    dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });
-    dialog.KeepUnfinishedWrites(*unfinished);
-    dialog.RunModal(instance);
-    // The window has saved the settings on its way out.
-  }
-  return 0;
+  return velkorin::RunDesktop(arguments, program, program + ".exe", VELKORIN_VERSION_TEXT, tell,
+                              [instance](velkorin::DesktopStart& start) {
+                                return RunWin32Window(instance, start);
+                              });
 }
