@@ -23,6 +23,7 @@
 #include "ui/qt_text.h"
 #include "ui/template_builder.h"
 #include "window/dialog_templates.h"
+#include "window/window_thread_view.h"
 
 namespace velkorin {
 namespace {
@@ -69,33 +70,6 @@ bool IsInputEvent(QEvent::Type type) {
       return false;
   }
 }
-
-// Carries the exchange's reports from the worker thread to the window's rules, and waits until
-// the window has done each: the link stays untouched while a message box is open.
-class GuiThreadView final : public ExchangeView {
- public:
-  GuiThreadView(QObject& context, ExchangeView& rules) : context_(context), dialog_(rules) {}
-  void ShowMac(const GatewaySettings& s) override {
-    Call([&] { dialog_.ShowMac(s); });
-  }
-  void ShowNetwork(const GatewaySettings& s) override {
-    Call([&] { dialog_.ShowNetwork(s); });
-  }
-  void ShowSerial(const GatewaySettings& s) override {
-    Call([&] { dialog_.ShowSerial(s); });
-  }
-  void ShowResult(const ExchangeResult& result) override {
-    Call([&] { dialog_.ShowResult(result); });
-  }
-
- private:
-  template <typename F>
-  void Call(F work) {
-    QMetaObject::invokeMethod(&context_, work, Qt::BlockingQueuedConnection);
-  }
-  QObject& context_;
-  ExchangeView& dialog_;
-};
 
 }  // namespace
 
@@ -296,9 +270,13 @@ void ConfigDialog::OnWriteSettings() {
 
 void ConfigDialog::RunExchange(ExchangeJob job) {
   // The worker works on the job's own copy of the record and the rules take it back at the end;
-  // the controls are only touched on this thread, through GuiThreadView.
+  // the controls are only touched on this thread, through the view.
   std::atomic<bool> finished{false};
-  GuiThreadView view(*this, rules_);
+  WindowThreadView view(
+      [this](const std::function<void()>& work) {
+        QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+      },
+      rules_);
   std::thread worker([&] {
     ConfigWindow::RunJob(job, *link_, view);
     finished.store(true);

@@ -9,6 +9,7 @@
 #include "win32/address_fields_win32.h"
 #include "win32/dialog_template_win32.h"
 #include "window/dialog_templates.h"
+#include "window/window_thread_view.h"
 
 namespace velkorin {
 namespace {
@@ -42,33 +43,13 @@ struct Report {
   std::promise<void> done;
 };
 
-// Carries the exchange's reports from the worker to the window's rules, one at a time.
-class PostedView final : public ExchangeView {
- public:
-  PostedView(HWND window, ExchangeView& rules) : window_(window), rules_(rules) {}
-  void ShowMac(const GatewaySettings& s) override {
-    Call([&] { rules_.ShowMac(s); });
-  }
-  void ShowNetwork(const GatewaySettings& s) override {
-    Call([&] { rules_.ShowNetwork(s); });
-  }
-  void ShowSerial(const GatewaySettings& s) override {
-    Call([&] { rules_.ShowSerial(s); });
-  }
-  void ShowResult(const ExchangeResult& result) override {
-    Call([&] { rules_.ShowResult(result); });
-  }
-
- private:
-  void Call(std::function<void()> work) {
-    Report report{std::move(work), {}};
-    std::future<void> done = report.done.get_future();
-    if (PostMessageW(window_, kExchangeReportMessage, 0, reinterpret_cast<LPARAM>(&report)))
-      done.wait();
-  }
-  HWND window_;
-  ExchangeView& rules_;
-};
+// Runs `work` on the window's thread: posted to the window, which runs it and says so.
+void RunPosted(HWND window, const std::function<void()>& work) {
+  Report report{work, {}};
+  std::future<void> done = report.done.get_future();
+  if (PostMessageW(window, kExchangeReportMessage, 0, reinterpret_cast<LPARAM>(&report)))
+    done.wait();
+}
 
 INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
@@ -348,7 +329,8 @@ void Win32ConfigDialog::RebuildPortList() {
 void Win32ConfigDialog::StartExchange(ExchangeJob job) {
   job_ = std::move(job);
   worker_ = std::thread([this] {
-    PostedView view(window_, rules_);
+    WindowThreadView view(
+        [this](const std::function<void()>& work) { RunPosted(window_, work); }, rules_);
     ConfigWindow::RunJob(job_, *link_, view);
     PostMessageW(window_, kExchangeDoneMessage, 0, 0);
   });
