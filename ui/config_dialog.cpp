@@ -380,8 +380,8 @@ bool ConfigDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress)
     return false;
   const auto* key = static_cast<const QKeyEvent*>(event);
-  // Enter never presses a button and never ends the window.
-  if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  if (IsKeyConsumed(enter ? WindowKey::Enter : WindowKey::Other))
     return true;
   if (IsMacEdit(watched))
     return !MacKeyPasses(*key);

@@ -136,7 +136,7 @@ bool Win32ConfigDialog::PreTranslate(const MSG& message) {
     return false;
   if (message.message == WM_KEYDOWN) {
     // Enter never presses a button and never ends the window.
-    if (IsEnterKeyConsumed(static_cast<int>(message.wParam)))
+    if (IsKeyConsumed(message.wParam == VK_RETURN ? WindowKey::Enter : WindowKey::Other))
       return true;
     if (message.wParam == VK_F1) {
       ShowAbout();

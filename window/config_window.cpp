@@ -14,7 +14,6 @@ namespace {
 constexpr std::size_t kBaudSuffixLength = 4;     // " BPS"
 constexpr std::size_t kTimeoutSuffixLength = 5;  // " msec"
 constexpr int kNumberedEntries = 255;            // "1" to "255" in the two station lists
-constexpr int kVirtualKeyReturn = 13;
 constexpr std::array<int, 4> kAddressIds{kIpAddressCtrl, kSubnetMaskCtrl, kGatewayAddressCtrl,
                                          kServerIpAddressCtrl};
 
@@ -75,8 +74,8 @@ std::uint32_t IndexedValue(const WindowView& view, int id, int offered, int offs
 
 }  // namespace
 
-bool IsEnterKeyConsumed(int virtualKey) {
-  return virtualKey == kVirtualKeyReturn;
+bool IsKeyConsumed(WindowKey key) {
+  return key == WindowKey::Enter;
 }
 
 bool MacCharacterPasses(char32_t c) {

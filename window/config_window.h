@@ -139,9 +139,11 @@ class ConfigWindow : public ExchangeView {
   bool valuesFromGateway_ = false;
 };
 
-// The rules of the keyboard, for every window.
+// The rules of the keyboard, for every window, in the window's terms: each toolkit says which
+// key it has, the rules say what becomes of it.
+enum class WindowKey { Enter, Other };
 // Enter never presses a button and never ends the window.
-bool IsEnterKeyConsumed(int virtualKey);
+bool IsKeyConsumed(WindowKey key);
 // A character typed into a MAC edit reaches it only when it is a hexadecimal digit or Backspace.
 bool MacCharacterPasses(char32_t character);
 

@@ -681,8 +681,8 @@ TEST(WithRequestedPorts, AddsWhatDiscoveryLacksOnceInTheOrderGiven) {
 }
 
 TEST(WindowKeysTest, EnterAndTheMacFilter) {
-  EXPECT_TRUE(IsEnterKeyConsumed(13));
-  EXPECT_FALSE(IsEnterKeyConsumed(27));
+  EXPECT_TRUE(IsKeyConsumed(WindowKey::Enter));
+  EXPECT_FALSE(IsKeyConsumed(WindowKey::Other));
   for (char32_t c : {U'0', U'9', U'a', U'f', U'A', U'F', U'\b'})
     EXPECT_TRUE(MacCharacterPasses(c)) << static_cast<std::uint32_t>(c);
   for (char32_t c : {U'g', U'G', U'-', U' ', U'\x03', U'\x80', U'\xB0', U'가', U'０'})
