@@ -42,18 +42,18 @@ _MAC = re.compile(r'^[0-9A-Fa-f]{2}([-:][0-9A-Fa-f]{2}){5}$')
 
 
 def settings_options():
-    """The argument_spec entries of the ten settings, all optional."""
-    spec = {}
+    """The module options of the ten settings, all optional."""
+    options = {}
     for name, _key, _flag, kind in FIELDS:
         if kind == 'address':
-            spec[name] = dict(type='str')
+            options[name] = dict(type='str')
         elif kind == 'parity':
-            spec[name] = dict(type='str', choices=list(PARITIES))
+            options[name] = dict(type='str', choices=list(PARITIES))
         elif kind == 'baud':
-            spec[name] = dict(type='int', choices=list(BAUD_RATES))
+            options[name] = dict(type='int', choices=list(BAUD_RATES))
         else:
-            spec[name] = dict(type='int')
-    return spec
+            options[name] = dict(type='int')
+    return options
 
 
 def normalise_mac(text):

@@ -22,8 +22,6 @@ description:
   - Runs on Linux hosts. Windows hosts are not supported by this collection.
 author:
   - Velkorin maintainers
-requirements:
-  - velkorin-cli 1.3.0 or later on the managed host (the C(velkorin) package)
 options:
   port:
     description:
@@ -42,10 +40,8 @@ options:
       - With I(scan), ask these ports (names or device paths) instead of the listed ones.
     type: list
     elements: str
-  cli:
-    description: The path of C(velkorin-cli) on the managed host; by default it is looked up on
-      C(PATH).
-    type: path
+extends_documentation_fragment:
+  - velkorin.gateway.cli
 attributes:
   check_mode:
     support: full

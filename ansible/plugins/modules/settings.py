@@ -32,7 +32,6 @@ description:
 author:
   - Velkorin maintainers
 requirements:
-  - velkorin-cli 1.3.0 or later on the managed host (the C(velkorin) package)
   - the remote user may open the serial port (on Debian, a member of the C(dialout) group)
 options:
   port:
@@ -96,10 +95,8 @@ options:
         failing.
     type: bool
     default: false
-  cli:
-    description: The path of C(velkorin-cli) on the managed host; by default it is looked up on
-      C(PATH).
-    type: path
+extends_documentation_fragment:
+  - velkorin.gateway.cli
 attributes:
   check_mode:
     support: full
@@ -251,8 +248,8 @@ from ansible_collections.velkorin.gateway.plugins.module_utils.velkorin_cli impo
 )
 
 
-def argument_spec():
-    spec = dict(
+def module_options():
+    options = dict(
         port=dict(type='str', required=True),
         expect_mac=dict(type='str'),
         profile=dict(type='path'),
@@ -260,8 +257,8 @@ def argument_spec():
         allow_odd_addresses=dict(type='bool', default=False),
         cli=dict(type='path'),
     )
-    spec.update(settings_options())
-    return spec
+    options.update(settings_options())
+    return options
 
 
 def value_args(params):
@@ -273,14 +270,15 @@ def value_args(params):
 
 
 def plan(diff, params):
-    """From the CLI's diff: (whether a write is needed, the settings now, the settings after,
-    the odd addresses). Fails nothing itself."""
+    """From the CLI's diff: (whether a write is needed, whether an earlier write is unfinished,
+    the settings now, the settings after, the odd addresses). Fails nothing itself."""
     current = snake_settings(diff.get('current', {}))
     current['mac'] = diff.get('mac')
     changes = diff.get('changes', [])
     unfinished = bool(diff.get('unfinishedWrite', False))
     needed = bool(changes) or unfinished or bool(params.get('force'))
-    return needed, current, apply_changes(current, changes), list(diff.get('findings', []))
+    return (needed, unfinished, current, apply_changes(current, changes),
+            list(diff.get('findings', [])))
 
 
 def run(module, cli):
@@ -289,8 +287,7 @@ def run(module, cli):
     rc, diff, err = cli.run('diff', args)
     if rc not in (0, 1) or not isinstance(diff, dict) or 'error' in diff or 'mac' not in diff:
         cli.fail(rc, diff, err, changed=False)
-    needed, current, after, findings = plan(diff, params)
-    unfinished = bool(diff.get('unfinishedWrite', False))
+    needed, unfinished, current, after, findings = plan(diff, params)
 
     expected = normalise_mac(params.get('expect_mac')) if params.get('expect_mac') else None
     if expected is not None and current['mac'] != expected:
@@ -331,7 +328,7 @@ def run(module, cli):
 
 
 def main():
-    module = AnsibleModule(argument_spec=argument_spec(), supports_check_mode=True)
+    module = AnsibleModule(argument_spec=module_options(), supports_check_mode=True)
     refusals = check_settings(module.params)
     if not module.params.get('profile') and not value_flags(module.params):
         refusals.append('give at least one setting or a profile')
