@@ -1,9 +1,13 @@
 #include "app/desktop.h"
 
 #include "app/startup.h"
-#include "window/port_entries.h"
+#include "ports/port_details.h"
 
 namespace velkorin {
+
+std::vector<PortEntry> DesktopStart::PortEntries() const {
+  return MakePortEntries(discover(), DescribePort);
+}
 
 int RunDesktop(const std::vector<std::string>& arguments, const std::string& applicationName,
                const std::string& helpName, const std::string& version,

@@ -9,6 +9,7 @@
 #include "settings/profile_store.h"
 #include "settings/unfinished_writes.h"
 #include "text/text_catalog.h"
+#include "window/port_entries.h"
 
 namespace velkorin {
 
@@ -24,6 +25,8 @@ struct DesktopStart {
   // The ports discovery finds, and the ones named on the command line that it does not.
   std::function<PortNameList()> discover;
   PortNameList ports;  // as found at the start
+  // The ports as the window's list shows them, found afresh (with each port's note).
+  std::vector<PortEntry> PortEntries() const;
   // The port the window starts on: the first one named, else none (the saved one).
   std::string RequestedPort() const {
     return requestedPorts.empty() ? std::string() : requestedPorts.front();

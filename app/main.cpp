@@ -89,11 +89,8 @@ int RunQtWindow(int argc, char* argv[], velkorin::DesktopStart& start) {
   dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });
   dialog.KeepUnfinishedWrites(*start.unfinished);
   std::string why;
-  const auto discover = start.discover;
-  if (!dialog.FollowPorts(
-          velkorin::MakeUdevDeviceEvents(dialog),
-          [discover] { return velkorin::MakePortEntries(discover(), velkorin::DescribePort); },
-          why))
+  if (!dialog.FollowPorts(velkorin::MakeUdevDeviceEvents(dialog),
+                          [&start] { return start.PortEntries(); }, why))
     std::cerr << start.applicationName << ": "
               << velkorin::FormatText(
                      velkorin::Text(velkorin::TextId::PortsNotFollowed, start.language), {why})

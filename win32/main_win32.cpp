@@ -58,9 +58,7 @@ int RunWin32Window(HINSTANCE instance, velkorin::DesktopStart& start) {
                                      std::make_unique<velkorin::SerialLink>(),
                                      start.RequestedPort(),
                                      velkorin::Widen(start.applicationName), start.language);
-  const auto discover = start.discover;
-  dialog.FollowPorts(
-      [discover] { return velkorin::MakePortEntries(discover(), velkorin::DescribePort); });
+  dialog.FollowPorts([&start] { return start.PortEntries(); });
   dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });
   dialog.KeepUnfinishedWrites(*start.unfinished);
   dialog.RunModal(instance);
