@@ -1,5 +1,6 @@
 #include "cli/cli_values.h"
 #include "cli/json_text.h"
+#include "gateway/settings_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -253,20 +254,7 @@ std::vector<std::string> SettingsLines(const GatewaySettings& s, Language langua
 }
 
 std::string SettingsJson(const GatewaySettings& s) {
-  const nlohmann::ordered_json j = {
-      {"mac", FormatMac(s)},
-      {"ipAddress", FormatDottedQuad(s.ipAddress)},
-      {"subnetMask", FormatDottedQuad(s.subnetMask)},
-      {"gatewayAddress", FormatDottedQuad(s.gatewayAddress)},
-      {"serverIpAddress", FormatDottedQuad(s.serverIpAddress)},
-      {"serverPort", s.serverPort},
-      {"mbtAduId", s.mbtAduId},
-      {"baudRate", s.baudRate},
-      {"timeoutMs", s.timeoutMs},
-      {"rs485Id", s.rs485Id},
-      {"parity", std::string(ParityName(s.parity))},
-  };
-  return Dump(j);
+  return Dump(SettingsToJson(s));
 }
 
 }  // namespace velkorin::cli

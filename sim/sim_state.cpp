@@ -5,35 +5,18 @@
 #include <string_view>
 #include <nlohmann/json.hpp>
 
+#include "gateway/settings_json.h"
 #include "gateway/values.h"
 
 namespace velkorin {
 namespace {
 
 using nlohmann::json;
-using nlohmann::ordered_json;
 
 }  // namespace
 
 std::string SimStateToJson(const GatewaySettings& s) {
-  ordered_json j = ordered_json::object();  // keys in the order of the record
-  j["mac"] = FormatMac(s);
-  j["ipAddress"] = FormatDottedQuad(s.ipAddress);
-  j["subnetMask"] = FormatDottedQuad(s.subnetMask);
-  j["gatewayAddress"] = FormatDottedQuad(s.gatewayAddress);
-  j["serverIpAddress"] = FormatDottedQuad(s.serverIpAddress);
-  j["serverPort"] = s.serverPort;
-  j["mbtAduId"] = s.mbtAduId;
-  j["baudRate"] = s.baudRate;
-  j["timeoutMs"] = s.timeoutMs;
-  // As a profile says it, so a state file and `read --json` are one shape; a code the
-  // gateway's list does not have stays a number.
-  if (s.parity < kParityNames.size())
-    j["parity"] = std::string(ParityName(s.parity));
-  else
-    j["parity"] = s.parity;
-  j["rs485Id"] = s.rs485Id;
-  return j.dump(2) + "\n";
+  return SettingsToJson(s).dump(2) + "\n";
 }
 
 bool SimStateFromJson(std::string_view text, GatewaySettings& settings, std::string& error,

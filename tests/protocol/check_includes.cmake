@@ -1,6 +1,7 @@
 # Fails when a file of a core folder includes anything but its own folder, the folders it may use
 # and the C++ standard library: the core must stay free of the OS, files, clocks and toolkits.
 #   cmake -DSOURCE_DIR=<project root> -DFOLDER=protocol "-DALLOWED=gateway" -P check_includes.cmake
+# HEADERS names the few headers of other libraries a folder may take (a pure, header-only one).
 cmake_minimum_required(VERSION 3.25)
 
 set(standard_headers
@@ -29,6 +30,9 @@ foreach(source IN LISTS sources)
   file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS lines)
     if(line MATCHES "#[ \t]*include[ \t]*\"(${own_pattern})/[A-Za-z0-9_]+\\.h\"")
+      continue()
+    endif()
+    if(line MATCHES "#[ \t]*include[ \t]*<([A-Za-z0-9_/.]+)>" AND CMAKE_MATCH_1 IN_LIST HEADERS)
       continue()
     endif()
     if(line MATCHES "#[ \t]*include[ \t]*<([A-Za-z0-9_]+)>")
