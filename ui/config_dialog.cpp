@@ -9,11 +9,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
-#include <atomic>
-#include <thread>
+#include <algorithm>
 
 #include "text/result_words.h"
 #include "ui/about_dialog.h"
@@ -23,7 +24,6 @@
 #include "ui/qt_text.h"
 #include "ui/template_builder.h"
 #include "window/dialog_templates.h"
-#include "window/window_thread_view.h"
 
 namespace velkorin {
 namespace {
@@ -90,22 +90,21 @@ ConfigDialog::ConfigDialog(ProfileStore& store, std::vector<std::string> portNam
           &ConfigDialog::OnReadSettings);
   connect(qobject_cast<QPushButton*>(FindItem(*this, kIdCancel)), &QPushButton::clicked, this,
           &QDialog::reject);
-  // The closed list shows the chosen port's whole name and note on hover.
-  if (QComboBox* ports = List(kPortList)) {
-    connect(ports, &QComboBox::currentIndexChanged, ports, [ports](int index) {
-      ports->setToolTip(index >= 0 ? ports->itemData(index, Qt::ToolTipRole).toString()
-                                   : QString());
-    });
+  // A closed list shows its chosen entry's whole text and note on hover.
+  for (int id : {kPortList, kMbtAduIdList, kBaudRateList, kParityList, kTimeoutList,
+                 kRs485IdList}) {
+    if (QComboBox* list = List(id)) {
+      connect(list, &QComboBox::currentIndexChanged, list, [list](int index) {
+        list->setToolTip(index >= 0 ? list->itemData(index, Qt::ToolTipRole).toString()
+                                    : QString());
+      });
+    }
   }
-
-  // The About item: in the window's context menu and on F1, since X11 and Wayland window managers
-  // keep the window menu to themselves (the Win32 window puts it in its system menu).
-  aboutAction_ = new QAction(ToQString(velkorin::Text(TextId::AboutItem, language)), this);
-  aboutAction_->setShortcut(QKeySequence(Qt::Key_F1));
-  aboutAction_->setShortcutContext(Qt::WindowShortcut);
-  connect(aboutAction_, &QAction::triggered, this, &ConfigDialog::ShowAbout);
-  addAction(aboutAction_);
-  setContextMenuPolicy(Qt::ActionsContextMenu);
+  // The exchanges' reports and ends come to this thread as queued calls; Qt drops those still
+  // queued when the window goes.
+  rules_.RunExchangesOn(*link_, [this](std::function<void()> task) {
+    return QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+  });
 
   setWindowIcon(AppIcon());
   rules_.SetConsolePorts(ConsolePortNames());
@@ -119,9 +118,10 @@ ConfigDialog::ConfigDialog(ProfileStore& store, std::vector<std::string> portNam
 
 ConfigDialog::~ConfigDialog() {
   qApp->removeEventFilter(this);
+  rules_.StopExchanges();
   // The window was never closed (the application was told to quit, or it was never shown): the
   // controls still exist here, so save what they show.
-  rules_.OnDestroy(*link_);
+  rules_.OnDestroy();
 }
 
 QComboBox* ConfigDialog::List(int id) const {
@@ -135,11 +135,8 @@ IpAddressEdit* ConfigDialog::AddressCtrl(int id) const {
 }
 
 std::string ConfigDialog::Text(int id) const {
-  if (const QComboBox* list = List(id))
-    return list->currentText().toStdString();
-  if (const QLineEdit* edit = Edit(id))
-    return edit->text().toStdString();
-  return {};
+  const QLineEdit* edit = Edit(id);
+  return edit != nullptr ? edit->text().toStdString() : std::string();
 }
 
 void ConfigDialog::SetText(int id, std::string_view text) {
@@ -147,74 +144,31 @@ void ConfigDialog::SetText(int id, std::string_view text) {
     edit->setText(ToQString(text));
 }
 
-void ConfigDialog::SetReadOnly(int id, bool readOnly) {
-  if (QLineEdit* edit = Edit(id))
-    edit->setReadOnly(readOnly);
-}
-
-void ConfigDialog::LimitText(int id, int characters) {
-  if (QLineEdit* edit = Edit(id))
-    edit->setMaxLength(characters);
-}
-
-namespace {
-
-// A port entry's hover text is its whole name (a by-id path does not fit the closed list) with
-// its note; the popup grows to show the longest name with the first line of its note beside it.
-void FitPortEntry(QComboBox& list, int index, const QString& note) {
-  const QString name = list.itemText(index);
-  list.setItemData(index, note.isEmpty() ? name : name + QLatin1Char('\n') + note,
-                   Qt::ToolTipRole);
-  const QString shown =
-      note.isEmpty() ? name : name + QStringLiteral("    ") + note.section('\n', 0, 0);
-  const int width = list.fontMetrics().horizontalAdvance(shown) + 40;
-  if (list.view()->minimumWidth() < width)
-    list.view()->setMinimumWidth(width);
-  if (index == list.currentIndex())
-    list.setToolTip(list.itemData(index, Qt::ToolTipRole).toString());
-}
-
-}  // namespace
-
-void ConfigDialog::AddString(int id, std::string_view text) {
+// Each entry's hover text is its whole text and note; the opened list is as wide as the widest
+// entry with the first line of its note beside it.
+void ConfigDialog::SetEntries(int id, const std::vector<ListEntry>& entries) {
   QComboBox* list = List(id);
   if (list == nullptr)
     return;
-  list->addItem(ToQString(text));
-  if (id == kPortList)
-    FitPortEntry(*list, list->count() - 1, {});
+  list->clear();
+  int widest = 0;
+  for (const ListEntry& entry : entries) {
+    list->addItem(ToQString(entry.text));
+    list->setItemData(list->count() - 1, ToQString(EntryTip(entry)), Qt::ToolTipRole);
+    widest = std::max(widest, list->fontMetrics().horizontalAdvance(ToQString(EntryLine(entry))));
+  }
+  list->view()->setMinimumWidth(widest + kEntryLineMargin);
+  list->setCurrentIndex(-1);
 }
 
-int ConfigDialog::Count(int id) const {
-  const QComboBox* list = List(id);
-  return list != nullptr ? list->count() : 0;
-}
-
-std::string ConfigDialog::String(int id, int index) const {
-  const QComboBox* list = List(id);
-  return list != nullptr ? list->itemText(index).toStdString() : std::string();
-}
-
-int ConfigDialog::Selected(int id) const {
+int ConfigDialog::Chosen(int id) const {
   const QComboBox* list = List(id);
   return list != nullptr ? list->currentIndex() : -1;
 }
 
-void ConfigDialog::Select(int id, int index) {
+void ConfigDialog::Choose(int id, int index) {
   if (QComboBox* list = List(id))
     list->setCurrentIndex(index);
-}
-
-void ConfigDialog::ClearList(int id) {
-  if (QComboBox* list = List(id))
-    list->clear();
-}
-
-void ConfigDialog::SetEntryNote(int id, int index, std::string_view note) {
-  QComboBox* list = List(id);
-  if (list == nullptr)
-    return;
-  FitPortEntry(*list, index, ToQString(note));
 }
 
 bool ConfigDialog::FollowPorts(std::unique_ptr<DeviceEventSource> events,
@@ -258,71 +212,19 @@ void ConfigDialog::ShowMessageBox(std::string_view text, MessageIcon icon,
   velkorin::ShowMessageBox(this, text, icon, ToQString(detail), rules_.TextLanguage());
 }
 
-void ConfigDialog::OnReadSettings() {
-  if (auto job = rules_.BeginRead())
-    RunExchange(std::move(*job));
+std::unique_ptr<QMenu> ConfigDialog::MakeContextMenu() {
+  auto menu = std::make_unique<QMenu>(this);
+  for (WindowCommand command : rules_.ContextMenu()) {
+    QAction* item = menu->addAction(ToQString(rules_.CommandText(command)));
+    connect(item, &QAction::triggered, this, [this, command] { rules_.Command(command); });
+  }
+  return menu;
 }
 
-void ConfigDialog::OnWriteSettings() {
-  if (auto job = rules_.BeginWrite())
-    RunExchange(std::move(*job));
-}
-
-void ConfigDialog::RunExchange(ExchangeJob job) {
-  // The worker works on the job's own copy of the record and the rules take it back at the end;
-  // the controls are only touched on this thread, through the view.
-  std::atomic<bool> finished{false};
-  WindowThreadView view(
-      [this](const std::function<void()>& work) {
-        QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
-      },
-      rules_);
-  std::thread worker([&] {
-    ConfigWindow::RunJob(job, *link_, view);
-    finished.store(true);
-    QMetaObject::invokeMethod(
-        this, [] {}, Qt::QueuedConnection);  // wakes the loop below
-  });
-  // Not a QEventLoop: after the application has been told to quit, new event loops return at
-  // once, and this one must keep serving the worker until it is done.
-  while (!finished.load())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  worker.join();
-  if (rules_.FinishExchange(job))
-    close();
-}
-
-void ConfigDialog::EnableGatewaySearch(std::function<std::unique_ptr<Link>()> makeLink) {
-  makeProbeLink_ = std::move(makeLink);
-  if (findGatewayAction_ != nullptr)
-    return;
-  findGatewayAction_ =
-      new QAction(ToQString(velkorin::Text(TextId::FindGatewayItem, rules_.TextLanguage())), this);
-  connect(findGatewayAction_, &QAction::triggered, this, &ConfigDialog::FindGateway);
-  insertAction(aboutAction_, findGatewayAction_);
-}
-
-void ConfigDialog::FindGateway() {
-  if (!makeProbeLink_)
-    return;
-  const auto ports = rules_.BeginScan();
-  if (!ports)
-    return;
-  // As with an exchange: the worker only talks to the ports, and the window's thread keeps
-  // painting until it is done.
-  std::atomic<bool> finished{false};
-  std::vector<ProbeResult> results;
-  std::thread worker([&] {
-    results = ProbeGateways(*ports, makeProbeLink_);
-    finished.store(true);
-    QMetaObject::invokeMethod(
-        this, [] {}, Qt::QueuedConnection);
-  });
-  while (!finished.load())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  worker.join();
-  if (rules_.FinishScan(results))
-    close();
+void ConfigDialog::contextMenuEvent(QContextMenuEvent* event) {
+  const std::unique_ptr<QMenu> menu = MakeContextMenu();
+  if (!menu->isEmpty())
+    menu->exec(event->globalPos());
 }
 
 void ConfigDialog::RequestClose() {
@@ -332,31 +234,21 @@ void ConfigDialog::RequestClose() {
     if (auto* box = qobject_cast<QDialog*>(modal))
       box->reject();
   }
-  if (rules_.RequestClose())
-    close();
+  rules_.Command(WindowCommand::Close);
 }
 
 void ConfigDialog::ShowAbout() {
-  if (rules_.IsBusy())
-    return;
   AboutDialog box(this, rules_.TextLanguage());
   box.exec();
 }
 
-void ConfigDialog::done(int result) {
-  // Escape, "종료", the close box and Alt+F4 all end here; none of them while an exchange runs.
-  if (rules_.IsBusy())
-    return;
-  rules_.OnDestroy(*link_);
-  QDialog::done(result);
+void ConfigDialog::done(int) {
+  rules_.Command(WindowCommand::Close);
 }
 
-void ConfigDialog::closeEvent(QCloseEvent* event) {
-  if (rules_.IsBusy()) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
+void ConfigDialog::CloseWindow() {
+  rules_.OnDestroy();
+  QDialog::done(QDialog::Rejected);
 }
 
 void ConfigDialog::showEvent(QShowEvent* event) {
@@ -380,8 +272,12 @@ bool ConfigDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress)
     return false;
   const auto* key = static_cast<const QKeyEvent*>(event);
-  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-  if (IsKeyConsumed(enter ? WindowKey::Enter : WindowKey::Other))
+  WindowKey windowKey = WindowKey::Other;
+  if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+    windowKey = WindowKey::Enter;
+  else if (key->key() == Qt::Key_F1)
+    windowKey = WindowKey::F1;
+  if (rules_.OnKey(windowKey))
     return true;
   if (IsMacEdit(watched))
     return !MacKeyPasses(*key);

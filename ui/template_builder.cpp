@@ -77,6 +77,8 @@ QWidget* MakeControl(QDialog& dialog, const DialogItem& item, const DialogUnits&
       auto* edit = new QLineEdit(&dialog);
       edit->setFrame((item.styles & kBorder) != 0);
       edit->setReadOnly((item.styles & kReadOnly) != 0);
+      if (item.maxLength > 0)
+        edit->setMaxLength(item.maxLength);
       if ((item.styles & (kUpperCase | kDigitsOnly)) != 0) {
         edit->setValidator(new EditValidator((item.styles & kDigitsOnly) != 0, edit));
       }

@@ -3,13 +3,12 @@
 #include <commctrl.h>
 #include <dbt.h>
 
-#include <future>
+#include <algorithm>
 #include <utility>
 
 #include "win32/address_fields_win32.h"
 #include "win32/dialog_template_win32.h"
 #include "window/dialog_templates.h"
-#include "window/window_thread_view.h"
 
 namespace velkorin {
 namespace {
@@ -37,18 +36,26 @@ LRESULT CALLBACK MessageFilter(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-// One report of the exchange, run on the window's thread while the worker waits for it.
-struct Report {
-  std::function<void()> work;
-  std::promise<void> done;
-};
+// Hands `task` to the window's thread: the window runs it when it takes the message.
+bool PostTask(HWND window, std::function<void()> task) {
+  auto* posted = new std::function<void()>(std::move(task));
+  if (PostMessageW(window, kWindowTaskMessage, 0, reinterpret_cast<LPARAM>(posted)))
+    return true;
+  delete posted;
+  return false;
+}
 
-// Runs `work` on the window's thread: posted to the window, which runs it and says so.
-void RunPosted(HWND window, const std::function<void()>& work) {
-  Report report{work, {}};
-  std::future<void> done = report.done.get_future();
-  if (PostMessageW(window, kExchangeReportMessage, 0, reinterpret_cast<LPARAM>(&report)))
-    done.wait();
+// The tasks still queued when the window goes are dropped, and their memory with them.
+void DropQueuedTasks(HWND window) {
+  MSG message;
+  while (PeekMessageW(&message, window, kWindowTaskMessage, kWindowTaskMessage, PM_REMOVE))
+    delete reinterpret_cast<std::function<void()>*>(message.lParam);
+}
+
+// What a command is called in the menus.
+UINT MenuId(WindowCommand command) {
+  return static_cast<UINT>(command == WindowCommand::FindGateway ? kFindGatewayCommandId
+                                                                  : kAboutCommandId);
 }
 
 INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
@@ -65,12 +72,6 @@ INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
       break;
   }
   return FALSE;
-}
-
-bool IsComboBox(HWND control) {
-  wchar_t name[16] = {};
-  GetClassNameW(control, name, 16);
-  return lstrcmpiW(name, WC_COMBOBOXW) == 0;
 }
 
 }  // namespace
@@ -91,8 +92,7 @@ Win32ConfigDialog::Win32ConfigDialog(ProfileStore& store, std::vector<std::strin
 }
 
 Win32ConfigDialog::~Win32ConfigDialog() {
-  if (worker_.joinable())
-    worker_.join();
+  rules_.StopExchanges();
   if (deviceNotification_ != nullptr)
     UnregisterDeviceNotification(deviceNotification_);
   if (window_ != nullptr)
@@ -135,13 +135,10 @@ bool Win32ConfigDialog::PreTranslate(const MSG& message) {
   if (!IsOwnWindow(message.hwnd))
     return false;
   if (message.message == WM_KEYDOWN) {
-    // Enter never presses a button and never ends the window.
-    if (IsKeyConsumed(message.wParam == VK_RETURN ? WindowKey::Enter : WindowKey::Other))
-      return true;
-    if (message.wParam == VK_F1) {
-      ShowAbout();
-      return true;
-    }
+    if (message.wParam == VK_RETURN)
+      return rules_.OnKey(WindowKey::Enter);
+    if (message.wParam == VK_F1)
+      return rules_.OnKey(WindowKey::F1);
   }
   if (message.message == WM_CHAR && GetParent(message.hwnd) == window_) {
     const int id = GetDlgCtrlID(message.hwnd);
@@ -190,6 +187,13 @@ void Win32ConfigDialog::OnInitDialog() {
     SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
   for (int id : {kIpAddressCtrl, kSubnetMaskCtrl, kGatewayAddressCtrl, kServerIpAddressCtrl})
     UseSharedTypingRules(Item(id));
+  for (const DialogItem& item : ConfigDialogTemplate().items) {
+    if (item.maxLength > 0)
+      SendDlgItemMessageW(window_, item.id, EM_LIMITTEXT, static_cast<WPARAM>(item.maxLength), 0);
+  }
+  rules_.RunExchangesOn(*link_, [window = window_](std::function<void()> task) {
+    return PostTask(window, std::move(task));
+  });
   rules_.FillControls();
   StartFollowingPorts();
   SetFocus(Item(kWriteButton));
@@ -198,24 +202,20 @@ void Win32ConfigDialog::OnInitDialog() {
 INT_PTR Win32ConfigDialog::OnCommand(WPARAM wParam) {
   switch (LOWORD(wParam)) {
     case kReadButton:
-      if (HIWORD(wParam) == BN_CLICKED) {
-        if (auto job = rules_.BeginRead())
-          StartExchange(std::move(*job));
-      }
+      if (HIWORD(wParam) == BN_CLICKED)
+        rules_.Command(WindowCommand::Read);
       return TRUE;
     case kWriteButton:
-      if (HIWORD(wParam) == BN_CLICKED) {
-        if (auto job = rules_.BeginWrite())
-          StartExchange(std::move(*job));
-      }
+      if (HIWORD(wParam) == BN_CLICKED)
+        rules_.Command(WindowCommand::Write);
       return TRUE;
     case IDCANCEL:  // "종료", Escape, the close box, Alt+F4, Close on the system menu
-      Close();
+      rules_.Command(WindowCommand::Close);
       return TRUE;
     case IDOK:  // there is no OK button: Enter ends nothing
       return TRUE;
     case kFindGatewayCommandId:
-      StartScan();
+      rules_.Command(WindowCommand::FindGateway);
       return TRUE;
     default:
       return FALSE;
@@ -225,14 +225,11 @@ INT_PTR Win32ConfigDialog::OnCommand(WPARAM wParam) {
 INT_PTR Win32ConfigDialog::OnPortTip(NMHDR* header) {
   if (header->hwndFrom != portTip_ || header->code != TTN_GETDISPINFOW)
     return FALSE;
-  // The chosen port's whole name (a by-id path does not fit the closed list) and its note.
-  const int index = Selected(kPortList);
-  const std::wstring note = index >= 0 && static_cast<std::size_t>(index) < portNotes_.size()
-                                ? portNotes_[static_cast<std::size_t>(index)]
-                                : std::wstring();
-  shownNote_ = index >= 0 ? Widen(String(kPortList, index)) : std::wstring();
-  if (!note.empty())
-    shownNote_ += (shownNote_.empty() ? L"" : L"\n") + note;
+  const int index = Chosen(kPortList);
+  const std::vector<ListEntry>& ports = lists_[kPortList];
+  shownNote_ = index >= 0 && static_cast<std::size_t>(index) < ports.size()
+                   ? Widen(EntryTip(ports[static_cast<std::size_t>(index)]))
+                   : std::wstring();
   reinterpret_cast<NMTTDISPINFOW*>(header)->lpszText = shownNote_.data();
   return TRUE;
 }
@@ -244,7 +241,7 @@ INT_PTR Win32ConfigDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND:
       // The low four bits of a system command are the system's own; 16 to 31 are all ours.
       if ((wParam & 0xFFF0) == static_cast<WPARAM>(kAboutCommandId)) {
-        ShowAbout();
+        rules_.Command(WindowCommand::About);
         return TRUE;
       }
       return FALSE;
@@ -255,18 +252,12 @@ INT_PTR Win32ConfigDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
       }
       return FALSE;
-    case kExchangeReportMessage: {
-      auto* report = reinterpret_cast<Report*>(lParam);
-      report->work();
-      report->done.set_value();
+    case kWindowTaskMessage: {
+      const std::unique_ptr<std::function<void()>> task(
+          reinterpret_cast<std::function<void()>*>(lParam));
+      (*task)();
       return TRUE;
     }
-    case kExchangeDoneMessage:
-      OnExchangeDone();
-      return TRUE;
-    case kScanDoneMessage:
-      OnScanDone();
-      return TRUE;
     case WM_CONTEXTMENU:
       ShowContextMenu(lParam);
       return TRUE;
@@ -289,7 +280,8 @@ INT_PTR Win32ConfigDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
       return OnPortTip(reinterpret_cast<NMHDR*>(lParam));
     case WM_DESTROY:
       // The controls still exist here: what they show is what gets saved.
-      rules_.OnDestroy(*link_);
+      rules_.OnDestroy();
+      DropQueuedTasks(window_);
       return FALSE;
     default:
       return FALSE;
@@ -326,34 +318,15 @@ void Win32ConfigDialog::RebuildPortList() {
     rules_.PortsChanged(discoverPorts_());
 }
 
-void Win32ConfigDialog::StartExchange(ExchangeJob job) {
-  job_ = std::move(job);
-  worker_ = std::thread([this] {
-    WindowThreadView view(
-        [this](const std::function<void()>& work) { RunPosted(window_, work); }, rules_);
-    ConfigWindow::RunJob(job_, *link_, view);
-    PostMessageW(window_, kExchangeDoneMessage, 0, 0);
-  });
-}
-
-void Win32ConfigDialog::OnExchangeDone() {
-  if (worker_.joinable())
-    worker_.join();
-  if (rules_.FinishExchange(job_))
-    Close();
-}
-
 void Win32ConfigDialog::ShowContextMenu(LPARAM where) {
-  if (busy_)
+  const std::vector<WindowCommand> items = rules_.ContextMenu();
+  if (items.empty())
     return;
   HMENU menu = CreatePopupMenu();
   if (menu == nullptr)
     return;
-  if (makeProbeLink_)
-    AppendMenuW(menu, MF_STRING, kFindGatewayCommandId,
-                Widen(velkorin::Text(TextId::FindGatewayItem, rules_.TextLanguage())).c_str());
-  AppendMenuW(menu, MF_STRING, kAboutCommandId,
-              Widen(velkorin::Text(TextId::AboutItem, rules_.TextLanguage())).c_str());
+  for (WindowCommand item : items)
+    AppendMenuW(menu, MF_STRING, MenuId(item), Widen(rules_.CommandText(item)).c_str());
   POINT point{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
   if (where == static_cast<LPARAM>(-1)) {  // from the keyboard: at the window's corner
     RECT rect{};
@@ -363,34 +336,13 @@ void Win32ConfigDialog::ShowContextMenu(LPARAM where) {
   const UINT command = static_cast<UINT>(
       TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr));
   DestroyMenu(menu);
-  if (command == static_cast<UINT>(kFindGatewayCommandId))
-    StartScan();
-  else if (command == static_cast<UINT>(kAboutCommandId))
-    ShowAbout();
+  for (WindowCommand item : items) {
+    if (command == MenuId(item))
+      rules_.Command(item);
+  }
 }
 
-void Win32ConfigDialog::StartScan() {
-  if (!makeProbeLink_ || worker_.joinable())
-    return;
-  auto ports = rules_.BeginScan();
-  if (!ports)
-    return;
-  worker_ = std::thread([this, ports = std::move(*ports)] {
-    scanResults_ = ProbeGateways(ports, makeProbeLink_);
-    PostMessageW(window_, kScanDoneMessage, 0, 0);
-  });
-}
-
-void Win32ConfigDialog::OnScanDone() {
-  if (worker_.joinable())
-    worker_.join();
-  if (rules_.FinishScan(scanResults_))
-    Close();
-}
-
-void Win32ConfigDialog::Close() {
-  if (!rules_.RequestClose())
-    return;
+void Win32ConfigDialog::CloseWindow() {
   if (modal_) {
     EndDialog(window_, IDCANCEL);
   } else {
@@ -399,24 +351,16 @@ void Win32ConfigDialog::Close() {
 }
 
 void Win32ConfigDialog::ShowAbout() {
-  if (rules_.IsBusy() || aboutOpen_)
-    return;
-  aboutOpen_ = true;
   const std::vector<WORD> aboutTemplate =
       BuildDialogTemplate(AboutDialogTemplate(), false, kIconId, rules_.TextLanguage());
   DialogBoxIndirectParamW(instance_, reinterpret_cast<LPCDLGTEMPLATEW>(aboutTemplate.data()),
                           window_, AboutProc, 0);
-  aboutOpen_ = false;
 }
 
 std::string Win32ConfigDialog::Text(int id) const {
   HWND control = Item(id);
   if (control == nullptr)
     return {};
-  if (IsComboBox(control)) {
-    const int index = Selected(id);
-    return index < 0 ? std::string() : String(id, index);
-  }
   const int length = GetWindowTextLengthW(control);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   const int copied = GetWindowTextW(control, text.data(), length + 1);
@@ -428,79 +372,39 @@ void Win32ConfigDialog::SetText(int id, std::string_view text) {
   SetDlgItemTextW(window_, id, Widen(text).c_str());
 }
 
-void Win32ConfigDialog::SetReadOnly(int id, bool readOnly) {
-  SendDlgItemMessageW(window_, id, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
-}
-
-void Win32ConfigDialog::LimitText(int id, int characters) {
-  SendDlgItemMessageW(window_, id, EM_LIMITTEXT, static_cast<WPARAM>(characters), 0);
-}
-
-void Win32ConfigDialog::AddString(int id, std::string_view text) {
-  const std::wstring wide = Widen(text);
-  const LRESULT index =
-      SendDlgItemMessageW(window_, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-  if (id == kPortList && index >= 0)
-    WidenPortList(wide);
-}
-
-// The drop-down grows to show the longest entry whole (a by-id path included).
-void Win32ConfigDialog::WidenPortList(const std::wstring& shown) {
-  HWND list = Item(kPortList);
-  HDC dc = GetDC(list);
-  if (dc == nullptr)
-    return;
+// The opened list is as wide as its widest entry with the first line of its note beside it.
+void Win32ConfigDialog::SetEntries(int id, const std::vector<ListEntry>& entries) {
+  SendDlgItemMessageW(window_, id, CB_RESETCONTENT, 0, 0);
+  HWND list = Item(id);
+  HDC dc = list != nullptr ? GetDC(list) : nullptr;
   const HGDIOBJ old =
-      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
-  SIZE size{};
-  GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
-  SelectObject(dc, old);
-  ReleaseDC(list, dc);
-  const LRESULT width = SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0);
-  if (width != CB_ERR && size.cx + 24 > width)
-    SendMessageW(list, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(size.cx + 24), 0);
+      dc != nullptr
+          ? SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)))
+          : nullptr;
+  LONG widest = 0;
+  for (const ListEntry& entry : entries) {
+    const std::wstring text = Widen(entry.text);
+    SendDlgItemMessageW(window_, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    const std::wstring line = Widen(EntryLine(entry));
+    SIZE size{};
+    if (dc != nullptr && GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size))
+      widest = std::max(widest, size.cx);
+  }
+  if (dc != nullptr) {
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+  }
+  SendDlgItemMessageW(window_, id, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest + kEntryLineMargin), 0);
+  lists_[id] = entries;
 }
 
-int Win32ConfigDialog::Count(int id) const {
-  const LRESULT count = SendDlgItemMessageW(window_, id, CB_GETCOUNT, 0, 0);
-  return count == CB_ERR ? 0 : static_cast<int>(count);
-}
-
-std::string Win32ConfigDialog::String(int id, int index) const {
-  const LRESULT length = SendDlgItemMessageW(window_, id, CB_GETLBTEXTLEN, index, 0);
-  if (length == CB_ERR || length < 0)
-    return {};
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const LRESULT copied =
-      SendDlgItemMessageW(window_, id, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-  text.resize(copied == CB_ERR ? 0 : static_cast<std::size_t>(copied));
-  return Narrow(text);
-}
-
-int Win32ConfigDialog::Selected(int id) const {
+int Win32ConfigDialog::Chosen(int id) const {
   const LRESULT index = SendDlgItemMessageW(window_, id, CB_GETCURSEL, 0, 0);
   return index == CB_ERR ? -1 : static_cast<int>(index);
 }
 
-void Win32ConfigDialog::Select(int id, int index) {
+void Win32ConfigDialog::Choose(int id, int index) {
   SendDlgItemMessageW(window_, id, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-}
-
-void Win32ConfigDialog::ClearList(int id) {
-  SendDlgItemMessageW(window_, id, CB_RESETCONTENT, 0, 0);
-  if (id == kPortList)
-    portNotes_.clear();
-}
-
-void Win32ConfigDialog::SetEntryNote(int id, int index, std::string_view note) {
-  if (id != kPortList || index < 0)
-    return;
-  if (portNotes_.size() <= static_cast<std::size_t>(index))
-    portNotes_.resize(static_cast<std::size_t>(index) + 1);
-  const std::wstring wide = Widen(note);
-  portNotes_[static_cast<std::size_t>(index)] = wide;
-  // The drop-down grows to show the longest name with the first line of its note.
-  WidenPortList(Widen(String(id, index)) + L"    " + wide.substr(0, wide.find(L'\n')));
 }
 
 std::uint32_t Win32ConfigDialog::Address(int id) const {

@@ -4,8 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "protocol/link.h"
@@ -17,12 +17,9 @@
 namespace velkorin {
 
 // The configuration window as a native Win32 dialog, built from the dialog table. What it
-// decides lives in `ConfigWindow`; this class moves text, selections and clicks across.
-//
-// An exchange runs on a worker thread. Its reports are posted to the window (a message of the
-// WM_APP range) and the worker waits until the window has shown each, so the message order of
-// the exchanges holds; meanwhile the window is disabled for input, keeps painting and shows the
-// wait cursor. The window's own thread never touches the link during an exchange.
+// decides lives in `ConfigWindow`; this class moves text, choices and clicks across, and hands
+// the rules a way to run a task on the window's thread (a message of the WM_APP range). While an
+// exchange runs the window is disabled for input, keeps painting and shows the wait cursor.
 class Win32ConfigDialog final : public WindowView {
  public:
   // `requestedPort`, when not empty, is selected over the stored port. `store` must outlive the
@@ -44,7 +41,7 @@ class Win32ConfigDialog final : public WindowView {
 
   HWND Handle() const { return window_; }
   const ConfigWindow& Rules() const { return rules_; }
-  bool AboutOpen() const { return aboutOpen_; }
+  bool AboutOpen() const { return rules_.AboutOpen(); }
   // Before the window opens: the port list is rebuilt with `discover` when it opens and whenever
   // a COM port arrives or goes (WM_DEVICECHANGE for the COM-port device interface).
   void FollowPorts(std::function<std::vector<PortEntry>()> discover) {
@@ -53,7 +50,7 @@ class Win32ConfigDialog final : public WindowView {
   // Before the window opens: the context menu gets "find the gateway", which sends one MAC query
   // to every listed port but the console, each over its own link from `makeLink`, on a worker.
   void EnableGatewaySearch(std::function<std::unique_ptr<Link>()> makeLink) {
-    makeProbeLink_ = std::move(makeLink);
+    rules_.EnableGatewaySearch(std::move(makeLink));
   }
   // Writes are recorded until their save is accepted (see ConfigWindow::KeepUnfinishedWrites).
   void KeepUnfinishedWrites(UnfinishedWrites& record) { rules_.KeepUnfinishedWrites(record); }
@@ -61,21 +58,17 @@ class Win32ConfigDialog final : public WindowView {
   // WindowView.
   std::string Text(int id) const override;
   void SetText(int id, std::string_view text) override;
-  void SetReadOnly(int id, bool readOnly) override;
-  void LimitText(int id, int characters) override;
-  void AddString(int id, std::string_view text) override;
-  int Count(int id) const override;
-  std::string String(int id, int index) const override;
-  int Selected(int id) const override;
-  void Select(int id, int index) override;
-  void ClearList(int id) override;
-  void SetEntryNote(int id, int index, std::string_view note) override;
+  void SetEntries(int id, const std::vector<ListEntry>& entries) override;
+  int Chosen(int id) const override;
+  void Choose(int id, int index) override;
   std::uint32_t Address(int id) const override;
   int FilledFields(int id) const override;
   void SetAddress(int id, std::uint32_t address) override;
   void SetBusy(bool busy) override;
   void ShowMessageBox(std::string_view text, MessageIcon icon, std::string_view detail) override;
   bool AskYesNo(std::string_view text) override;
+  void ShowAbout() override;
+  void CloseWindow() override;
 
   // Every message box goes through here: MessageBoxW unless a test answers in its place.
   using MessageBoxFunction =
@@ -83,25 +76,18 @@ class Win32ConfigDialog final : public WindowView {
   static MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction function);
 
  private:
-  void WidenPortList(const std::wstring& shown);
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR OnCommand(WPARAM wParam);
   // The port list's tooltip asks for its text: the chosen port's whole name and note.
   INT_PTR OnPortTip(NMHDR* header);
   void OnInitDialog();
-  void StartExchange(ExchangeJob job);
-  void OnExchangeDone();
-  void Close();
-  void ShowAbout();
   WORD BoxLanguage() const;
   bool IsOwnWindow(HWND window) const;
   HWND Item(int id) const { return GetDlgItem(window_, id); }
   void StartFollowingPorts();
   void RebuildPortList();
   void ShowContextMenu(LPARAM where);
-  void StartScan();
-  void OnScanDone();
 
   std::unique_ptr<Link> link_;
   ConfigWindow rules_;
@@ -109,26 +95,19 @@ class Win32ConfigDialog final : public WindowView {
   HINSTANCE instance_ = nullptr;
   HWND window_ = nullptr;
   bool modal_ = false;
-  bool aboutOpen_ = false;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
   HWND focusBeforeBusy_ = nullptr;
   bool busy_ = false;
-  std::thread worker_;
-  ExchangeJob job_;
   std::function<std::vector<PortEntry>()> discoverPorts_;
-  std::function<std::unique_ptr<Link>()> makeProbeLink_;
-  std::vector<ProbeResult> scanResults_;
   HDEVNOTIFY deviceNotification_ = nullptr;
-  HWND portTip_ = nullptr;               // the port list's tooltip: the chosen entry's note
-  std::vector<std::wstring> portNotes_;  // by entry
-  std::wstring shownNote_;               // what the tooltip points at while it shows
+  HWND portTip_ = nullptr;                        // the port list's tooltip
+  std::map<int, std::vector<ListEntry>> lists_;  // each list's entries, for their tips
+  std::wstring shownNote_;                        // what the tooltip points at while it shows
 };
 
-// The messages the worker posts to the window.
-inline constexpr UINT kExchangeReportMessage = WM_APP + 1;  // lParam: the report to run
-inline constexpr UINT kExchangeDoneMessage = WM_APP + 2;
-inline constexpr UINT kScanDoneMessage = WM_APP + 3;
+// A task for the window's thread (lParam: a std::function<void()> the window runs and deletes).
+inline constexpr UINT kWindowTaskMessage = WM_APP + 1;
 // Devices come and go in bursts (a hub, a driver binding); the list is rebuilt once they settle.
 inline constexpr UINT_PTR kPortsChangedTimer = 1;
 

@@ -7,13 +7,12 @@
 #include "settings/settings.h"
 #include "window/control_values.h"
 #include "window/dialog_templates.h"
+#include "window/window_thread_view.h"
 
 namespace velkorin {
 namespace {
 
-constexpr std::size_t kBaudSuffixLength = 4;     // " BPS"
-constexpr std::size_t kTimeoutSuffixLength = 5;  // " msec"
-constexpr int kNumberedEntries = 255;            // "1" to "255" in the two station lists
+constexpr int kNumberedEntries = 255;  // "1" to "255" in the two station lists
 constexpr std::array<int, 4> kAddressIds{kIpAddressCtrl, kSubnetMaskCtrl, kGatewayAddressCtrl,
                                          kServerIpAddressCtrl};
 
@@ -39,54 +38,24 @@ bool SameLetters(std::string_view a, std::string_view b) {
                                             [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
-void FillNumbers(WindowView& view, int id) {
-  for (int n = 1; n <= kNumberedEntries; ++n)
-    view.AddString(id, std::to_string(n));
-}
-
-// Filling from the stored settings: the matching entry, else the first one.
-void SelectOrFirst(WindowView& view, int id, std::string_view text) {
-  const int match = MatchingEntry(view, id, text);
-  view.Select(id, match >= 0 ? match : (view.Count(id) > 0 ? 0 : -1));
-}
-
-// Showing what the gateway reported: the entry that is exactly the value; a value the list does
-// not offer is added to it and selected, so that a write sends back what the gateway had.
-void SelectOrAdd(WindowView& view, int id, const std::string& text) {
-  for (int i = 0; i < view.Count(id); ++i) {
-    if (SameLetters(view.String(id, i), text)) {
-      view.Select(id, i);
-      return;
-    }
-  }
-  view.AddString(id, text);
-  view.Select(id, view.Count(id) - 1);
-}
-
-// A list whose value is its entry's place: the place for the entries the window offers, the
-// number written in an entry added for a value the gateway reported.
-std::uint32_t IndexedValue(const WindowView& view, int id, int offered, int offset) {
-  const int index = view.Selected(id);
-  if (index >= offered)
-    return static_cast<std::uint32_t>(LeadingNumber(view.Text(id)));
-  return static_cast<std::uint32_t>(index + offset);
+std::vector<ListEntry> NumberedEntries() {
+  std::vector<ListEntry> entries;
+  for (std::uint32_t n = 1; n <= kNumberedEntries; ++n)
+    entries.push_back({std::to_string(n), n, {}});
+  return entries;
 }
 
 }  // namespace
-
-bool IsKeyConsumed(WindowKey key) {
-  return key == WindowKey::Enter;
-}
 
 bool MacCharacterPasses(char32_t c) {
   return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'F') || (c >= U'a' && c <= U'f') ||
          c == U'\b';
 }
 
-int MatchingEntry(const WindowView& view, int id, std::string_view text) {
+int MatchingEntry(const std::vector<ListEntry>& entries, std::string_view text) {
   int prefix = -1;
-  for (int i = 0; i < view.Count(id); ++i) {
-    const std::string entry = view.String(id, i);
+  for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+    const std::string& entry = entries[static_cast<std::size_t>(i)].text;
     if (SameLetters(entry, text))
       return i;
     if (prefix < 0 && entry.size() >= text.size() &&
@@ -104,23 +73,78 @@ ConfigWindow::ConfigWindow(WindowView& view, ProfileStore& store,
       portNames_(std::move(portNames)),
       requestedPort_(std::move(requestedPort)) {}
 
+ConfigWindow::~ConfigWindow() {
+  StopExchanges();
+}
+
+const std::vector<ListEntry>& ConfigWindow::Entries(int id) const {
+  static const std::vector<ListEntry> kNone;
+  const auto it = lists_.find(id);
+  return it == lists_.end() ? kNone : it->second;
+}
+
+void ConfigWindow::SetList(int id, std::vector<ListEntry> entries) {
+  view_.SetEntries(id, entries);
+  lists_[id] = std::move(entries);
+}
+
+std::string ConfigWindow::ChosenText(int id) const {
+  const int index = view_.Chosen(id);
+  const std::vector<ListEntry>& entries = Entries(id);
+  return index >= 0 && index < static_cast<int>(entries.size())
+             ? entries[static_cast<std::size_t>(index)].text
+             : std::string();
+}
+
+std::uint32_t ConfigWindow::ChosenValue(int id) const {
+  const int index = view_.Chosen(id);
+  const std::vector<ListEntry>& entries = Entries(id);
+  return index >= 0 && index < static_cast<int>(entries.size())
+             ? entries[static_cast<std::size_t>(index)].value
+             : 0;
+}
+
+void ConfigWindow::ChooseValueOrFirst(int id, std::uint32_t value) {
+  const std::vector<ListEntry>& entries = Entries(id);
+  const auto it = std::find_if(entries.begin(), entries.end(),
+                               [&](const ListEntry& entry) { return entry.value == value; });
+  view_.Choose(id, it != entries.end() ? static_cast<int>(it - entries.begin())
+                                       : (entries.empty() ? -1 : 0));
+}
+
+void ConfigWindow::ChooseValueOrAdd(int id, std::uint32_t value, std::string text) {
+  const std::vector<ListEntry>& entries = Entries(id);
+  const auto it = std::find_if(entries.begin(), entries.end(),
+                               [&](const ListEntry& entry) { return entry.value == value; });
+  if (it != entries.end()) {
+    view_.Choose(id, static_cast<int>(it - entries.begin()));
+    return;
+  }
+  std::vector<ListEntry> more = entries;
+  more.push_back({std::move(text), value, {}});
+  SetList(id, std::move(more));
+  view_.Choose(id, static_cast<int>(Entries(id).size()) - 1);
+}
+
 void ConfigWindow::FillControls() {
   LoadSettings(store_, selectedPortName_, settings_);
   if (!requestedPort_.empty())
     selectedPortName_ = requestedPort_;
 
-  for (std::size_t i = 0; i < portNames_.size(); ++i) {
-    view_.AddString(kPortList, portNames_[i]);
-    if (IsConsole(portNames_[i]))
-      view_.SetEntryNote(kPortList, static_cast<int>(i), Text(TextId::PortNoteConsole, language_));
+  std::vector<ListEntry> ports;
+  for (const std::string& name : portNames_) {
+    ports.push_back({name, 0, {}});
+    if (IsConsole(name))
+      ports.back().note = Text(TextId::PortNoteConsole, language_);
   }
+  SetList(kPortList, std::move(ports));
   // A port saved last time that is not here now (an adapter unplugged, a terminal gone) stays
   // the choice: listed as not connected, selected, saved again on the way out, and taken when
   // it appears. Only a port that was saved: the default name is no one's choice.
   const bool saved = !store_.GetText(kSettingsSection, "Port", "").empty();
   if (requestedPort_.empty() && saved && !selectedPortName_.empty() &&
-      MatchingEntry(view_, kPortList, selectedPortName_) < 0) {
-    view_.Select(kPortList, AddAbsentPort(selectedPortName_));
+      MatchingEntry(Entries(kPortList), selectedPortName_) < 0) {
+    view_.Choose(kPortList, AddAbsentPort(selectedPortName_));
   } else {
     // A port given on the command line was named by a person; a stored one may be the default.
     SelectPortOrFirst(selectedPortName_,
@@ -128,11 +152,8 @@ void ConfigWindow::FillControls() {
   }
 
   // The stored MAC is not shown: only a gateway's own answer fills these.
-  for (int i = 0; i < 6; ++i) {
-    view_.SetReadOnly(kMacEdit1 + i, true);
-    view_.LimitText(kMacEdit1 + i, 2);
+  for (int i = 0; i < 6; ++i)
     view_.SetText(kMacEdit1 + i, "");
-  }
 
   view_.SetAddress(kIpAddressCtrl, settings_.ipAddress);
   view_.SetAddress(kSubnetMaskCtrl, settings_.subnetMask);
@@ -140,27 +161,32 @@ void ConfigWindow::FillControls() {
   view_.SetAddress(kServerIpAddressCtrl, settings_.serverIpAddress);
 
   view_.SetText(kServerPortEdit, std::to_string(settings_.serverPort));
-  view_.SetReadOnly(kServerPortEdit, false);
 
-  FillNumbers(view_, kMbtAduIdList);
-  SelectOrFirst(view_, kMbtAduIdList, std::to_string(settings_.mbtAduId));
+  SetList(kMbtAduIdList, NumberedEntries());
+  ChooseValueOrFirst(kMbtAduIdList, settings_.mbtAduId);
 
+  std::vector<ListEntry> rates;
   for (std::uint32_t rate : kBaudRates)
-    view_.AddString(kBaudRateList, BaudRateText(rate));
-  SelectOrFirst(view_, kBaudRateList, BaudRateText(settings_.baudRate));
+    rates.push_back({BaudRateText(rate), rate, {}});
+  SetList(kBaudRateList, std::move(rates));
+  ChooseValueOrFirst(kBaudRateList, settings_.baudRate);
 
+  std::vector<ListEntry> timeouts;
   for (std::uint16_t timeout : kTimeouts)
-    view_.AddString(kTimeoutList, TimeoutText(timeout));
-  SelectOrFirst(view_, kTimeoutList, TimeoutText(settings_.timeoutMs));
+    timeouts.push_back({TimeoutText(timeout), timeout, {}});
+  SetList(kTimeoutList, std::move(timeouts));
+  ChooseValueOrFirst(kTimeoutList, settings_.timeoutMs);
 
-  for (std::string_view name : kParityEntries)
-    view_.AddString(kParityList, name);
+  std::vector<ListEntry> parities;
+  for (std::size_t code = 0; code < kParityEntries.size(); ++code)
+    parities.push_back({std::string(kParityEntries[code]), static_cast<std::uint32_t>(code), {}});
+  SetList(kParityList, std::move(parities));
   if (settings_.parity >= kParityEntries.size())
     settings_.parity = kParityEntries.size() - 1;
-  view_.Select(kParityList, settings_.parity);
+  view_.Choose(kParityList, settings_.parity);
 
-  FillNumbers(view_, kRs485IdList);
-  SelectOrFirst(view_, kRs485IdList, std::to_string(settings_.rs485Id));
+  SetList(kRs485IdList, NumberedEntries());
+  ChooseValueOrFirst(kRs485IdList, settings_.rs485Id);
 }
 
 bool ConfigWindow::IsConsole(std::string_view name) const {
@@ -171,59 +197,57 @@ bool ConfigWindow::IsConsole(std::string_view name) const {
 // Select-or-first that never lands on the console by itself: a stored or prefix match on it is
 // passed over for the first other port, and with no other port nothing is selected.
 void ConfigWindow::SelectPortOrFirst(std::string_view name, bool consoleAllowed) {
-  const int match = name.empty() ? -1 : MatchingEntry(view_, kPortList, name);
-  if (match >= 0 && (consoleAllowed || !IsConsole(view_.String(kPortList, match)))) {
-    view_.Select(kPortList, match);
+  const std::vector<ListEntry>& ports = Entries(kPortList);
+  const int match = name.empty() ? -1 : MatchingEntry(ports, name);
+  if (match >= 0 && (consoleAllowed || !IsConsole(ports[static_cast<std::size_t>(match)].text))) {
+    view_.Choose(kPortList, match);
     return;
   }
-  for (int i = 0; i < view_.Count(kPortList); ++i) {
-    if (!IsConsole(view_.String(kPortList, i))) {
-      view_.Select(kPortList, i);
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    if (!IsConsole(ports[i].text)) {
+      view_.Choose(kPortList, static_cast<int>(i));
       return;
     }
   }
-  view_.Select(kPortList, -1);
+  view_.Choose(kPortList, -1);
 }
 
 int ConfigWindow::AddAbsentPort(const std::string& name) {
-  const int index = view_.Count(kPortList);
-  view_.AddString(kPortList, name);
-  view_.SetEntryNote(kPortList, index, Text(TextId::PortNoteAbsent, language_));
+  std::vector<ListEntry> ports = Entries(kPortList);
+  ports.push_back({name, 0, std::string(Text(TextId::PortNoteAbsent, language_))});
+  const int index = static_cast<int>(ports.size()) - 1;
+  SetList(kPortList, std::move(ports));
   return index;
 }
 
 void ConfigWindow::PortsChanged(const std::vector<PortEntry>& entries) {
-  std::string chosen = view_.Text(kPortList);
+  const std::string chosen = ChosenText(kPortList);
   consolePorts_.clear();
+  std::vector<ListEntry> ports;
+  int chosenIndex = -1;
   for (const PortEntry& entry : entries) {
     if (entry.console)
       consolePorts_.push_back(entry.name);
-  }
-  view_.ClearList(kPortList);
-  int chosenIndex = -1;
-  for (const PortEntry& entry : entries) {
-    const int index = view_.Count(kPortList);
-    view_.AddString(kPortList, entry.name);
     std::string note = entry.note;
     if (entry.console)
       note = note.empty() ? std::string(Text(TextId::PortNoteConsole, language_))
                           : note + " - " + std::string(Text(TextId::PortNoteConsole, language_));
-    if (!note.empty())
-      view_.SetEntryNote(kPortList, index, note);
     if (chosenIndex < 0 && !chosen.empty() && SameLetters(entry.name, chosen))
-      chosenIndex = index;
+      chosenIndex = static_cast<int>(ports.size());
+    ports.push_back({entry.name, 0, std::move(note)});
   }
+  SetList(kPortList, std::move(ports));
   if (chosenIndex < 0 && !chosen.empty())
     chosenIndex = AddAbsentPort(chosen);
   // The person's choice stands, the console included: it was chosen by hand or by name.
   if (chosenIndex >= 0)
-    view_.Select(kPortList, chosenIndex);
+    view_.Choose(kPortList, chosenIndex);
   else
     SelectPortOrFirst({}, false);
 }
 
 void ConfigWindow::ControlsToSettings() {
-  selectedPortName_ = view_.Text(kPortList);
+  selectedPortName_ = ChosenText(kPortList);
   for (int i = 0; i < 6; ++i)
     settings_.mac[static_cast<std::size_t>(i)] = MacByteFromText(view_.Text(kMacEdit1 + i));
   std::uint32_t* const targets[] = {&settings_.ipAddress, &settings_.subnetMask,
@@ -236,15 +260,12 @@ void ConfigWindow::ControlsToSettings() {
   }
   if (const auto port = ServerPortFromText(view_.Text(kServerPortEdit)))
     settings_.serverPort = *port;
-  settings_.mbtAduId =
-      static_cast<std::uint8_t>(IndexedValue(view_, kMbtAduIdList, kNumberedEntries, 1));
-  settings_.baudRate = NumberBeforeSuffix(view_.Text(kBaudRateList), kBaudSuffixLength);
-  settings_.timeoutMs = static_cast<std::uint16_t>(
-      NumberBeforeSuffix(view_.Text(kTimeoutList), kTimeoutSuffixLength));
-  // No parity chosen means none, not code 255.
-  settings_.parity = static_cast<std::uint8_t>(std::max(view_.Selected(kParityList), 0));
-  settings_.rs485Id =
-      static_cast<std::uint8_t>(IndexedValue(view_, kRs485IdList, kNumberedEntries, 1));
+  // A list with nothing chosen gives 0 (no parity chosen means none, not code 255).
+  settings_.mbtAduId = static_cast<std::uint8_t>(ChosenValue(kMbtAduIdList));
+  settings_.baudRate = ChosenValue(kBaudRateList);
+  settings_.timeoutMs = static_cast<std::uint16_t>(ChosenValue(kTimeoutList));
+  settings_.parity = static_cast<std::uint8_t>(ChosenValue(kParityList));
+  settings_.rs485Id = static_cast<std::uint8_t>(ChosenValue(kRs485IdList));
 }
 
 bool ConfigWindow::ValidateAddressInputs() {
@@ -271,7 +292,7 @@ bool ConfigWindow::ValidateAddressInputs() {
 std::optional<ExchangeJob> ConfigWindow::BeginRead() {
   if (state_ != WindowState::Idle)
     return std::nullopt;
-  selectedPortName_ = view_.Text(kPortList);
+  selectedPortName_ = ChosenText(kPortList);
   return Begin(false);
 }
 
@@ -439,10 +460,9 @@ std::optional<std::vector<std::string>> ConfigWindow::BeginScan() {
   if (state_ != WindowState::Idle)
     return std::nullopt;
   std::vector<std::string> ports;
-  for (int i = 0; i < view_.Count(kPortList); ++i) {
-    std::string name = view_.String(kPortList, i);
-    if (!IsConsole(name))
-      ports.push_back(std::move(name));
+  for (const ListEntry& entry : Entries(kPortList)) {
+    if (!IsConsole(entry.text))
+      ports.push_back(entry.text);
   }
   state_ = WindowState::Exchanging;
   view_.SetBusy(true);
@@ -459,9 +479,10 @@ bool ConfigWindow::FinishScan(const std::vector<ProbeResult>& results) {
     if (result.status != ProbeStatus::Gateway)
       continue;
     // The list may have been rebuilt meanwhile: select by name.
-    for (int i = 0; i < view_.Count(kPortList); ++i) {
-      if (view_.String(kPortList, i) == result.portName) {
-        view_.Select(kPortList, i);
+    const std::vector<ListEntry>& ports = Entries(kPortList);
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+      if (ports[i].text == result.portName) {
+        view_.Choose(kPortList, static_cast<int>(i));
         ShowMac(result.settings);
         return false;
       }
@@ -486,14 +507,127 @@ bool ConfigWindow::RequestClose() {
   return true;
 }
 
-void ConfigWindow::OnDestroy(Link& link) {
+void ConfigWindow::OnDestroy() {
   if (state_ == WindowState::Closed)
     return;
   ControlsToSettings();
   SaveSettings(store_, selectedPortName_, settings_);
-  if (link.IsOpen())
-    link.Close();
+  // A window torn down mid-exchange (the application ends) waits for the worker first: the link
+  // is the worker's until then.
+  StopExchanges();
+  if (link_ != nullptr && link_->IsOpen())
+    link_->Close();
   state_ = WindowState::Closed;
+}
+
+void ConfigWindow::RunExchangesOn(Link& link, PostToWindow post) {
+  link_ = &link;
+  runner_ = std::make_unique<ExchangeRunner>(std::move(post));
+}
+
+void ConfigWindow::EnableGatewaySearch(std::function<std::unique_ptr<Link>()> makeLink) {
+  makeProbeLink_ = std::move(makeLink);
+}
+
+void ConfigWindow::StopExchanges() {
+  runner_.reset();
+  // Nothing finishes the exchange now: the window is going.
+}
+
+void ConfigWindow::Command(WindowCommand command) {
+  switch (command) {
+    case WindowCommand::Read:
+    case WindowCommand::Write: {
+      if (!runner_)
+        return;
+      auto job = command == WindowCommand::Read ? BeginRead() : BeginWrite();
+      if (job)
+        StartJob(std::move(*job));
+      return;
+    }
+    case WindowCommand::FindGateway:
+      StartScan();
+      return;
+    case WindowCommand::About:
+      ShowAboutBox();
+      return;
+    case WindowCommand::Close:
+      if (RequestClose())
+        view_.CloseWindow();
+      return;
+  }
+}
+
+void ConfigWindow::StartJob(ExchangeJob job) {
+  job_ = std::move(job);
+  // The runner itself, not runner_: on the way out runner_ is emptied before the worker ends.
+  ExchangeRunner* runner = runner_.get();
+  runner->Start(
+      [this, runner] {
+        WindowThreadView reports(
+            [runner](const std::function<void()>& task) { runner->OnWindowThread(task); }, *this);
+        RunJob(job_, *link_, reports);
+      },
+      [this] {
+        if (FinishExchange(job_))
+          view_.CloseWindow();
+      });
+}
+
+void ConfigWindow::StartScan() {
+  if (!runner_ || !makeProbeLink_)
+    return;
+  auto ports = BeginScan();
+  if (!ports)
+    return;
+  runner_->Start([this, ports = std::move(*ports)] { scanResults_ = ProbeGateways(ports, makeProbeLink_); },
+                 [this] {
+                   if (FinishScan(scanResults_))
+                     view_.CloseWindow();
+                 });
+}
+
+void ConfigWindow::ShowAboutBox() {
+  // Not over an exchange (its boxes must come first), not twice, not on the way out.
+  if (state_ != WindowState::Idle || aboutOpen_)
+    return;
+  aboutOpen_ = true;
+  view_.ShowAbout();
+  aboutOpen_ = false;
+}
+
+bool ConfigWindow::OnKey(WindowKey key) {
+  switch (key) {
+    case WindowKey::Enter:
+      return true;
+    case WindowKey::F1:
+      Command(WindowCommand::About);
+      return true;
+    case WindowKey::Other:
+      return false;
+  }
+  return false;
+}
+
+std::vector<WindowCommand> ConfigWindow::ContextMenu() const {
+  if (state_ != WindowState::Idle)
+    return {};
+  std::vector<WindowCommand> items;
+  if (makeProbeLink_ && runner_)
+    items.push_back(WindowCommand::FindGateway);
+  items.push_back(WindowCommand::About);
+  return items;
+}
+
+std::string_view ConfigWindow::CommandText(WindowCommand command) const {
+  switch (command) {
+    case WindowCommand::FindGateway:
+      return Text(TextId::FindGatewayItem, language_);
+    case WindowCommand::About:
+      return Text(TextId::AboutItem, language_);
+    default:
+      return {};  // the buttons carry their own texts
+  }
 }
 
 void ConfigWindow::ShowMac(const GatewaySettings& settings) {
@@ -510,13 +644,13 @@ void ConfigWindow::ShowNetwork(const GatewaySettings& settings) {
 }
 
 void ConfigWindow::ShowSerial(const GatewaySettings& settings) {
-  SelectOrAdd(view_, kBaudRateList, BaudRateText(settings.baudRate));
-  SelectOrAdd(view_, kTimeoutList, TimeoutText(settings.timeoutMs));
+  ChooseValueOrAdd(kBaudRateList, settings.baudRate, BaudRateText(settings.baudRate));
+  ChooseValueOrAdd(kTimeoutList, settings.timeoutMs, TimeoutText(settings.timeoutMs));
   // The decoder already holds a parity above 2 at 2 (odd).
   if (settings.parity < kParityEntries.size())
-    view_.Select(kParityList, settings.parity);
-  SelectOrAdd(view_, kRs485IdList, std::to_string(settings.rs485Id));
-  SelectOrAdd(view_, kMbtAduIdList, std::to_string(settings.mbtAduId));
+    view_.Choose(kParityList, settings.parity);
+  ChooseValueOrAdd(kRs485IdList, settings.rs485Id, std::to_string(settings.rs485Id));
+  ChooseValueOrAdd(kMbtAduIdList, settings.mbtAduId, std::to_string(settings.mbtAduId));
 }
 
 void ConfigWindow::ShowResult(const ExchangeResult& result) {

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +20,7 @@
 #include "text/text_catalog.h"
 #include "settings/profile_store.h"
 #include "settings/unfinished_writes.h"
+#include "window/exchange_runner.h"
 #include "window/port_list_rules.h"
 #include "window/window_view.h"
 
@@ -26,6 +30,13 @@ namespace velkorin {
 // (gateway/values.h).
 inline constexpr std::array<std::string_view, 3> kParityEntries{"None Parity", "Even Parity",
                                                                 "Odd Parity"};
+
+// What a person can ask of the window: its buttons, its menus' items and its ways out.
+enum class WindowCommand { Read, Write, FindGateway, About, Close };
+
+// The keys the window's rules decide about, in the window's terms: each toolkit says which key
+// it has, the rules say what becomes of it.
+enum class WindowKey { Enter, F1, Other };
 
 // Where the window stands. Closing is one state: asked for during an exchange it waits for the
 // exchange's end; the settings are saved once, on the way to Closed.
@@ -52,8 +63,38 @@ class ConfigWindow : public ExchangeView {
   ConfigWindow(WindowView& view, ProfileStore& store, std::vector<std::string> portNames,
                std::string requestedPort = {});
 
+  ~ConfigWindow() override;
+
   // Loads the settings and fills every control.
   void FillControls();
+
+  // Exchanges run on a worker over `link`, their reports brought to the window's thread with
+  // `post`. Set before the window opens; `link` must outlive this object. Without it the buttons
+  // start nothing.
+  void RunExchangesOn(Link& link, PostToWindow post);
+  // Puts "find the gateway" in the context menu: every listed port but the console gets one MAC
+  // query, each over its own link from `makeLink`.
+  void EnableGatewaySearch(std::function<std::unique_ptr<Link>()> makeLink);
+
+  // What the window does for a button, a menu item or a way out (Escape, the exit button, the
+  // close box, a termination signal). An exchange or a search runs on the worker and the window
+  // is busy until it ends; About opens only while nothing runs; a close asked for meanwhile
+  // happens when it ends.
+  void Command(WindowCommand command);
+  // A key pressed in the window: true when the rules took it. Enter never presses a button and
+  // never ends the window; F1 opens About.
+  bool OnKey(WindowKey key);
+  // The context menu as it stands: nothing while busy, else "find the gateway" where it is
+  // enabled, then About.
+  std::vector<WindowCommand> ContextMenu() const;
+  // A menu item's text, in the window's language.
+  std::string_view CommandText(WindowCommand command) const;
+  // The window is going: its worker is waited for and reports it has not shown are dropped.
+  // Called before the controls go.
+  void StopExchanges();
+
+  // The entries the window has given a list, as the list holds them.
+  const std::vector<ListEntry>& Entries(int id) const;
 
   // The record of unfinished writes the command line keeps too: a write cut off before its save
   // is then finished by the next write of that unit, from either. Must outlive the window.
@@ -92,13 +133,14 @@ class ConfigWindow : public ExchangeView {
   std::optional<std::vector<std::string>> BeginScan();
   bool FinishScan(const std::vector<ProbeResult>& results);
 
-  // A way out (Escape, the exit button, the close box, a termination signal): true when the
-  // window may close now; during an exchange false, and the close waits for its end.
+  // A way out: true when the window may close now; during an exchange false, and the close
+  // waits for its end.
   bool RequestClose();
   // The window is going: copy the controls, save, close the link if still open. Only once.
-  void OnDestroy(Link& link);
+  void OnDestroy();
 
   WindowState State() const { return state_; }
+  bool AboutOpen() const { return aboutOpen_; }
   bool IsBusy() const {
     return state_ == WindowState::Exchanging || state_ == WindowState::CloseAfterExchange;
   }
@@ -120,13 +162,33 @@ class ConfigWindow : public ExchangeView {
 
  private:
   std::optional<ExchangeJob> Begin(bool write);
+  void StartJob(ExchangeJob job);
+  void StartScan();
+  void ShowAboutBox();
   bool IsConsole(std::string_view name) const;
   void SelectPortOrFirst(std::string_view name, bool consoleAllowed);
   // Lists `name`, which is not plugged in, marked so; returns its index.
   int AddAbsentPort(const std::string& name);
+  // The list's entries, given to the window too.
+  void SetList(int id, std::vector<ListEntry> entries);
+  // The chosen entry's text and value; empty and 0 with none chosen.
+  std::string ChosenText(int id) const;
+  std::uint32_t ChosenValue(int id) const;
+  // Filling from the stored settings: the entry of `value`, else the first one.
+  void ChooseValueOrFirst(int id, std::uint32_t value);
+  // Showing what the gateway reported: the entry of `value`; a value the list does not offer is
+  // added to it as `text` and chosen, so that a write sends back what the gateway had.
+  void ChooseValueOrAdd(int id, std::uint32_t value, std::string text);
 
   WindowView& view_;
   ProfileStore& store_;
+  std::map<int, std::vector<ListEntry>> lists_;
+  Link* link_ = nullptr;
+  std::unique_ptr<ExchangeRunner> runner_;
+  std::function<std::unique_ptr<Link>()> makeProbeLink_;
+  ExchangeJob job_;                    // the worker's while it runs
+  std::vector<ProbeResult> scanResults_;  // likewise
+  bool aboutOpen_ = false;
   UnfinishedWrites* record_ = nullptr;
   std::vector<std::string> portNames_;
   std::string requestedPort_;
@@ -139,18 +201,13 @@ class ConfigWindow : public ExchangeView {
   bool valuesFromGateway_ = false;
 };
 
-// The rules of the keyboard, for every window, in the window's terms: each toolkit says which
-// key it has, the rules say what becomes of it.
-enum class WindowKey { Enter, Other };
-// Enter never presses a button and never ends the window.
-bool IsKeyConsumed(WindowKey key);
 // A character typed into a MAC edit reaches it only when it is a hexadecimal digit or Backspace.
 bool MacCharacterPasses(char32_t character);
 
 // The list entry for `text`: the one that is exactly it (letter case ignored), else the first that
 // begins with it, else -1. Preferring the exact match keeps a stored COM1 from picking COM10 when
 // COM10 comes first.
-int MatchingEntry(const WindowView& view, int id, std::string_view text);
+int MatchingEntry(const std::vector<ListEntry>& entries, std::string_view text);
 
 // One finding of the address checks as a sentence in `language`, the addresses written out
 // (the subnet as network/prefix, the IP's own subnet as IP/prefix).

@@ -68,11 +68,4 @@ bool IsServerPortUsable(std::string_view text) {
   return !TrimBlanks(text).empty() && port && kServerPortRange.Holds(*port);
 }
 
-std::uint32_t NumberBeforeSuffix(std::string_view text, std::size_t suffixLength) {
-  if (text.size() <= suffixLength)
-    return 0;
-  text.remove_suffix(suffixLength);
-  return static_cast<std::uint32_t>(LeadingNumber(TrimBlanks(text)));
-}
-
 }  // namespace velkorin

@@ -30,8 +30,4 @@ std::optional<std::uint16_t> ServerPortFromText(std::string_view text);
 // 1 to 65535 (what it converts to; "12ab" is 12, "abc" is 0 and refused).
 bool IsServerPortUsable(std::string_view text);
 
-// A list entry made with a fixed suffix ("38400 BPS", "300 msec"): the number before the suffix.
-// A text no longer than the suffix gives 0.
-std::uint32_t NumberBeforeSuffix(std::string_view text, std::size_t suffixLength);
-
 }  // namespace velkorin

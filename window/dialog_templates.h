@@ -66,6 +66,7 @@ struct DialogItem {
   int x, y, width, height;  // dialog units
   std::uint32_t styles;
   std::optional<TextId> text;  // none for the controls that show values
+  int maxLength = 0;           // edits: the most characters they take; 0 for the toolkit's own
 };
 
 struct DialogTemplate {

@@ -3,37 +3,49 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/result_words.h"
 
 namespace velkorin {
 
-// What the window's rules ask of a window, control by control, with the item ids of the dialog
-// table. Each toolkit's window implements it by moving text and selections in and out of its
-// controls; the tests implement it in memory.
+// One entry of a drop-down list: what it shows, the value it stands for, and what it is (the
+// port list's note: the device's name, its by-id link), shown beside it or as its tooltip.
+struct ListEntry {
+  std::string text;
+  std::uint32_t value = 0;
+  std::string note;
+  friend bool operator==(const ListEntry&, const ListEntry&) = default;
+};
+
+// A port entry as the opened list shows it: the name, then the first line of its note.
+std::string EntryLine(const ListEntry& entry);
+// As its tooltip shows it: the whole name (a by-id path does not fit the closed list), and under
+// it the whole note.
+std::string EntryTip(const ListEntry& entry);
+// What the opened list adds to its widest line, in pixels: its frame, margins and scroll bar.
+inline constexpr int kEntryLineMargin = 32;
+
+// What the window's rules ask of a window, in the window's own terms and the item ids of the
+// dialog table: the text of an edit, the entries of a list and which is chosen, an address, a
+// message, a question. Each toolkit's window implements it over its controls; the tests
+// implement it in memory. Everything here runs on the window's thread.
 class WindowView {
  public:
   virtual ~WindowView() = default;
 
-  // Edits: their text. Lists: the text of the selected entry, empty when none is selected.
+  // An edit's text.
   virtual std::string Text(int id) const = 0;
   virtual void SetText(int id, std::string_view text) = 0;
-  virtual void SetReadOnly(int id, bool readOnly) = 0;
-  virtual void LimitText(int id, int characters) = 0;
 
-  // Drop-down lists, never sorted: entries keep the order they were added in.
-  virtual void AddString(int id, std::string_view text) = 0;
-  virtual int Count(int id) const = 0;
-  virtual std::string String(int id, int index) const = 0;
-  virtual int Selected(int id) const = 0;      // -1 when nothing is selected
-  virtual void Select(int id, int index) = 0;  // -1 selects nothing
-  // Empties a list (its selection with it).
-  virtual void ClearList(int id) = 0;
-  // What the entry is, shown beside it or as its tooltip; the entry's text stays its name.
-  virtual void SetEntryNote(int id, int index, std::string_view note) = 0;
+  // A drop-down list's entries, in the order given (never sorted). Setting them chooses none.
+  virtual void SetEntries(int id, const std::vector<ListEntry>& entries) = 0;
+  // The chosen entry's place, -1 when none is chosen; `Choose` with -1 chooses none.
+  virtual int Chosen(int id) const = 0;
+  virtual void Choose(int id, int index) = 0;
 
-  // Address controls: the address with empty fields as 0, and how many of the four fields hold a
-  // number (0 blank, 4 complete).
+  // An address control: the address with empty fields as 0, and how many of the four fields
+  // hold a number (0 blank, 4 complete).
   virtual std::uint32_t Address(int id) const = 0;
   virtual int FilledFields(int id) const = 0;
   virtual void SetAddress(int id, std::uint32_t address) = 0;
@@ -47,6 +59,10 @@ class WindowView {
   // when Yes was chosen (No answers no, and so do Escape and the close box where the box has
   // them).
   virtual bool AskYesNo(std::string_view text) = 0;
+  // The About box, modal; returns when it has been closed.
+  virtual void ShowAbout() = 0;
+  // Ends the window, as its close box would once nothing runs (the rules ask only then).
+  virtual void CloseWindow() = 0;
 };
 
 }  // namespace velkorin

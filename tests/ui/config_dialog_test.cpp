@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -38,6 +39,7 @@ using testing::BoxAnswerer;
 using testing::MemoryProfileStore;
 using testing::OnePortAnswers;
 using testing::Q;
+using testing::Settle;
 using testing::ScriptedLink;
 
 // Remembers which key presses got through to a widget.
@@ -461,6 +463,7 @@ TEST_P(WriteRefusedTest, ShowsTheFirstMissingInputAndOpensNoPort) {
   GetParam().spoil(*dialog);
   const GatewaySettings before = dialog->Settings();
   dialog->OnWriteSettings();
+  Settle(*dialog);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   // The server port's message goes on to say what the field takes.
   const std::string expected =
@@ -556,6 +559,7 @@ TEST_F(ConfigDialogTest, ReadShowsEveryValueAndClosesBeforeTheMessage) {
   auto dialog = Make();
   List(*dialog, kPortList)->setCurrentIndex(1);
   dialog->OnReadSettings();
+  Settle(*dialog);
 
   EXPECT_EQ(link.openedName, "COM3");
   ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -586,6 +590,7 @@ TEST_F(ConfigDialogTest, ReadFailureShowsTheMessageWhileThePortIsHeldAndKeepsDec
   auto dialog = Make();
   const std::uint32_t shownIp = Address(*dialog, kIpAddressCtrl)->Address();
   dialog->OnReadSettings();
+  Settle(*dialog);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, Q(velkorin::Text(TextId::BadData, Language::Korean)));
   EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Critical);
@@ -602,6 +607,7 @@ TEST_F(ConfigDialogTest, RefusedPortShowsTheSystemsWordInTheDetail) {
   BoxAnswerer boxes;
   auto dialog = Make();
   dialog->OnReadSettings();
+  Settle(*dialog);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, Q(velkorin::Text(TextId::OpenFailed, Language::Korean)));
   EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Information);
@@ -626,12 +632,14 @@ TEST_F(ConfigDialogTest, WriteSendsTheWindowsValuesAndShowsTheEcho) {
   auto dialog = Make();
   // Read first, as a person does: a write of values nobody read asks first.
   dialog->OnReadSettings();
+  Settle(*dialog);
   boxes.boxes.clear();
   link.written.clear();
   Address(*dialog, kIpAddressCtrl)->SetAddress(0x0A000002);
   Edit(*dialog, kServerPortEdit)->setText(" 5020 ");
   List(*dialog, kBaudRateList)->setCurrentIndex(4);
   dialog->OnWriteSettings();
+  Settle(*dialog);
 
   ASSERT_EQ(link.written.size(), 4u);
   GatewaySettings sent = DefaultSettings();
@@ -653,6 +661,7 @@ TEST_F(ConfigDialogTest, AWriteBeforeAnyReadAsksAndNoSendsNothing) {
   boxes.questionAnswer = BoxAnswerer::Answer::No;
   auto dialog = Make();
   dialog->OnWriteSettings();
+  Settle(*dialog);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, Q(velkorin::Text(TextId::WriteUnreadValues, Language::Korean)));
   EXPECT_EQ(boxes.boxes[0].defaultButton, QMessageBox::No);
@@ -667,7 +676,7 @@ TEST_F(ConfigDialogTest, EnglishWindowTakesEveryTextFromTheCatalog) {
                       Language::English);
   EXPECT_EQ(dialog.windowTitle(), "RS485 to MODBUS-RTU TCP/IP Client Setup V1.2");
   EXPECT_EQ(qobject_cast<QPushButton*>(FindItem(dialog, kWriteButton))->text(), "Write");
-  EXPECT_EQ(dialog.AboutAction()->text(), "&About Velkorin...");
+  EXPECT_EQ(dialog.MakeContextMenu()->actions().last()->text(), "&About Velkorin...");
   const QString korean = QStringLiteral("[\\x{AC00}-\\x{D7A3}]");
   for (const QLabel* label : dialog.findChildren<QLabel*>())
     EXPECT_FALSE(label->text().contains(QRegularExpression(korean))) << label->text().toStdString();
@@ -675,6 +684,7 @@ TEST_F(ConfigDialogTest, EnglishWindowTakesEveryTextFromTheCatalog) {
   EXPECT_EQ(about.windowTitle(), "About MODBUS TCP/IP Setup");
   Address(dialog, kIpAddressCtrl)->ClearAddress();
   dialog.OnWriteSettings();
+  Settle(dialog);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Enter the IP address.");
   EXPECT_EQ(boxes.boxes[0].buttonTexts, QStringList{"OK"});
@@ -727,12 +737,14 @@ TEST_F(ConfigDialogTest, AddressThatCannotWorkIsAskedAboutAndOnlyYesWrites) {
     boxes.questionAnswer = answer;
     auto dialog = Make();
     dialog->OnReadSettings();
+    Settle(*dialog);
     boxes.boxes.clear();
     link.written.clear();
     Address(*dialog, kIpAddressCtrl)->SetAddress(0xC0A80064);
     Address(*dialog, kSubnetMaskCtrl)->SetAddress(0xFFFFFF00);
     Address(*dialog, kGatewayAddressCtrl)->SetAddress(0x0A000101);
     dialog->OnWriteSettings();
+    Settle(*dialog);
     ASSERT_GE(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Warning);
     EXPECT_EQ(boxes.boxes[0].defaultButton, QMessageBox::No);
@@ -772,21 +784,44 @@ TEST_F(ConfigDialogTest, WhileAnExchangeWaitsTheWindowPaintsButTakesNoInput) {
     QApplication::sendEvent(FindItem(*dialog, kServerPortEdit), &composed);
     EXPECT_EQ(Edit(*dialog, kServerPortEdit)->text(), "502");
     QTest::mouseClick(FindItem(*dialog, kReadButton), Qt::LeftButton);
-    QTest::keyClick(dialog.get(), Qt::Key_Escape);
-    dialog->close();
-    dialog->AboutAction()->trigger();  // would block here in a box if it opened
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);  // input: swallowed
+    QTest::keyClick(FindItem(*dialog, kServerPortEdit), Qt::Key_F1);
+    EXPECT_TRUE(dialog->MakeContextMenu()->isEmpty());
     EXPECT_TRUE(dialog->isVisible());
     checked = true;
     link.Release();
   });
   dialog->OnReadSettings();
+  Settle(*dialog);
   EXPECT_TRUE(checked);
   EXPECT_EQ(link.opens, 1);  // the click on the read button did not start a second exchange
-  ASSERT_EQ(boxes.boxes.size(), 1u);
+  ASSERT_EQ(boxes.boxes.size(), 1u);  // no About box came up either
   EXPECT_EQ(boxes.boxes[0].text, Q(velkorin::Text(TextId::ReceiveFailed, Language::Korean)));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(dialog->isVisible());
   dialog->reject();
+}
+
+// The close box during an exchange is not forgotten: the window closes, and saves, once the
+// exchange has ended and its message has been seen.
+TEST_F(ConfigDialogTest, ACloseDuringAnExchangeHappensWhenItEnds) {
+  link.holdFirstRead = true;
+  BoxAnswerer boxes;
+  auto dialog = Make();
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  dialog->OnReadSettings();
+  ASSERT_TRUE(dialog->IsBusy());
+  Edit(*dialog, kServerPortEdit)->setText("8080");
+  dialog->close();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(store.commits, 0);
+  link.Release();
+  Settle(*dialog);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(store.commits, 1);
+  EXPECT_EQ(store.Int("Server Port"), 8080u);
 }
 
 // ---- closing saves, whichever way ------------------------------------------------------------
@@ -843,6 +878,7 @@ TEST_F(ConfigDialogTest, TerminationSignalDoesNotWaitForAnOpenMessageBox) {
     });
   });
   dialog->OnReadSettings();
+  Settle(*dialog);
   SetMessageBoxHook(previous);
   EXPECT_FALSE(answeredByTest);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000));
@@ -854,10 +890,10 @@ TEST_F(ConfigDialogTest, TerminationSignalDoesNotWaitForAnOpenMessageBox) {
 
 TEST_F(ConfigDialogTest, AboutItemInTheContextMenuOpensTheAboutBox) {
   auto dialog = Make();
-  EXPECT_EQ(dialog->contextMenuPolicy(), Qt::ActionsContextMenu);
-  ASSERT_TRUE(dialog->actions().contains(dialog->AboutAction()));
-  EXPECT_EQ(dialog->AboutAction()->text(), QStringLiteral("Velkorin 정보(&A)..."));
-  EXPECT_EQ(dialog->AboutAction()->shortcut(), QKeySequence(Qt::Key_F1));
+  const std::unique_ptr<QMenu> menu = dialog->MakeContextMenu();
+  ASSERT_EQ(menu->actions().size(), 1);
+  QAction* about = menu->actions().front();
+  EXPECT_EQ(about->text(), QStringLiteral("Velkorin 정보(&A)..."));
 
   QString caption;
   QStringList texts;
@@ -869,7 +905,7 @@ TEST_F(ConfigDialogTest, AboutItemInTheContextMenuOpensTheAboutBox) {
       texts << label->text();
     qobject_cast<QPushButton*>(FindItem(*about, kIdOk))->click();
   });
-  dialog->AboutAction()->trigger();
+  about->trigger();
   EXPECT_EQ(caption, QStringLiteral("MODBUS TCP/IP 설정 프로그램 정보"));
   EXPECT_TRUE(texts.contains(QStringLiteral("MODBUS-RTU TCP/IP 설정 프로그램 버전 1.2")));
   EXPECT_TRUE(texts.contains(QStringLiteral("RS485 to TCP/IP Client Gateway for Zelkith User")));
@@ -878,12 +914,13 @@ TEST_F(ConfigDialogTest, AboutItemInTheContextMenuOpensTheAboutBox) {
 
 TEST_F(ConfigDialogTest, FindTheGatewayInTheContextMenuSelectsThePortThatAnswers) {
   auto dialog = Make({"COM1", "COM3", "COM4"});
-  EXPECT_EQ(dialog->FindGatewayAction(), nullptr);
+  EXPECT_EQ(dialog->MakeContextMenu()->actions().size(), 1);
   dialog->EnableGatewaySearch([] { return std::make_unique<OnePortAnswers>("COM4"); });
-  ASSERT_NE(dialog->FindGatewayAction(), nullptr);
-  EXPECT_TRUE(dialog->actions().contains(dialog->FindGatewayAction()));
-  EXPECT_EQ(dialog->FindGatewayAction()->text(), QStringLiteral("게이트웨이 찾기(&F)"));
-  dialog->FindGatewayAction()->trigger();
+  const std::unique_ptr<QMenu> menu = dialog->MakeContextMenu();
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("게이트웨이 찾기(&F)"));
+  menu->actions().front()->trigger();
+  Settle(*dialog);
   EXPECT_EQ(List(*dialog, kPortList)->currentText(), QStringLiteral("COM4"));
   EXPECT_EQ(Edit(*dialog, kMacEdit1 + 5)->text(), QStringLiteral("5E"));
   EXPECT_FALSE(dialog->IsBusy());

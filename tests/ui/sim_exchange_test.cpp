@@ -22,6 +22,7 @@ namespace {
 using testing::BoxAnswerer;
 using testing::MemoryProfileStore;
 using testing::Q;
+using testing::Settle;
 
 constexpr char kDeviceState[] = R"({
   "mac": "00-1A-2B-3C-4D-5E",
@@ -90,6 +91,7 @@ TEST_F(SimExchangeTest, ReadThenWriteThenReadBack) {
   Start();
   BoxAnswerer boxes;
   dialog->OnReadSettings();
+  Settle(*dialog);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, Q(velkorin::Text(TextId::ReadDone, Language::Korean)));
   EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Information);
@@ -107,6 +109,7 @@ TEST_F(SimExchangeTest, ReadThenWriteThenReadBack) {
   qobject_cast<QLineEdit*>(Item(kServerPortEdit))->setText("6000");
   qobject_cast<QComboBox*>(Item(kBaudRateList))->setCurrentIndex(3);  // 57600 BPS
   dialog->OnWriteSettings();
+  Settle(*dialog);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(boxes.boxes[1].text, Q(velkorin::Text(TextId::WriteDone, Language::Korean)));
   const std::string state = State();
@@ -116,6 +119,7 @@ TEST_F(SimExchangeTest, ReadThenWriteThenReadBack) {
 
   Address(kIpAddressCtrl)->ClearAddress();
   dialog->OnReadSettings();
+  Settle(*dialog);
   ASSERT_EQ(boxes.boxes.size(), 3u);
   EXPECT_EQ(boxes.boxes[2].text, Q(velkorin::Text(TextId::ReadDone, Language::Korean)));
   EXPECT_EQ(Address(kIpAddressCtrl)->Address(), 0x0A000807u);
@@ -133,6 +137,7 @@ TEST_F(SimExchangeTest, BadChecksumIsReportedWhileThePortIsStillHeld) {
     heldDuringBox = !probe.Open(ptyPath, 115200);
   };
   dialog->OnReadSettings();
+  Settle(*dialog);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, Q(velkorin::Text(TextId::BadData, Language::Korean)));
   EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Critical);

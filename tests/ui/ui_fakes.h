@@ -7,7 +7,10 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -73,6 +76,13 @@ class BoxAnswerer {
   std::function<bool()> linkOpen_;
   MessageBoxHook previous_;
 };
+
+// An exchange runs on the window's worker while the window's thread goes on: this serves the
+// window's thread (its reports, its boxes) until the window is no longer busy.
+template <typename Window>
+void Settle(const Window& window) {
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.IsBusy(); }, 15000)) << "still busy";
+}
 
 inline QString Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

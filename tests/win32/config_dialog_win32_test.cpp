@@ -115,7 +115,26 @@ class Win32DialogTest : public ::testing::Test {
     ASSERT_TRUE(
         PumpUntil([&] { return dialog->Handle() == nullptr || !dialog->Rules().IsBusy(); }));
   }
-  std::string Text(int id) { return dialog->Text(id); }
+  // An edit's text, or the text of a list's chosen entry, read from the control.
+  std::string Text(int id) {
+    const int chosen = static_cast<int>(SendMessageW(Item(id), CB_GETCURSEL, 0, 0));
+    if (Count(id) > 0)
+      return chosen < 0 ? std::string() : String(id, chosen);
+    return dialog->Text(id);
+  }
+  int Count(int id) {
+    const LRESULT count = SendMessageW(Item(id), CB_GETCOUNT, 0, 0);
+    return count == CB_ERR ? 0 : static_cast<int>(count);
+  }
+  std::string String(int id, int index) {
+    const LRESULT length = SendMessageW(Item(id), CB_GETLBTEXTLEN, index, 0);
+    if (length == CB_ERR || length < 0)
+      return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(Item(id), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return Narrow(text);
+  }
   // A read that comes back, as a person does before writing; the replies of `unit` go before
   // the ones the test scripted. What it showed and sent is forgotten.
   void ReadFirst(const GatewaySettings& unit) {
@@ -644,9 +663,9 @@ TEST_F(Win32DialogTest, FindTheGatewaySelectsThePortThatAnswersAndTheListFollows
   // COM3 goes and COM8 comes: the list is rebuilt once the burst settles, COM3 kept and chosen.
   present = {{"COM1", "", false}, {"COM8", "", false}};
   SendMessageW(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
-  ASSERT_TRUE(PumpUntil([&] { return dialog->Count(kPortList) == 3; }));
-  EXPECT_EQ(dialog->String(kPortList, 1), "COM8");
-  EXPECT_EQ(dialog->String(kPortList, 2), "COM3");
+  ASSERT_TRUE(PumpUntil([&] { return Count(kPortList) == 3; }));
+  EXPECT_EQ(String(kPortList, 1), "COM8");
+  EXPECT_EQ(String(kPortList, 2), "COM3");
   EXPECT_EQ(Text(kPortList), "COM3");
 
   // The chosen port's whole name and note are the list's tooltip, asked of the window as the
@@ -679,7 +698,7 @@ TEST_F(Win32DialogTest, FindTheGatewaySelectsThePortThatAnswersAndTheListFollows
   const std::wstring longName = L"\\\\?\\FTDIBUS#VID_0403+PID_6001+A50285BIA#0000#{86e0d1e0-8089}";
   present = {{Narrow(longName), "", false}};
   SendMessageW(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
-  ASSERT_TRUE(PumpUntil([&] { return dialog->String(kPortList, 0) == Narrow(longName); }));
+  ASSERT_TRUE(PumpUntil([&] { return String(kPortList, 0) == Narrow(longName); }));
   EXPECT_GE(SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0), TextWidth(list, longName));
 }
 

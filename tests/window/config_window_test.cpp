@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "protocol/frames.h"
 #include "text/result_words.h"
@@ -23,10 +27,9 @@ class FakeView : public WindowView {
   struct Control {
     std::string text;
     std::vector<std::string> entries;
+    std::vector<std::uint32_t> values;
     int selected = -1;
     std::array<std::string, 4> fields;  // address controls
-    bool readOnly = false;
-    int limit = 0;
     std::map<int, std::string> notes;  // list entries' notes by index
   };
   struct Box {
@@ -36,6 +39,7 @@ class FakeView : public WindowView {
     bool busy;  // whether the window was busy while the box was up
   };
 
+  // An edit's text, or a list's chosen entry.
   std::string Text(int id) const override {
     const Control& c = controls.at(id);
     if (!c.entries.empty() || c.selected >= 0)
@@ -43,31 +47,28 @@ class FakeView : public WindowView {
     return c.text;
   }
   void SetText(int id, std::string_view text) override { controls[id].text = std::string(text); }
-  void SetReadOnly(int id, bool readOnly) override { controls[id].readOnly = readOnly; }
-  void LimitText(int id, int characters) override { controls[id].limit = characters; }
-  void AddString(int id, std::string_view text) override {
-    controls[id].entries.emplace_back(text);
+  void SetEntries(int id, const std::vector<ListEntry>& entries) override {
+    Control& c = controls[id];
+    c.entries.clear();
+    c.values.clear();
+    c.notes.clear();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      c.entries.push_back(entries[i].text);
+      c.values.push_back(entries[i].value);
+      if (!entries[i].note.empty())
+        c.notes[static_cast<int>(i)] = entries[i].note;
+    }
+    c.selected = -1;
   }
-  int Count(int id) const override {
+  int Count(int id) const {
     const auto it = controls.find(id);
     return it == controls.end() ? 0 : static_cast<int>(it->second.entries.size());
   }
-  std::string String(int id, int index) const override {
-    return controls.at(id).entries.at(static_cast<std::size_t>(index));
-  }
-  int Selected(int id) const override {
+  int Chosen(int id) const override {
     const auto it = controls.find(id);
     return it == controls.end() ? -1 : it->second.selected;
   }
-  void Select(int id, int index) override { controls[id].selected = index; }
-  void ClearList(int id) override {
-    controls[id].entries.clear();
-    controls[id].notes.clear();
-    controls[id].selected = -1;
-  }
-  void SetEntryNote(int id, int index, std::string_view note) override {
-    controls[id].notes[index] = std::string(note);
-  }
+  void Choose(int id, int index) override { controls[id].selected = index; }
   std::uint32_t Address(int id) const override {
     std::uint32_t address = 0;
     for (const std::string& f : controls.at(id).fields)
@@ -93,12 +94,16 @@ class FakeView : public WindowView {
     questions.emplace_back(text);
     return answerYes;
   }
+  void ShowAbout() override { ++abouts; }
+  void CloseWindow() override { ++closes; }
 
   std::map<int, Control> controls;
   std::vector<Box> boxes;
   std::vector<std::string> questions;
   bool answerYes = false;
   bool busy = false;
+  int abouts = 0;
+  int closes = 0;
 };
 
 GatewaySettings Device() {
@@ -231,7 +236,7 @@ TEST_F(ConfigWindowTest, ReportedValuesTheListsLackAreAddedAndWrittenBack) {
   device.parity = 2;
   window->ShowSerial(device);
   EXPECT_EQ(view.Text(kBaudRateList), "57600 BPS");
-  EXPECT_EQ(view.Selected(kParityList), 2);
+  EXPECT_EQ(view.Chosen(kParityList), 2);
 }
 
 TEST_F(ConfigWindowTest, EachOutcomeShowsItsMessageWithTheSystemsWordOnlyOnFailure) {
@@ -502,10 +507,10 @@ TEST_F(ConfigWindowTest, CloseDuringAnExchangeWaitsAndSavesOnce) {
   EXPECT_TRUE(window->FinishExchange(*job));
   EXPECT_TRUE(window->RequestClose());
   view.controls[kServerPortEdit].text = "8080";
-  window->OnDestroy(*scripted);
+  window->OnDestroy();
   EXPECT_EQ(store.commits, 1);
   EXPECT_EQ(store.Int("Server Port"), 8080u);
-  window->OnDestroy(*scripted);
+  window->OnDestroy();
   EXPECT_EQ(store.commits, 1);
   EXPECT_EQ(window->State(), WindowState::Closed);
 }
@@ -599,11 +604,11 @@ TEST_F(ConfigWindowTest, WithNothingChosenARebuildPicksTheFirstPortThatIsNotTheC
   Open({});
   EXPECT_EQ(view.Text(kPortList), "");
   window->PortsChanged({{"ttyS0", "", true}});
-  EXPECT_EQ(view.Selected(kPortList), -1);
+  EXPECT_EQ(view.Chosen(kPortList), -1);
   window->PortsChanged({{"ttyS0", "", true}, {"ttyACM0", "", false}});
   EXPECT_EQ(view.Text(kPortList), "ttyACM0");
   // A console chosen by hand stays chosen through a rebuild.
-  view.Select(kPortList, 0);
+  view.Choose(kPortList, 0);
   window->PortsChanged({{"ttyS0", "", true}, {"ttyACM0", "", false}});
   EXPECT_EQ(view.Text(kPortList), "ttyS0");
 }
@@ -680,9 +685,7 @@ TEST(WithRequestedPorts, AddsWhatDiscoveryLacksOnceInTheOrderGiven) {
   EXPECT_EQ(list.failure, "kept");
 }
 
-TEST(WindowKeysTest, EnterAndTheMacFilter) {
-  EXPECT_TRUE(IsKeyConsumed(WindowKey::Enter));
-  EXPECT_FALSE(IsKeyConsumed(WindowKey::Other));
+TEST(WindowKeysTest, TheMacFilter) {
   for (char32_t c : {U'0', U'9', U'a', U'f', U'A', U'F', U'\b'})
     EXPECT_TRUE(MacCharacterPasses(c)) << static_cast<std::uint32_t>(c);
   for (char32_t c : {U'g', U'G', U'-', U' ', U'\x03', U'\x80', U'\xB0', U'가', U'０'})
@@ -746,6 +749,121 @@ TEST_F(ConfigWindowTest, AWriteIsRecordedUntilItsSaveIsAccepted) {
       EXPECT_NE(job->result.linkError.text.find("record of unfinished writes"), std::string::npos);
     }
   }
+}
+
+}  // namespace
+}  // namespace velkorin
+
+namespace velkorin {
+namespace {
+
+// The window's thread as a test has it: tasks posted from any thread, run here on demand.
+class TaskQueue {
+ public:
+  PostToWindow Poster() {
+    return [this](std::function<void()> task) {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+      changed_.notify_all();
+      return true;
+    };
+  }
+  // Runs the posted tasks as they come until `done` holds; false when it still does not after
+  // a few seconds (a hang).
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      std::unique_lock lock(mutex_);
+      if (!changed_.wait_until(lock, deadline, [this] { return !tasks_.empty(); }))
+        return false;
+      std::function<void()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+    }
+    return true;
+  }
+  void RunAll() {
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      if (tasks_.empty())
+        return;
+      std::function<void()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+// Keys, the context menu, About and the ways out, decided once for both windows: nothing opens
+// over an exchange, and a close asked for during one happens when it ends.
+TEST_F(ConfigWindowTest, KeysMenusAndClosingFollowOneRule) {
+  TaskQueue windowThread;
+  Open();
+  EXPECT_TRUE(window->OnKey(WindowKey::Enter));
+  EXPECT_FALSE(window->OnKey(WindowKey::Other));
+  EXPECT_EQ(view.abouts, 0);
+  EXPECT_TRUE(window->OnKey(WindowKey::F1));
+  EXPECT_EQ(view.abouts, 1);
+  EXPECT_EQ(window->ContextMenu(), std::vector<WindowCommand>{WindowCommand::About});
+  window->Command(WindowCommand::Read);  // no link to run it on: nothing starts
+  EXPECT_FALSE(window->IsBusy());
+
+  window->RunExchangesOn(*scripted, windowThread.Poster());
+  window->EnableGatewaySearch([] { return std::make_unique<testing::OnePortAnswers>("COM3"); });
+  EXPECT_EQ(window->ContextMenu(),
+            (std::vector<WindowCommand>{WindowCommand::FindGateway, WindowCommand::About}));
+  EXPECT_EQ(window->CommandText(WindowCommand::FindGateway),
+            Text(TextId::FindGatewayItem, Language::Korean));
+
+  link.holdFirstRead = true;
+  window->Command(WindowCommand::Read);
+  ASSERT_TRUE(window->IsBusy());
+  EXPECT_TRUE(window->ContextMenu().empty());
+  window->Command(WindowCommand::About);
+  EXPECT_TRUE(window->OnKey(WindowKey::F1));
+  window->Command(WindowCommand::Close);
+  EXPECT_EQ(view.abouts, 1);
+  EXPECT_EQ(view.closes, 0);
+  link.Release();
+  ASSERT_TRUE(windowThread.RunUntil([&] { return !window->IsBusy(); }));
+  EXPECT_EQ(view.boxes.size(), 1u);  // the read's failure, shown before the close
+  EXPECT_EQ(view.closes, 1);
+  EXPECT_EQ(link.opens, 1);
+}
+
+// "Find the gateway" runs on the worker too, and the window is busy until its end.
+TEST_F(ConfigWindowTest, FindingTheGatewayRunsOnTheWorker) {
+  TaskQueue windowThread;
+  Open({"COM1", "COM3"});
+  window->RunExchangesOn(*scripted, windowThread.Poster());
+  window->EnableGatewaySearch([] { return std::make_unique<testing::OnePortAnswers>("COM3"); });
+  window->Command(WindowCommand::FindGateway);
+  EXPECT_TRUE(window->IsBusy());
+  ASSERT_TRUE(windowThread.RunUntil([&] { return !window->IsBusy(); }));
+  EXPECT_EQ(view.Text(kPortList), "COM3");
+  EXPECT_EQ(view.Text(kMacEdit1 + 5), "5E");
+  EXPECT_TRUE(view.boxes.empty());
+}
+
+// A window torn down in the middle of an exchange waits for its worker, and the reports and the
+// end still queued for it do nothing once it has gone.
+TEST_F(ConfigWindowTest, AWindowThatGoesMidExchangeDropsWhatIsStillQueued) {
+  TaskQueue windowThread;
+  Open();
+  window->RunExchangesOn(*scripted, windowThread.Poster());
+  window->Command(WindowCommand::Read);  // no replies: the failure report is posted and waits
+  ASSERT_TRUE(window->IsBusy());
+  window.reset();
+  windowThread.RunAll();
+  EXPECT_TRUE(view.boxes.empty());
+  EXPECT_EQ(view.closes, 0);
 }
 
 }  // namespace

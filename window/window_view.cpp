@@ -1,0 +1,15 @@
+#include "window/window_view.h"
+
+namespace velkorin {
+
+std::string EntryLine(const ListEntry& entry) {
+  if (entry.note.empty())
+    return entry.text;
+  return entry.text + "    " + entry.note.substr(0, entry.note.find('\n'));
+}
+
+std::string EntryTip(const ListEntry& entry) {
+  return entry.note.empty() ? entry.text : entry.text + "\n" + entry.note;
+}
+
+}  // namespace velkorin
