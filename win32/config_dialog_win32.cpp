@@ -214,8 +214,11 @@ INT_PTR Win32ConfigDialog::OnCommand(WPARAM wParam) {
       return TRUE;
     case IDOK:  // there is no OK button: Enter ends nothing
       return TRUE;
-    case kFindGatewayCommandId:
+    case kFindGatewayCommandId:  // the context menu's items
       rules_.Command(WindowCommand::FindGateway);
+      return TRUE;
+    case kAboutCommandId:
+      rules_.Command(WindowCommand::About);
       return TRUE;
     default:
       return FALSE;
@@ -318,15 +321,22 @@ void Win32ConfigDialog::RebuildPortList() {
     rules_.PortsChanged(discoverPorts_());
 }
 
-void Win32ConfigDialog::ShowContextMenu(LPARAM where) {
+HMENU Win32ConfigDialog::MakeContextMenu() const {
   const std::vector<WindowCommand> items = rules_.ContextMenu();
   if (items.empty())
-    return;
+    return nullptr;
   HMENU menu = CreatePopupMenu();
   if (menu == nullptr)
-    return;
+    return nullptr;
   for (WindowCommand item : items)
     AppendMenuW(menu, MF_STRING, MenuId(item), Widen(rules_.CommandText(item)).c_str());
+  return menu;
+}
+
+void Win32ConfigDialog::ShowContextMenu(LPARAM where) {
+  HMENU menu = MakeContextMenu();
+  if (menu == nullptr)
+    return;
   POINT point{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
   if (where == static_cast<LPARAM>(-1)) {  // from the keyboard: at the window's corner
     RECT rect{};
@@ -336,10 +346,8 @@ void Win32ConfigDialog::ShowContextMenu(LPARAM where) {
   const UINT command = static_cast<UINT>(
       TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr));
   DestroyMenu(menu);
-  for (WindowCommand item : items) {
-    if (command == MenuId(item))
-      rules_.Command(item);
-  }
+  if (command != 0)
+    OnCommand(command);
 }
 
 void Win32ConfigDialog::CloseWindow() {

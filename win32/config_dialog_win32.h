@@ -52,6 +52,9 @@ class Win32ConfigDialog final : public WindowView {
   void EnableGatewaySearch(std::function<std::unique_ptr<Link>()> makeLink) {
     rules_.EnableGatewaySearch(std::move(makeLink));
   }
+  // The context menu as the rules have it now, each item with its command id (WM_COMMAND);
+  // null when it offers nothing. The caller destroys it.
+  HMENU MakeContextMenu() const;
   // Writes are recorded until their save is accepted (see ConfigWindow::KeepUnfinishedWrites).
   void KeepUnfinishedWrites(UnfinishedWrites& record) { rules_.KeepUnfinishedWrites(record); }
 

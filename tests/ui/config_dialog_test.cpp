@@ -655,20 +655,6 @@ TEST_F(ConfigDialogTest, WriteSendsTheWindowsValuesAndShowsTheEcho) {
   EXPECT_EQ(dialog->Settings().serverPort, 6000);
 }
 
-// The window opens with stored or factory values: Write before any read asks, No the default.
-TEST_F(ConfigDialogTest, AWriteBeforeAnyReadAsksAndNoSendsNothing) {
-  BoxAnswerer boxes([this] { return link.open.load(); });
-  boxes.questionAnswer = BoxAnswerer::Answer::No;
-  auto dialog = Make();
-  dialog->OnWriteSettings();
-  Settle(*dialog);
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, Q(velkorin::Text(TextId::WriteUnreadValues, Language::Korean)));
-  EXPECT_EQ(boxes.boxes[0].defaultButton, QMessageBox::No);
-  EXPECT_EQ(link.opens, 0);
-  EXPECT_FALSE(dialog->IsBusy());
-}
-
 // An English window: caption, controls, the About item, the About box and message boxes.
 TEST_F(ConfigDialogTest, EnglishWindowTakesEveryTextFromTheCatalog) {
   BoxAnswerer boxes;
@@ -802,28 +788,6 @@ TEST_F(ConfigDialogTest, WhileAnExchangeWaitsTheWindowPaintsButTakesNoInput) {
   dialog->reject();
 }
 
-// The close box during an exchange is not forgotten: the window closes, and saves, once the
-// exchange has ended and its message has been seen.
-TEST_F(ConfigDialogTest, ACloseDuringAnExchangeHappensWhenItEnds) {
-  link.holdFirstRead = true;
-  BoxAnswerer boxes;
-  auto dialog = Make();
-  dialog->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-  dialog->OnReadSettings();
-  ASSERT_TRUE(dialog->IsBusy());
-  Edit(*dialog, kServerPortEdit)->setText("8080");
-  dialog->close();
-  EXPECT_TRUE(dialog->isVisible());
-  EXPECT_EQ(store.commits, 0);
-  link.Release();
-  Settle(*dialog);
-  EXPECT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_FALSE(dialog->isVisible());
-  EXPECT_EQ(store.commits, 1);
-  EXPECT_EQ(store.Int("Server Port"), 8080u);
-}
-
 // ---- closing saves, whichever way ------------------------------------------------------------
 
 TEST_F(ConfigDialogTest, EveryWayOutSavesWhatTheWindowShows) {
@@ -912,20 +876,6 @@ TEST_F(ConfigDialogTest, AboutItemInTheContextMenuOpensTheAboutBox) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(ConfigDialogTest, FindTheGatewayInTheContextMenuSelectsThePortThatAnswers) {
-  auto dialog = Make({"COM1", "COM3", "COM4"});
-  EXPECT_EQ(dialog->MakeContextMenu()->actions().size(), 1);
-  dialog->EnableGatewaySearch([] { return std::make_unique<OnePortAnswers>("COM4"); });
-  const std::unique_ptr<QMenu> menu = dialog->MakeContextMenu();
-  ASSERT_EQ(menu->actions().size(), 2);
-  EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("게이트웨이 찾기(&F)"));
-  menu->actions().front()->trigger();
-  Settle(*dialog);
-  EXPECT_EQ(List(*dialog, kPortList)->currentText(), QStringLiteral("COM4"));
-  EXPECT_EQ(Edit(*dialog, kMacEdit1 + 5)->text(), QStringLiteral("5E"));
-  EXPECT_FALSE(dialog->IsBusy());
-}
-
 // Device events from a source the test fires by hand.
 class HandFiredEvents : public DeviceEventSource {
  public:
@@ -978,23 +928,6 @@ TEST(UdevDeviceEvents, StartsWithOrWithoutUdevd) {
   std::string why;
   EXPECT_TRUE(events->Start([] {}, why)) << why;
   QCoreApplication::processEvents();
-}
-
-TEST_F(ConfigDialogTest, F1OpensTheAboutBox) {
-  auto dialog = Make();
-  dialog->show();
-  dialog->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
-  bool opened = false;
-  QTimer::singleShot(0, [&] {
-    auto* about = qobject_cast<AboutDialog*>(QApplication::activeModalWidget());
-    opened = about != nullptr;
-    if (about != nullptr)
-      about->reject();
-  });
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-  EXPECT_TRUE(opened);
-  dialog->reject();
 }
 
 TEST_F(ConfigDialogTest, EnterClosesTheAboutBox) {

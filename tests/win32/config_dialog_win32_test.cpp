@@ -29,10 +29,6 @@ using testing::MemoryProfileStore;
 using testing::OnePortAnswers;
 using testing::ScriptedLink;
 
-GatewaySettings Device() {
-  return testing::SampleGateway();
-}
-
 // How wide `text` is in `control`'s own font, in pixels.
 LONG TextWidth(HWND control, const std::wstring& text) {
   HDC dc = GetDC(control);
@@ -135,17 +131,6 @@ class Win32DialogTest : public ::testing::Test {
     text.resize(static_cast<std::size_t>(length));
     return Narrow(text);
   }
-  // A read that comes back, as a person does before writing; the replies of `unit` go before
-  // the ones the test scripted. What it showed and sent is forgotten.
-  void ReadFirst(const GatewaySettings& unit) {
-    link.replies.insert(link.replies.begin(), {BuildMacBlock(unit), BuildNetworkBlock('P', unit),
-                                               BuildSerialBlock('Q', unit)});
-    Click(kReadButton);
-    ASSERT_EQ(boxes.size(), 1u);
-    boxes.clear();
-    link.written.clear();
-    link.opens = 0;
-  }
 
   MemoryProfileStore store;
   ScriptedLink::State link;
@@ -196,68 +181,6 @@ TEST_F(Win32DialogTest, BuiltFromTheTableAndFilledFromTheStore) {
   EXPECT_EQ(std::wstring(text), Widen(velkorin::Text(TextId::AboutItem, Language::Korean)));
 }
 
-TEST_F(Win32DialogTest, ReadShowsEveryValueAndClosesBeforeTheMessage) {
-  GatewaySettings device = Device();
-  device.rs485Id = 0;  // not offered by the list: added and selected
-  link.replies = {BuildMacBlock(device), BuildNetworkBlock('P', device),
-                  BuildSerialBlock('Q', device)};
-  Open();
-  Click(kReadButton);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, Widen(velkorin::Text(TextId::ReadDone, Language::Korean)));
-  EXPECT_EQ(boxes[0].title, L"velkorin-test");
-  EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
-  EXPECT_FALSE(boxes[0].linkOpen);
-  EXPECT_TRUE(boxes[0].windowEnabled);  // the box, not the busy window, takes the input
-  EXPECT_TRUE(IsWindowEnabled(window));
-  EXPECT_EQ(Text(kMacEdit1 + 1), "1A");
-  EXPECT_EQ(Text(kMacEdit1 + 5), "5E");
-  EXPECT_EQ(dialog->Address(kServerIpAddressCtrl), device.serverIpAddress);
-  EXPECT_EQ(Text(kServerPortEdit), "1502");
-  EXPECT_EQ(Text(kBaudRateList), "19200 BPS");
-  EXPECT_EQ(Text(kRs485IdList), "0");
-  EXPECT_EQ(Text(kMbtAduIdList), "3");
-}
-
-TEST_F(Win32DialogTest, EachOutcomeShowsItsMessage) {
-  const GatewaySettings d = Device();
-  std::string badSum = BuildMacBlock(d);
-  badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';
-  struct Case {
-    const char* name;
-    bool opens;
-    std::vector<std::string> replies;
-    std::string_view message;
-    UINT icon;
-    bool linkOpenDuringBox;
-    std::wstring detail;  // part of the detail after the message: the system's words, the step
-  };
-  const Case cases[] = {
-      {"open", false, {}, velkorin::Text(TextId::OpenFailed, Language::Korean), MB_ICONINFORMATION, false,
-       L"(The system cannot find the file specified., "},
-      {"receive", true, {}, velkorin::Text(TextId::ReceiveFailed, Language::Korean), MB_ICONERROR, true, L":O: "},
-      {"data", true, {badSum}, velkorin::Text(TextId::BadData, Language::Korean), MB_ICONERROR, true, L":O: "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    boxes.clear();
-    link.openSucceeds = c.opens;
-    link.openError = {2, "The system cannot find the file specified.", LinkFault::NotFound};
-    link.replies = c.replies;
-    Open();
-    Click(kReadButton);
-    ASSERT_EQ(boxes.size(), 1u);
-    const std::wstring message = Widen(c.message) + L"\n\n";
-    EXPECT_EQ(boxes[0].text.substr(0, message.size()), message);
-    EXPECT_NE(boxes[0].text.find(c.detail, message.size()), std::wstring::npos)
-        << Narrow(boxes[0].text);
-    EXPECT_EQ(boxes[0].flags, MB_OK | c.icon);
-    EXPECT_EQ(boxes[0].linkOpen, c.linkOpenDuringBox);
-    EXPECT_FALSE(link.open);
-    EXPECT_TRUE(IsWindowEnabled(window));
-  }
-}
-
 // A real port that is not there: the box shows Windows' own words for it whole, in whatever
 // language and code page the system has (the Korean-locale run checks them in CP949).
 TEST_F(Win32DialogTest, AFailedOpenShowsTheSystemsWordsWhole) {
@@ -286,118 +209,6 @@ TEST_F(Win32DialogTest, AFailedOpenShowsTheSystemsWordsWhole) {
       << Narrow(boxes[0].text);
   EXPECT_NE(boxes[0].text.find(Widen(FaultHint(LinkFault::NotFound, Language::Korean))),
             std::wstring::npos);
-}
-
-// A saved port that is not plugged in stays the choice, and is saved again on the way out.
-TEST_F(Win32DialogTest, ASavedPortThatIsNotPluggedInIsKept) {
-  store.values = {{"Port", std::string("COM7")}};
-  Open({"COM1", "COM3"});
-  EXPECT_EQ(Text(kPortList), "COM7");
-  EXPECT_EQ(SendDlgItemMessageW(window, kPortList, CB_GETCOUNT, 0, 0), 3);
-  SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
-  Pump();
-  EXPECT_EQ(std::get<std::string>(store.values.at("Port")), "COM7");
-}
-
-TEST_F(Win32DialogTest, WriteRefusesIncompleteInputsWithTheirMessage) {
-  struct Case {
-    const char* name;
-    std::function<void(HWND)> spoil;
-    std::string_view message;
-  };
-  const Case cases[] = {
-      {"ip", [](HWND w) { SendDlgItemMessageW(w, kIpAddressCtrl, IPM_CLEARADDRESS, 0, 0); },
-       velkorin::Text(TextId::EnterIpAddress, Language::Korean)},
-      {"subnet", [](HWND w) { SendDlgItemMessageW(w, kSubnetMaskCtrl, IPM_CLEARADDRESS, 0, 0); },
-       velkorin::Text(TextId::EnterSubnetMask, Language::Korean)},
-      {"gateway",
-       [](HWND w) { SendDlgItemMessageW(w, kGatewayAddressCtrl, IPM_CLEARADDRESS, 0, 0); },
-       velkorin::Text(TextId::EnterGateway, Language::Korean)},
-      {"server",
-       [](HWND w) { SendDlgItemMessageW(w, kServerIpAddressCtrl, IPM_CLEARADDRESS, 0, 0); },
-       velkorin::Text(TextId::EnterServerIp, Language::Korean)},
-      {"port", [](HWND w) { SetDlgItemTextW(w, kServerPortEdit, L""); }, velkorin::Text(TextId::EnterServerPort, Language::Korean)},
-      {"port above 65535", [](HWND w) { SetDlgItemTextW(w, kServerPortEdit, L"70000"); },
-       velkorin::Text(TextId::EnterServerPort, Language::Korean)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    boxes.clear();
-    Open();
-    c.spoil(window);
-    Click(kWriteButton);
-    ASSERT_EQ(boxes.size(), 1u);
-    // The server port's message goes on to say what the field takes.
-    const std::string expected =
-        c.message == velkorin::Text(TextId::EnterServerPort, Language::Korean)
-            ? std::string(velkorin::Text(TextId::EnterServerPort, Language::Korean)) + "\n\n" +
-                  std::string(velkorin::Text(TextId::ServerPortRange, Language::Korean))
-            : std::string(c.message);
-    EXPECT_EQ(boxes[0].text, Widen(expected));
-    EXPECT_EQ(link.opens, 0);
-  }
-}
-
-TEST_F(Win32DialogTest, WriteSendsTheWindowsValues) {
-  GatewaySettings echo = Device();
-  link.replies = {BuildMacBlock(echo), BuildNetworkBlock('Y', echo), BuildSerialBlock('Z', echo),
-                  ":S53\r"};
-  Open();
-  ReadFirst(echo);
-  SendDlgItemMessageW(window, kIpAddressCtrl, IPM_SETADDRESS, 0, MAKEIPADDRESS(10, 0, 0, 2));
-  SetDlgItemTextW(window, kServerPortEdit, L"1502");
-  Click(kWriteButton);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, Widen(velkorin::Text(TextId::WriteDone, Language::Korean)));
-  ASSERT_GE(link.written.size(), 2u);
-  EXPECT_NE(link.written[1].find("0A000002"), std::string::npos) << link.written[1];
-  EXPECT_EQ(dialog->Rules().Settings().serverPort, 1502);
-}
-
-// A gateway outside the unit's subnet is asked about first, No the default: only Yes writes.
-TEST_F(Win32DialogTest, AddressThatCannotWorkIsAskedAboutAndOnlyYesWrites) {
-  for (const int answer : {IDNO, IDYES}) {
-    SCOPED_TRACE(answer);
-    boxes.clear();
-    link.written.clear();
-    const GatewaySettings d = Device();
-    link.replies = {BuildMacBlock(d), BuildNetworkBlock('Y', d), BuildSerialBlock('Z', d),
-                    ":S53\r"};
-    questionAnswer = answer;
-    Open({"COM1"}, {}, Language::English);
-    ReadFirst(d);
-    SendDlgItemMessageW(window, kIpAddressCtrl, IPM_SETADDRESS, 0, MAKEIPADDRESS(192, 168, 0, 100));
-    SendDlgItemMessageW(window, kSubnetMaskCtrl, IPM_SETADDRESS, 0,
-                        MAKEIPADDRESS(255, 255, 255, 0));
-    SendDlgItemMessageW(window, kGatewayAddressCtrl, IPM_SETADDRESS, 0, MAKEIPADDRESS(10, 0, 1, 1));
-    Click(kWriteButton);
-    ASSERT_GE(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING));
-    EXPECT_EQ(boxes[0].text,
-              L"The gateway 10.0.1.1 is outside the subnet of 192.168.0.100/24.\n\nWrite anyway?");
-    EXPECT_FALSE(boxes[0].linkOpen);
-    if (answer == IDNO) {
-      EXPECT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(link.opens, 0);
-      EXPECT_TRUE(link.written.empty());
-      continue;
-    }
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].text, L"The settings were written to the gateway.");
-    EXPECT_FALSE(link.written.empty());
-  }
-}
-
-// The window opens with stored or factory values: Write before any read asks, No the default.
-TEST_F(Win32DialogTest, AWriteBeforeAnyReadAsksAndNoSendsNothing) {
-  questionAnswer = IDNO;
-  Open({"COM1"}, {}, Language::English);
-  Click(kWriteButton);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, Widen(velkorin::Text(TextId::WriteUnreadValues, Language::English)));
-  EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING));
-  EXPECT_EQ(link.opens, 0);
-  EXPECT_TRUE(IsWindowEnabled(window));
 }
 
 TEST_F(Win32DialogTest, EnglishWindowTakesItsTextsFromTheCatalog) {

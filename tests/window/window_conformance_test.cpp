@@ -1,0 +1,379 @@
+// The window's behaviour, once, for every toolkit: each window's test program links this file
+// with its own driver (tests/support/window_driver.h), so a way in which the Qt window and the
+// Win32 window differ is a failing test in one of them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gateway/values.h"
+#include "protocol/frames.h"
+#include "tests/support/window_driver.h"
+#include "text/result_words.h"
+#include "window/config_window.h"
+#include "window/dialog_templates.h"
+
+namespace velkorin {
+namespace {
+
+using testing::MakeWindowDriver;
+using testing::MemoryProfileStore;
+using testing::ScriptedLink;
+using testing::WindowDriver;
+using testing::WindowSetup;
+using Key = WindowDriver::Key;
+
+std::string Korean(TextId id) {
+  return std::string(Text(id, Language::Korean));
+}
+
+class WindowConformance : public ::testing::Test {
+ protected:
+  // A read that comes back, as a person does before writing: the window's values are then the
+  // unit's. What it showed and sent is forgotten.
+  void ReadFirst(const GatewaySettings& unit) {
+    link.replies.insert(link.replies.begin(), {BuildMacBlock(unit), BuildNetworkBlock('P', unit),
+                                               BuildSerialBlock('Q', unit)});
+    window->Click(kReadButton);
+    ASSERT_EQ(window->boxes.size(), 1u);
+    window->boxes.clear();
+    link.written.clear();
+    link.opens = 0;
+  }
+
+  // A new window for the next case: the one before goes first, its boxes' answerer with it.
+  void Renew() {
+    window.reset();
+    window = MakeWindowDriver(store, link);
+  }
+
+  MemoryProfileStore store;
+  ScriptedLink::State link;
+  std::unique_ptr<WindowDriver> window = MakeWindowDriver(store, link);
+};
+
+TEST_F(WindowConformance, OpensWithTheStoredValuesAndEveryListsEntries) {
+  store.values = {{"Port", std::string("COM3")}, {"Baud Rate", 57600u}, {"Parity", 7u},
+                  {"Timeout", 700u},             {"RS485 ID", 42u},      {"MBT ADU ID", 0u}};
+  window->Open({{"COM1", "COM3", "COM4"}});
+  EXPECT_EQ(window->Text(kPortList), "COM3");
+  EXPECT_EQ(window->Text(kBaudRateList), "57600 BPS");
+  EXPECT_EQ(window->Text(kParityList), "Odd Parity");  // a code above the list's is its last
+  EXPECT_EQ(window->Text(kTimeoutList), "700 msec");
+  EXPECT_EQ(window->Text(kRs485IdList), "42");
+  EXPECT_EQ(window->Text(kMbtAduIdList), "1");  // 0 is not offered: the first entry
+  EXPECT_EQ(window->Text(kServerPortEdit), "502");
+  EXPECT_EQ(window->Text(kMacEdit1), "");  // only a gateway's answer fills the MAC
+  EXPECT_EQ(window->Address(kIpAddressCtrl), 0xC0A80064u);
+
+  std::vector<std::string> rates;
+  for (std::uint32_t rate : kBaudRates)
+    rates.push_back(std::to_string(rate) + " BPS");
+  EXPECT_EQ(window->Entries(kBaudRateList), rates);
+  std::vector<std::string> timeouts;
+  for (std::uint16_t timeout : kTimeouts)
+    timeouts.push_back(std::to_string(timeout) + " msec");
+  EXPECT_EQ(window->Entries(kTimeoutList), timeouts);
+  EXPECT_EQ(window->Entries(kParityList),
+            (std::vector<std::string>{"None Parity", "Even Parity", "Odd Parity"}));
+  ASSERT_EQ(window->Entries(kRs485IdList).size(), 255u);
+  EXPECT_EQ(window->Entries(kRs485IdList).back(), "255");
+  EXPECT_EQ(window->Entries(kPortList), (std::vector<std::string>{"COM1", "COM3", "COM4"}));
+}
+
+// The port asked for by name wins over the stored one; a stored port that is not plugged in
+// stays the choice, listed after the others, and is saved again on the way out.
+TEST_F(WindowConformance, TheRequestedPortOrTheSavedOneIsChosen) {
+  store.values = {{"Port", std::string("COM3")}};
+  window->Open({{"COM1", "COM3", "COM4"}, "COM4"});
+  EXPECT_EQ(window->Text(kPortList), "COM4");
+  window->CloseBox();
+
+  Renew();
+  store.values = {{"Port", std::string("COM7")}};
+  window->Open({{"COM1", "COM3"}});
+  EXPECT_EQ(window->Entries(kPortList), (std::vector<std::string>{"COM1", "COM3", "COM7"}));
+  EXPECT_EQ(window->Text(kPortList), "COM7");
+  window->CloseBox();
+  EXPECT_FALSE(window->IsOpen());
+  EXPECT_EQ(std::get<std::string>(store.values.at("Port")), "COM7");
+}
+
+// A read shows every value the gateway reported (a value its list lacks is added and chosen),
+// then its message, with the port already closed.
+TEST_F(WindowConformance, ReadShowsEveryValueThenItsMessage) {
+  GatewaySettings unit = testing::SampleGateway();
+  unit.rs485Id = 0;
+  unit.baudRate = 4800;
+  link.replies = {BuildMacBlock(unit), BuildNetworkBlock('P', unit), BuildSerialBlock('Q', unit)};
+  window->Open({});
+  window->Choose(kPortList, 1);
+  window->Click(kReadButton);
+  EXPECT_EQ(link.openedName, "COM3");
+  ASSERT_EQ(window->boxes.size(), 1u);
+  EXPECT_EQ(window->boxes[0].body, Korean(TextId::ReadDone));
+  EXPECT_FALSE(window->boxes[0].error);
+  EXPECT_FALSE(window->boxes[0].linkOpen);
+  EXPECT_TRUE(window->boxes[0].titledWithTheApp);
+  EXPECT_TRUE(window->boxes[0].windowTakesInput);  // the box, not a busy window, takes input
+  const char* mac[] = {"00", "1A", "2B", "3C", "4D", "5E"};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(window->Text(kMacEdit1 + i), mac[i]);
+  EXPECT_EQ(window->Address(kIpAddressCtrl), unit.ipAddress);
+  EXPECT_EQ(window->Address(kServerIpAddressCtrl), unit.serverIpAddress);
+  EXPECT_EQ(window->Text(kServerPortEdit), "1502");
+  EXPECT_EQ(window->Text(kBaudRateList), "4800 BPS");
+  EXPECT_EQ(window->Entries(kBaudRateList).size(), kBaudRates.size() + 1);
+  EXPECT_EQ(window->Text(kTimeoutList), "500 msec");
+  EXPECT_EQ(window->Text(kParityList), "Even Parity");
+  EXPECT_EQ(window->Text(kRs485IdList), "0");
+  EXPECT_EQ(window->Text(kMbtAduIdList), "3");
+  EXPECT_FALSE(window->IsBusy());
+}
+
+// Each failure: its message, the step and the system's words after it, its icon, and whether
+// the port is still held while the box is up (a failure after the open is shown before the
+// close).
+TEST_F(WindowConformance, EachFailureShowsItsMessageDetailAndIcon) {
+  std::string badSum = BuildMacBlock(testing::SampleGateway());
+  badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';
+  struct Case {
+    const char* name;
+    bool opens;
+    std::vector<std::string> replies;
+    TextId message;
+    bool error;
+    bool linkOpen;
+    std::string detail;  // a part of what follows the message
+  };
+  const Case cases[] = {
+      {"open", false, {}, TextId::OpenFailed, false, false, "no such port"},
+      {"receive", true, {}, TextId::ReceiveFailed, true, true, ":O"},
+      {"data", true, {badSum}, TextId::BadData, true, true, ":O"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    link.openSucceeds = c.opens;
+    link.openError = {2, "no such port", LinkFault::NotFound};
+    link.replies = c.replies;
+    window->Open({});
+    window->Click(kReadButton);
+    ASSERT_EQ(window->boxes.size(), 1u);
+    const std::string& body = window->boxes[0].body;
+    const std::string message = Korean(c.message) + "\n\n";
+    EXPECT_EQ(body.substr(0, message.size()), message) << body;
+    EXPECT_NE(body.find(c.detail, message.size()), std::string::npos) << body;
+    EXPECT_EQ(window->boxes[0].error, c.error);
+    EXPECT_EQ(window->boxes[0].linkOpen, c.linkOpen);
+    EXPECT_FALSE(link.open);
+    EXPECT_FALSE(window->IsBusy());
+    EXPECT_TRUE(window->TakesInput());
+  }
+}
+
+// A write with an input missing or out of range shows that input's message and opens nothing.
+TEST_F(WindowConformance, AWriteWithAnInputMissingShowsItsMessageAndSendsNothing) {
+  const std::string portMessage =
+      Korean(TextId::EnterServerPort) + "\n\n" + Korean(TextId::ServerPortRange);
+  struct Case {
+    const char* name;
+    std::function<void(WindowDriver&)> spoil;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"ip", [](WindowDriver& w) { w.ClearAddress(kIpAddressCtrl); },
+       Korean(TextId::EnterIpAddress)},
+      {"subnet", [](WindowDriver& w) { w.ClearAddress(kSubnetMaskCtrl); },
+       Korean(TextId::EnterSubnetMask)},
+      {"gateway", [](WindowDriver& w) { w.ClearAddress(kGatewayAddressCtrl); },
+       Korean(TextId::EnterGateway)},
+      {"server", [](WindowDriver& w) { w.ClearAddress(kServerIpAddressCtrl); },
+       Korean(TextId::EnterServerIp)},
+      {"no port", [](WindowDriver& w) { w.SetText(kServerPortEdit, ""); }, portMessage},
+      {"port 0", [](WindowDriver& w) { w.SetText(kServerPortEdit, "0"); }, portMessage},
+      {"port above 65535", [](WindowDriver& w) { w.SetText(kServerPortEdit, "70000"); },
+       portMessage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    window->Open({});
+    c.spoil(*window);
+    window->Click(kWriteButton);
+    ASSERT_EQ(window->boxes.size(), 1u);
+    EXPECT_EQ(window->boxes[0].body, c.message);
+    EXPECT_FALSE(window->boxes[0].question);
+    EXPECT_EQ(link.opens, 0);
+  }
+}
+
+// The window opens with stored or factory values: a write before any read asks first, No the
+// default, and No sends nothing.
+TEST_F(WindowConformance, AWriteBeforeAnyReadAsksAndNoSendsNothing) {
+  window->Open({{"COM1"}, {}, Language::English});
+  window->Click(kWriteButton);
+  ASSERT_EQ(window->boxes.size(), 1u);
+  EXPECT_EQ(window->boxes[0].body, Text(TextId::WriteUnreadValues, Language::English));
+  EXPECT_TRUE(window->boxes[0].question);
+  EXPECT_TRUE(window->boxes[0].noIsDefault);
+  EXPECT_EQ(link.opens, 0);
+  EXPECT_TRUE(window->TakesInput());
+}
+
+// After a read, a write sends what the window shows, and the unit's echo and save are shown.
+TEST_F(WindowConformance, AWriteSendsTheWindowsValues) {
+  const GatewaySettings unit = testing::SampleGateway();
+  link.replies = {BuildMacBlock(unit), BuildNetworkBlock('Y', unit), BuildSerialBlock('Z', unit),
+                  ":S53\r"};
+  window->Open({});
+  ReadFirst(unit);
+  window->SetAddress(kIpAddressCtrl, 0x0A000009);
+  window->SetText(kServerPortEdit, "8502");
+  window->Choose(kBaudRateList, 0);
+  window->Click(kWriteButton);
+  ASSERT_EQ(window->boxes.size(), 1u);
+  EXPECT_EQ(window->boxes[0].body, Korean(TextId::WriteDone));
+  ASSERT_EQ(link.written.size(), 4u);
+  EXPECT_NE(link.written[1].find("0A000009"), std::string::npos) << link.written[1];
+  EXPECT_NE(link.written[1].find("2136"), std::string::npos) << link.written[1];  // 8502
+}
+
+// An address that cannot work on a network is asked about first, No the default: only Yes
+// writes.
+TEST_F(WindowConformance, AnAddressThatCannotWorkIsAskedAboutAndOnlyYesWrites) {
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    Renew();
+    link.written.clear();
+    const GatewaySettings unit = testing::SampleGateway();
+    link.replies = {BuildMacBlock(unit), BuildNetworkBlock('Y', unit), BuildSerialBlock('Z', unit),
+                    ":S53\r"};
+    window->Open({{"COM1"}, {}, Language::English});
+    ReadFirst(unit);
+    window->answerYes = yes;
+    window->SetAddress(kIpAddressCtrl, 0xC0A80064);
+    window->SetAddress(kSubnetMaskCtrl, 0xFFFFFF00);
+    window->SetAddress(kGatewayAddressCtrl, 0x0A000101);
+    window->Click(kWriteButton);
+    ASSERT_GE(window->boxes.size(), 1u);
+    EXPECT_TRUE(window->boxes[0].question);
+    EXPECT_TRUE(window->boxes[0].noIsDefault);
+    EXPECT_EQ(window->boxes[0].body,
+              "The gateway 10.0.1.1 is outside the subnet of 192.168.0.100/24.\n\nWrite anyway?");
+    EXPECT_FALSE(window->boxes[0].linkOpen);
+    if (!yes) {
+      EXPECT_EQ(window->boxes.size(), 1u);
+      EXPECT_EQ(link.opens, 0);
+      continue;
+    }
+    ASSERT_EQ(window->boxes.size(), 2u);
+    EXPECT_EQ(window->boxes[1].body, "The settings were written to the gateway.");
+  }
+}
+
+// Escape, the exit button and the close box all close the window and save what it shows, once.
+TEST_F(WindowConformance, EveryWayOutSavesWhatTheWindowShows) {
+  const std::pair<const char*, std::function<void(WindowDriver&)>> ways[] = {
+      {"escape", [](WindowDriver& w) { w.Press(kServerPortEdit, Key::Escape); }},
+      {"exit button", [](WindowDriver& w) { w.Click(kIdCancel); }},
+      {"close box", [](WindowDriver& w) { w.CloseBox(); }},
+  };
+  for (const auto& [name, close] : ways) {
+    SCOPED_TRACE(name);
+    store.values = {{"MAC Addr0", 0x12u}};
+    store.commits = 0;
+    Renew();
+    window->Open({});
+    window->Choose(kPortList, 1);
+    window->SetText(kServerPortEdit, "8080");
+    close(*window);
+    EXPECT_FALSE(window->IsOpen());
+    EXPECT_EQ(std::get<std::string>(store.values.at("Port")), "COM3");
+    EXPECT_EQ(store.Int("Server Port"), 8080u);
+    EXPECT_EQ(store.Int("MAC Addr0"), 0u);  // the MAC edits were empty
+    EXPECT_EQ(store.commits, 1);
+  }
+}
+
+// While an exchange runs nothing else starts: no second exchange, no About box, no menu; a close
+// asked for meanwhile happens once it has ended and its message has been seen, and saves.
+TEST_F(WindowConformance, WhileBusyNothingStartsAndACloseWaitsForTheEnd) {
+  link.holdFirstRead = true;  // the gateway is slow, then does not answer at all
+  window->Open({});
+  window->StartClick(kReadButton);
+  ASSERT_TRUE(window->IsBusy());
+  EXPECT_FALSE(window->TakesInput());
+  window->StartClick(kReadButton);
+  window->StartClick(kWriteButton);
+  window->Press(kServerPortEdit, Key::F1);
+  EXPECT_TRUE(window->ContextMenu().empty());
+  window->SetText(kServerPortEdit, "8080");
+  window->CloseBox();
+  EXPECT_TRUE(window->IsOpen());
+  EXPECT_EQ(store.commits, 0);
+  link.Release();
+  window->WaitUntilIdle();
+  EXPECT_EQ(link.opens, 1);
+  ASSERT_EQ(window->boxes.size(), 1u);
+  EXPECT_EQ(window->boxes[0].body.substr(0, Korean(TextId::ReceiveFailed).size()),
+            Korean(TextId::ReceiveFailed));
+  EXPECT_EQ(window->AboutBoxesShown(), 0);
+  EXPECT_FALSE(window->IsOpen());
+  EXPECT_EQ(store.commits, 1);
+  EXPECT_EQ(store.Int("Server Port"), 8080u);
+  EXPECT_FALSE(link.open);
+}
+
+// Enter presses no button and ends nothing; F1 opens About.
+TEST_F(WindowConformance, EnterDoesNothingAndF1OpensAbout) {
+  window->Open({});
+  window->Press(kReadButton, Key::Enter);
+  window->Press(kServerPortEdit, Key::Enter);
+  EXPECT_EQ(link.opens, 0);
+  EXPECT_TRUE(window->boxes.empty());
+  EXPECT_TRUE(window->IsOpen());
+  window->Press(kServerPortEdit, Key::F1);
+  EXPECT_EQ(window->AboutBoxesShown(), 1);
+  EXPECT_TRUE(window->IsOpen());
+}
+
+// The context menu: About, and "find the gateway" before it where the window may search; the
+// search chooses the first port that answered and shows its MAC.
+TEST_F(WindowConformance, TheContextMenuOffersAboutAndTheSearch) {
+  window->Open({});
+  EXPECT_EQ(window->ContextMenu(), std::vector<std::string>{Korean(TextId::AboutItem)});
+  window->ChooseFromContextMenu(0);
+  EXPECT_EQ(window->AboutBoxesShown(), 1);
+  window->CloseBox();
+
+  Renew();
+  WindowSetup setup{{"COM1", "COM3", "COM4"}};
+  setup.probeLinks = [] { return std::make_unique<testing::OnePortAnswers>("COM4"); };
+  window->Open(setup);
+  EXPECT_EQ(window->ContextMenu(), (std::vector<std::string>{Korean(TextId::FindGatewayItem),
+                                                             Korean(TextId::AboutItem)}));
+  window->ChooseFromContextMenu(0);
+  EXPECT_EQ(window->Text(kPortList), "COM4");
+  EXPECT_EQ(window->Text(kMacEdit1 + 5), "5E");
+  EXPECT_TRUE(window->boxes.empty());
+}
+
+// An English window says everything in English: its menu, its refusals, its failures.
+TEST_F(WindowConformance, AnEnglishWindowSpeaksEnglish) {
+  window->Open({{"COM1"}, {}, Language::English});
+  EXPECT_EQ(window->ContextMenu(), std::vector<std::string>{"&About Velkorin..."});
+  window->ClearAddress(kIpAddressCtrl);
+  window->Click(kWriteButton);
+  ASSERT_EQ(window->boxes.size(), 1u);
+  EXPECT_EQ(window->boxes[0].body, "Enter the IP address.");
+  window->SetAddress(kIpAddressCtrl, 0x0A000002);
+  window->Click(kReadButton);
+  ASSERT_EQ(window->boxes.size(), 2u);
+  EXPECT_EQ(window->boxes[1].body.substr(0, Text(TextId::ReceiveFailed, Language::English).size()),
+            Text(TextId::ReceiveFailed, Language::English));
+}
+
+}  // namespace
+}  // namespace velkorin
