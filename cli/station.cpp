@@ -78,6 +78,23 @@ bool RepairStationLog(StationMemory& memory, bool endsInFragment, RecordFile& lo
   return true;
 }
 
+namespace {
+
+// A unit's result as the station logs it. Stopped before its write began: nothing reached the
+// unit, which is set up when it comes back. Cut off after a write command: partly written, as
+// apply says, and finished when it comes back.
+RowResult StationResult(const UnitReport& report) {
+  const RowResult result = ResultOf(report);
+  return result == RowResult::Skipped ? RowResult::Interrupted : result;
+}
+
+bool IsFailure(RowResult result) {
+  return result == RowResult::Failed || result == RowResult::Interrupted ||
+         result == RowResult::PartlyWritten || result == RowResult::RecordFailed;
+}
+
+}  // namespace
+
 StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memory, RecordFile& log,
                           Link& link, UnfinishedWrites* record, Interruption& interruption,
                           StationObserver& observer, const StationSetup& setup,
@@ -130,18 +147,10 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
       options.record = record;
       UnitWriteHooks hooks(interruption, observer, entry);
       const UnitReport report = RunUnit(link, setup.port, row->values, options, view, &hooks);
-      RowResult result = ResultOf(report);
-      // Stopped before its write began: nothing reached the unit, which is set up when it
-      // comes back. Cut off after a write command: partly written, as apply says, and finished
-      // when it comes back.
-      if (result == RowResult::Skipped)
-        result = RowResult::Interrupted;
+      const RowResult result = StationResult(report);
       entry.result = result;
       entry.time = setup.now();
-      entry.detail = result == RowResult::Failed || result == RowResult::Interrupted ||
-                             result == RowResult::PartlyWritten || result == RowResult::RecordFailed
-                         ? observer.Detail(report)
-                         : "";
+      entry.detail = IsFailure(result) ? observer.Detail(report) : "";
       if (!Append(log, entry, error))
         return fail(error);
       if (result == RowResult::Done || result == RowResult::Unchanged)

@@ -19,6 +19,33 @@ std::string SimStateToJson(const GatewaySettings& s) {
   return SettingsToJson(s).dump(2) + "\n";
 }
 
+namespace {
+
+// The four addresses, each a dotted quad where present.
+bool ReadAddresses(const nlohmann::json& j, GatewaySettings& s, std::string& error,
+                   Language language) {
+  struct Address {
+    const char* key;
+    std::uint32_t* field;
+  };
+  for (const Address& a : {Address{"ipAddress", &s.ipAddress}, Address{"subnetMask", &s.subnetMask},
+                           Address{"gatewayAddress", &s.gatewayAddress},
+                           Address{"serverIpAddress", &s.serverIpAddress}}) {
+    const auto it = j.find(a.key);
+    if (it == j.end())
+      continue;
+    const auto address = it->is_string() ? ParseDottedQuad(it->get<std::string>()) : std::nullopt;
+    if (!address) {
+      error = FormatText(Text(TextId::StateBadAddress, language), {a.key});
+      return false;
+    }
+    *a.field = *address;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool SimStateFromJson(std::string_view text, GatewaySettings& settings, std::string& error,
                       Language language) {
   const json j = json::parse(text, nullptr, /*allow_exceptions=*/false);
@@ -39,23 +66,8 @@ bool SimStateFromJson(std::string_view text, GatewaySettings& settings, std::str
     }
     s.mac = *mac;
   }
-  struct Address {
-    const char* key;
-    std::uint32_t* field;
-  };
-  for (const Address& a : {Address{"ipAddress", &s.ipAddress}, Address{"subnetMask", &s.subnetMask},
-                           Address{"gatewayAddress", &s.gatewayAddress},
-                           Address{"serverIpAddress", &s.serverIpAddress}}) {
-    const auto it = j.find(a.key);
-    if (it == j.end())
-      continue;
-    const auto address = it->is_string() ? ParseDottedQuad(it->get<std::string>()) : std::nullopt;
-    if (!address) {
-      error = FormatText(Text(TextId::StateBadAddress, language), {a.key});
-      return false;
-    }
-    *a.field = *address;
-  }
+  if (!ReadAddresses(j, s, error, language))
+    return false;
   struct Number {
     const char* key;
     std::uint32_t max;

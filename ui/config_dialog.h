@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "protocol/exchange.h"
 #include "gateway/gateway_settings.h"
 #include "protocol/link.h"
 #include "settings/profile_store.h"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "protocol/link.h"
-#include "protocol/probe.h"
 #include "settings/profile_store.h"
 #include "window/config_window.h"
 #include "window/window_view.h"

@@ -6,8 +6,7 @@
 
 namespace velkorin {
 
-// Runs `work` on the window's thread and returns once it has run: each toolkit supplies its own
-// (Qt's blocking queued call, a message posted to the Win32 window).
+// Runs `work` on the window's thread and returns once it has run (ExchangeRunner::OnWindowThread).
 using RunOnWindowThread = std::function<void(const std::function<void()>& work)>;
 
 // Carries an exchange's reports from the worker thread to the window's rules, one at a time,
