@@ -19,6 +19,7 @@
 #include "serial/serial_link.h"
 #include "tests/support/address_typing_cases.h"
 #include "tests/support/window_fakes.h"
+#include "tests/win32/window_pump.h"
 #include "win32/dialog_template_win32.h"
 #include "window/dialog_templates.h"
 
@@ -84,18 +85,7 @@ class Win32DialogTest : public ::testing::Test {
   }
   HWND Item(int id) const { return GetDlgItem(window, id); }
 
-  // The window's own message loop: its keyboard rules first, then the dialog manager.
-  void Pump() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (dialog && dialog->Handle() != nullptr &&
-          (dialog->PreTranslate(message) || IsDialogMessageW(dialog->Handle(), &message))) {
-        continue;
-      }
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-  }
+  void Pump() { testing::PumpWindowMessages(dialog.get()); }
   bool PumpUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {

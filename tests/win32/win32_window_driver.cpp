@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "tests/support/window_driver.h"
+#include "tests/win32/window_pump.h"
 #include "win32/config_dialog_win32.h"
 #include "win32/dialog_template_win32.h"
 #include "window/dialog_templates.h"
@@ -174,18 +175,7 @@ class Win32WindowDriver final : public WindowDriver {
     text.resize(static_cast<std::size_t>(length));
     return Narrow(text);
   }
-  // The window's own message loop: its keyboard rules first, then the dialog manager.
-  void Pump() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (dialog_ && dialog_->Handle() != nullptr &&
-          (dialog_->PreTranslate(message) || IsDialogMessageW(dialog_->Handle(), &message))) {
-        continue;
-      }
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-  }
+  void Pump() { PumpWindowMessages(dialog_.get()); }
   // Closes an About box that `act` opens, once its own loop runs, and counts it.
   void WatchForAbout(const std::function<void()>& act) {
     watchedWindow = window_;
