@@ -14,10 +14,19 @@ offers() { # WORDS... (the last one is the word being completed)
   _velkorin_cli
   printf '%s\n' "${COMPREPLY[@]}"
 }
+# Whether the completion offers WORD. The offers are taken whole first: `grep -q` in a pipe
+# stops reading at its first match, and under pipefail the writer's broken pipe would then read
+# as "not offered".
+offered() { # WORD WORDS...
+  local word=$1 all
+  shift
+  all=$(offers "$@")
+  grep -qxF -- "$word" <<<"$all"
+}
 expect() { # DESCRIPTION EXPECTED-WORD WORDS...
   local what=$1 word=$2
   shift 2
-  if ! offers "$@" | grep -qxF -- "$word"; then
+  if ! offered "$word" "$@"; then
     echo "FAIL: $what: '$*' does not offer $word (offers: $(offers "$@" | tr '\n' ' '))" >&2
     failed=1
   fi
@@ -25,7 +34,7 @@ expect() { # DESCRIPTION EXPECTED-WORD WORDS...
 refuse() { # DESCRIPTION UNEXPECTED-WORD WORDS...
   local what=$1 word=$2
   shift 2
-  if offers "$@" | grep -qxF -- "$word"; then
+  if offered "$word" "$@"; then
     echo "FAIL: $what: '$*' offers $word" >&2
     failed=1
   fi

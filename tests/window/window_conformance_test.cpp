@@ -129,7 +129,7 @@ TEST_F(WindowConformance, ReadShowsEveryValueThenItsMessage) {
   EXPECT_EQ(window->Text(kParityList), "Even Parity");
   EXPECT_EQ(window->Text(kRs485IdList), "0");
   EXPECT_EQ(window->Text(kMbtAduIdList), "3");
-  EXPECT_FALSE(window->IsBusy());
+  EXPECT_TRUE(window->TakesInput());
 }
 
 // Each failure: its message, the step and the system's words after it, its icon, and whether
