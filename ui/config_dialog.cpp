@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -91,8 +91,8 @@ ConfigDialog::ConfigDialog(ProfileStore& store, std::vector<std::string> portNam
   connect(qobject_cast<QPushButton*>(FindItem(*this, kIdCancel)), &QPushButton::clicked, this,
           &QDialog::reject);
   // A closed list shows its chosen entry's whole text and note on hover.
-  for (int id : {kPortList, kMbtAduIdList, kBaudRateList, kParityList, kTimeoutList,
-                 kRs485IdList}) {
+  for (int id :
+       {kPortList, kMbtAduIdList, kBaudRateList, kParityList, kTimeoutList, kRs485IdList}) {
     if (QComboBox* list = List(id)) {
       connect(list, &QComboBox::currentIndexChanged, list, [list](int index) {
         list->setToolTip(index >= 0 ? list->itemData(index, Qt::ToolTipRole).toString()

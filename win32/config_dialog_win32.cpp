@@ -55,7 +55,7 @@ void DropQueuedTasks(HWND window) {
 // What a command is called in the menus.
 UINT MenuId(WindowCommand command) {
   return static_cast<UINT>(command == WindowCommand::FindGateway ? kFindGatewayCommandId
-                                                                  : kAboutCommandId);
+                                                                 : kAboutCommandId);
 }
 
 INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
@@ -395,14 +395,16 @@ void Win32ConfigDialog::SetEntries(int id, const std::vector<ListEntry>& entries
     SendDlgItemMessageW(window_, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     const std::wstring line = Widen(EntryLine(entry));
     SIZE size{};
-    if (dc != nullptr && GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size))
+    if (dc != nullptr &&
+        GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size))
       widest = std::max(widest, size.cx);
   }
   if (dc != nullptr) {
     SelectObject(dc, old);
     ReleaseDC(list, dc);
   }
-  SendDlgItemMessageW(window_, id, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest + kEntryLineMargin), 0);
+  SendDlgItemMessageW(window_, id, CB_SETDROPPEDWIDTH,
+                      static_cast<WPARAM>(widest + kEntryLineMargin), 0);
   lists_[id] = entries;
 }
 

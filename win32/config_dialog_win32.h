@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,9 +103,9 @@ class Win32ConfigDialog final : public WindowView {
   bool busy_ = false;
   std::function<std::vector<PortEntry>()> discoverPorts_;
   HDEVNOTIFY deviceNotification_ = nullptr;
-  HWND portTip_ = nullptr;                        // the port list's tooltip
+  HWND portTip_ = nullptr;                       // the port list's tooltip
   std::map<int, std::vector<ListEntry>> lists_;  // each list's entries, for their tips
-  std::wstring shownNote_;                        // what the tooltip points at while it shows
+  std::wstring shownNote_;                       // what the tooltip points at while it shows
 };
 
 // A task for the window's thread (lParam: a std::function<void()> the window runs and deletes).

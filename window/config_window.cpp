@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "text/result_words.h"
 #include "settings/settings.h"
+#include "text/result_words.h"
 #include "window/control_values.h"
 #include "window/dialog_templates.h"
 #include "window/window_thread_view.h"
@@ -580,11 +580,12 @@ void ConfigWindow::StartScan() {
   auto ports = BeginScan();
   if (!ports)
     return;
-  runner_->Start([this, ports = std::move(*ports)] { scanResults_ = ProbeGateways(ports, makeProbeLink_); },
-                 [this] {
-                   if (FinishScan(scanResults_))
-                     view_.CloseWindow();
-                 });
+  runner_->Start(
+      [this, ports = std::move(*ports)] { scanResults_ = ProbeGateways(ports, makeProbeLink_); },
+      [this] {
+        if (FinishScan(scanResults_))
+          view_.CloseWindow();
+      });
 }
 
 void ConfigWindow::ShowAboutBox() {

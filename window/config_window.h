@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "gateway/address_checks.h"
-#include "protocol/exchange.h"
 #include "gateway/gateway_settings.h"
 #include "gateway/values.h"
+#include "protocol/exchange.h"
 #include "protocol/link.h"
 #include "protocol/probe.h"
-#include "text/result_words.h"
-#include "text/text_catalog.h"
 #include "settings/profile_store.h"
 #include "settings/unfinished_writes.h"
+#include "text/result_words.h"
+#include "text/text_catalog.h"
 #include "window/exchange_runner.h"
 #include "window/port_list_rules.h"
 #include "window/window_view.h"
@@ -186,7 +186,7 @@ class ConfigWindow : public ExchangeView {
   Link* link_ = nullptr;
   std::unique_ptr<ExchangeRunner> runner_;
   std::function<std::unique_ptr<Link>()> makeProbeLink_;
-  ExchangeJob job_;                    // the worker's while it runs
+  ExchangeJob job_;                       // the worker's while it runs
   std::vector<ProbeResult> scanResults_;  // likewise
   bool aboutOpen_ = false;
   UnfinishedWrites* record_ = nullptr;

@@ -17,11 +17,11 @@ namespace velkorin::testing {
 
 // A box the window showed, as a person reads it.
 struct ShownBox {
-  std::string body;         // the message, then after a blank line what the system said
-  bool question = false;    // Yes and No
-  bool noIsDefault = false;  // a question's default answer is No
-  bool error = false;       // the error icon
-  bool linkOpen = false;    // the port was held while the box was up
+  std::string body;               // the message, then after a blank line what the system said
+  bool question = false;          // Yes and No
+  bool noIsDefault = false;       // a question's default answer is No
+  bool error = false;             // the error icon
+  bool linkOpen = false;          // the port was held while the box was up
   bool titledWithTheApp = false;  // its title is the application's name
   bool windowTakesInput = false;  // the window was not shown busy behind it
 };

@@ -39,8 +39,8 @@ using testing::BoxAnswerer;
 using testing::MemoryProfileStore;
 using testing::OnePortAnswers;
 using testing::Q;
-using testing::Settle;
 using testing::ScriptedLink;
+using testing::Settle;
 
 // Remembers which key presses got through to a widget.
 class KeyRecorder : public QObject {

@@ -31,9 +31,9 @@ class QtWindowDriver final : public WindowDriver {
   }
 
   void Open(const WindowSetup& setup) override {
-    dialog_ = std::make_unique<ConfigDialog>(store_, setup.ports,
-                                             std::make_unique<ScriptedLink>(link_), nullptr,
-                                             setup.requestedPort, setup.language);
+    dialog_ =
+        std::make_unique<ConfigDialog>(store_, setup.ports, std::make_unique<ScriptedLink>(link_),
+                                       nullptr, setup.requestedPort, setup.language);
     if (setup.probeLinks)
       dialog_->EnableGatewaySearch(setup.probeLinks);
     dialog_->show();

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "protocol/frames.h"
-#include "text/result_words.h"
 #include "serial/serial_link.h"
 #include "tests/support/address_typing_cases.h"
 #include "tests/support/window_fakes.h"
 #include "tests/win32/window_pump.h"
+#include "text/result_words.h"
 #include "win32/dialog_template_win32.h"
 #include "window/dialog_templates.h"
 

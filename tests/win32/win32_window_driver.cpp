@@ -61,10 +61,9 @@ class Win32WindowDriver final : public WindowDriver {
   }
 
   void Open(const WindowSetup& setup) override {
-    dialog_ = std::make_unique<Win32ConfigDialog>(store_, setup.ports,
-                                                  std::make_unique<ScriptedLink>(link_),
-                                                  setup.requestedPort, L"velkorin-test",
-                                                  setup.language);
+    dialog_ = std::make_unique<Win32ConfigDialog>(
+        store_, setup.ports, std::make_unique<ScriptedLink>(link_), setup.requestedPort,
+        L"velkorin-test", setup.language);
     if (setup.probeLinks)
       dialog_->EnableGatewaySearch(setup.probeLinks);
     window_ = dialog_->Create(GetModuleHandleW(nullptr));

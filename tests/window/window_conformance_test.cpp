@@ -54,8 +54,12 @@ class WindowConformance : public ::testing::Test {
 };
 
 TEST_F(WindowConformance, OpensWithTheStoredValuesAndEveryListsEntries) {
-  store.values = {{"Port", std::string("COM3")}, {"Baud Rate", 57600u}, {"Parity", 7u},
-                  {"Timeout", 700u},             {"RS485 ID", 42u},      {"MBT ADU ID", 0u}};
+  store.values = {{"Port", std::string("COM3")},
+                  {"Baud Rate", 57600u},
+                  {"Parity", 7u},
+                  {"Timeout", 700u},
+                  {"RS485 ID", 42u},
+                  {"MBT ADU ID", 0u}};
   window->Open({{"COM1", "COM3", "COM4"}});
   EXPECT_EQ(window->Text(kPortList), "COM3");
   EXPECT_EQ(window->Text(kBaudRateList), "57600 BPS");
@@ -352,8 +356,8 @@ TEST_F(WindowConformance, TheContextMenuOffersAboutAndTheSearch) {
   WindowSetup setup{{"COM1", "COM3", "COM4"}};
   setup.probeLinks = [] { return std::make_unique<testing::OnePortAnswers>("COM4"); };
   window->Open(setup);
-  EXPECT_EQ(window->ContextMenu(), (std::vector<std::string>{Korean(TextId::FindGatewayItem),
-                                                             Korean(TextId::AboutItem)}));
+  EXPECT_EQ(window->ContextMenu(),
+            (std::vector<std::string>{Korean(TextId::FindGatewayItem), Korean(TextId::AboutItem)}));
   window->ChooseFromContextMenu(0);
   EXPECT_EQ(window->Text(kPortList), "COM4");
   EXPECT_EQ(window->Text(kMacEdit1 + 5), "5E");
