@@ -88,39 +88,42 @@ void ConfigWindow::SetList(int id, std::vector<ListEntry> entries) {
   lists_[id] = std::move(entries);
 }
 
-std::string ConfigWindow::ChosenText(int id) const {
+const ListEntry* ConfigWindow::ChosenEntry(int id) const {
   const int index = view_.Chosen(id);
   const std::vector<ListEntry>& entries = Entries(id);
   return index >= 0 && index < static_cast<int>(entries.size())
-             ? entries[static_cast<std::size_t>(index)].text
-             : std::string();
+             ? &entries[static_cast<std::size_t>(index)]
+             : nullptr;
+}
+
+std::string ConfigWindow::ChosenText(int id) const {
+  const ListEntry* entry = ChosenEntry(id);
+  return entry ? entry->text : std::string();
 }
 
 std::uint32_t ConfigWindow::ChosenValue(int id) const {
-  const int index = view_.Chosen(id);
+  const ListEntry* entry = ChosenEntry(id);
+  return entry ? entry->value : 0;
+}
+
+int ConfigWindow::EntryOfValue(int id, std::uint32_t value) const {
   const std::vector<ListEntry>& entries = Entries(id);
-  return index >= 0 && index < static_cast<int>(entries.size())
-             ? entries[static_cast<std::size_t>(index)].value
-             : 0;
+  const auto it = std::find_if(entries.begin(), entries.end(),
+                               [&](const ListEntry& entry) { return entry.value == value; });
+  return it != entries.end() ? static_cast<int>(it - entries.begin()) : -1;
 }
 
 void ConfigWindow::ChooseValueOrFirst(int id, std::uint32_t value) {
-  const std::vector<ListEntry>& entries = Entries(id);
-  const auto it = std::find_if(entries.begin(), entries.end(),
-                               [&](const ListEntry& entry) { return entry.value == value; });
-  view_.Choose(id, it != entries.end() ? static_cast<int>(it - entries.begin())
-                                       : (entries.empty() ? -1 : 0));
+  const int index = EntryOfValue(id, value);
+  view_.Choose(id, index >= 0 ? index : (Entries(id).empty() ? -1 : 0));
 }
 
 void ConfigWindow::ChooseValueOrAdd(int id, std::uint32_t value, std::string text) {
-  const std::vector<ListEntry>& entries = Entries(id);
-  const auto it = std::find_if(entries.begin(), entries.end(),
-                               [&](const ListEntry& entry) { return entry.value == value; });
-  if (it != entries.end()) {
-    view_.Choose(id, static_cast<int>(it - entries.begin()));
+  if (const int index = EntryOfValue(id, value); index >= 0) {
+    view_.Choose(id, index);
     return;
   }
-  std::vector<ListEntry> more = entries;
+  std::vector<ListEntry> more = Entries(id);
   more.push_back({std::move(text), value, {}});
   SetList(id, std::move(more));
   view_.Choose(id, static_cast<int>(Entries(id).size()) - 1);

@@ -171,9 +171,12 @@ class ConfigWindow : public ExchangeView {
   int AddAbsentPort(const std::string& name);
   // The list's entries, given to the window too.
   void SetList(int id, std::vector<ListEntry> entries);
-  // The chosen entry's text and value; empty and 0 with none chosen.
+  // The chosen entry, or none; its text and value, empty and 0 with none chosen.
+  const ListEntry* ChosenEntry(int id) const;
   std::string ChosenText(int id) const;
   std::uint32_t ChosenValue(int id) const;
+  // The index of the entry holding `value`, or -1.
+  int EntryOfValue(int id, std::uint32_t value) const;
   // Filling from the stored settings: the entry of `value`, else the first one.
   void ChooseValueOrFirst(int id, std::uint32_t value);
   // Showing what the gateway reported: the entry of `value`; a value the list does not offer is
