@@ -229,7 +229,7 @@ INT_PTR Win32ConfigDialog::OnPortTip(NMHDR* header) {
   if (header->hwndFrom != portTip_ || header->code != TTN_GETDISPINFOW)
     return FALSE;
   const int index = Chosen(kPortList);
-  const std::vector<ListEntry>& ports = lists_[kPortList];
+  const std::vector<ListEntry>& ports = rules_.Entries(kPortList);
   shownNote_ = index >= 0 && static_cast<std::size_t>(index) < ports.size()
                    ? Widen(EntryTip(ports[static_cast<std::size_t>(index)]))
                    : std::wstring();
@@ -405,7 +405,6 @@ void Win32ConfigDialog::SetEntries(int id, const std::vector<ListEntry>& entries
   }
   SendDlgItemMessageW(window_, id, CB_SETDROPPEDWIDTH,
                       static_cast<WPARAM>(widest + kEntryLineMargin), 0);
-  lists_[id] = entries;
 }
 
 int Win32ConfigDialog::Chosen(int id) const {

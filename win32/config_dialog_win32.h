@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,7 +103,6 @@ class Win32ConfigDialog final : public WindowView {
   std::function<std::vector<PortEntry>()> discoverPorts_;
   HDEVNOTIFY deviceNotification_ = nullptr;
   HWND portTip_ = nullptr;                       // the port list's tooltip
-  std::map<int, std::vector<ListEntry>> lists_;  // each list's entries, for their tips
   std::wstring shownNote_;                       // what the tooltip points at while it shows
 };
 
