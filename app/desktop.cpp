@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "ports/port_details.h"
+#include "serial/serial_link.h"
 
 namespace velkorin {
 
@@ -47,6 +48,7 @@ int RunDesktop(const std::vector<std::string>& arguments, const std::string& app
     return WithRequestedPorts(BuildPortNameList(osFamily), requested);
   };
   start.ports = start.discover();
+  start.makeLink = [] { return std::make_unique<SerialLink>(); };
   return runWindow(start);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ports/port_list.h"
+#include "protocol/link.h"
 #include "settings/profile_store.h"
 #include "settings/unfinished_writes.h"
 #include "text/text_catalog.h"
@@ -14,8 +15,8 @@
 namespace velkorin {
 
 // What both desktop programs hand their window: the language, the settings store, the record of
-// unfinished writes (velkorin-cli's too), the ports found and how to find them again, and the
-// ports named on the command line.
+// unfinished writes (velkorin-cli's too), the ports found and how to find them again, the ports
+// named on the command line, and how to open a link to a port.
 struct DesktopStart {
   std::string applicationName;
   Language language = Language::Korean;
@@ -25,6 +26,8 @@ struct DesktopStart {
   // The ports discovery finds, and the ones named on the command line that it does not.
   std::function<PortNameList()> discover;
   PortNameList ports;  // as found at the start
+  // A new, closed link to a serial port: the window's own, and one per port a search tries.
+  std::function<std::unique_ptr<Link>()> makeLink;
   // The ports as the window's list shows them, found afresh (with each port's note).
   std::vector<PortEntry> PortEntries() const;
   // The port the window starts on: the first one named, else none (the saved one).

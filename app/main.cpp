@@ -14,7 +14,6 @@
 #include "ports/port_details.h"
 #include "ports/port_list.h"
 #include "text/text_catalog.h"
-#include "serial/serial_link.h"
 #include "settings/profile_store.h"
 #include "settings/unfinished_writes.h"
 #include "ui/config_dialog.h"
@@ -82,11 +81,10 @@ int RunQtWindow(int argc, char* argv[], velkorin::DesktopStart& start) {
   if (!start.ports.failure.empty())
     std::cerr << start.applicationName << ": " << start.ports.failure << '\n';
 
-  velkorin::ConfigDialog dialog(*start.store, start.ports.names,
-                                std::make_unique<velkorin::SerialLink>(), nullptr,
+  velkorin::ConfigDialog dialog(*start.store, start.ports.names, start.makeLink(), nullptr,
                                 start.RequestedPort(), start.language);
   velkorin::CloseOnTerminationSignals(dialog);
-  dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });
+  dialog.EnableGatewaySearch(start.makeLink);
   dialog.KeepUnfinishedWrites(*start.unfinished);
   std::string why;
   if (!dialog.FollowPorts(velkorin::MakeUdevDeviceEvents(dialog),

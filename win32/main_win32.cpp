@@ -17,7 +17,6 @@
 #include "ports/port_details.h"
 #include "ports/port_list.h"
 #include "text/text_catalog.h"
-#include "serial/serial_link.h"
 #include "settings/profile_store.h"
 #include "settings/unfinished_writes.h"
 #include "win32/config_dialog_win32.h"
@@ -54,12 +53,11 @@ void Tell(const std::string& text, UINT icon) {
 int RunWin32Window(HINSTANCE instance, velkorin::DesktopStart& start) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_INTERNET_CLASSES};
   InitCommonControlsEx(&controls);
-  velkorin::Win32ConfigDialog dialog(*start.store, start.ports.names,
-                                     std::make_unique<velkorin::SerialLink>(),
+  velkorin::Win32ConfigDialog dialog(*start.store, start.ports.names, start.makeLink(),
                                      start.RequestedPort(),
                                      velkorin::Widen(start.applicationName), start.language);
   dialog.FollowPorts([&start] { return start.PortEntries(); });
-  dialog.EnableGatewaySearch([] { return std::make_unique<velkorin::SerialLink>(); });
+  dialog.EnableGatewaySearch(start.makeLink);
   dialog.KeepUnfinishedWrites(*start.unfinished);
   dialog.RunModal(instance);
   // The window has saved the settings on its way out.
