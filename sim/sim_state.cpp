@@ -13,14 +13,6 @@ namespace {
 
 using nlohmann::json;
 
-}  // namespace
-
-std::string SimStateToJson(const GatewaySettings& s) {
-  return SettingsToJson(s).dump(2) + "\n";
-}
-
-namespace {
-
 // The four addresses, each a dotted quad where present.
 bool ReadAddresses(const nlohmann::json& j, GatewaySettings& s, std::string& error,
                    Language language) {
@@ -45,6 +37,10 @@ bool ReadAddresses(const nlohmann::json& j, GatewaySettings& s, std::string& err
 }
 
 }  // namespace
+
+std::string SimStateToJson(const GatewaySettings& s) {
+  return SettingsToJson(s).dump(2) + "\n";
+}
 
 bool SimStateFromJson(std::string_view text, GatewaySettings& settings, std::string& error,
                       Language language) {
