@@ -369,9 +369,20 @@ std::string DescribeAddressFinding(const AddressFinding& finding, const GatewayS
   return {};
 }
 
-std::optional<ExchangeJob> ConfigWindow::Begin(bool write) {
+void ConfigWindow::BeginWork() {
   state_ = WindowState::Exchanging;
   view_.SetBusy(true);
+}
+
+bool ConfigWindow::EndWork() {
+  view_.SetBusy(false);
+  const bool closeNow = state_ == WindowState::CloseAfterExchange;
+  state_ = WindowState::Idle;
+  return closeNow;
+}
+
+std::optional<ExchangeJob> ConfigWindow::Begin(bool write) {
+  BeginWork();
   return ExchangeJob{write, selectedPortName_, settings_, {}, write ? record_ : nullptr};
 }
 
@@ -453,10 +464,7 @@ bool ConfigWindow::FinishExchange(const ExchangeJob& job) {
   settings_ = job.settings;
   if (job.result.outcome == ExchangeOutcome::Done)
     valuesFromGateway_ = true;
-  view_.SetBusy(false);
-  const bool closeNow = state_ == WindowState::CloseAfterExchange;
-  state_ = WindowState::Idle;
-  return closeNow;
+  return EndWork();
 }
 
 std::optional<std::vector<std::string>> ConfigWindow::BeginScan() {
@@ -467,16 +475,12 @@ std::optional<std::vector<std::string>> ConfigWindow::BeginScan() {
     if (!IsConsole(entry.text))
       ports.push_back(entry.text);
   }
-  state_ = WindowState::Exchanging;
-  view_.SetBusy(true);
+  BeginWork();
   return ports;
 }
 
 bool ConfigWindow::FinishScan(const std::vector<ProbeResult>& results) {
-  view_.SetBusy(false);
-  const bool closeNow = state_ == WindowState::CloseAfterExchange;
-  state_ = WindowState::Idle;
-  if (closeNow)
+  if (EndWork())
     return true;
   for (const ProbeResult& result : results) {
     if (result.status != ProbeStatus::Gateway)

@@ -161,6 +161,10 @@ class ConfigWindow : public ExchangeView {
 
 
  private:
+  // Work on the worker (an exchange or a search) begins: the window is busy until EndWork, which
+  // says whether a close was asked for meanwhile.
+  void BeginWork();
+  bool EndWork();
   std::optional<ExchangeJob> Begin(bool write);
   void StartJob(ExchangeJob job);
   void StartScan();
