@@ -195,8 +195,7 @@ OJson UnitJson(const UnitReport& report, RowResult result, const std::string& po
     j["finishedEarlierWrite"] = true;
   if (report.status == UnitStatus::PartlyWritten)
     j["unconfirmed"] = std::string(":") + report.failure.command;
-  if (result == RowResult::Failed || result == RowResult::PartlyWritten ||
-      result == RowResult::RecordFailed) {
+  if (IsFailedRow(result)) {
     j["error"] = ExitCodeOf(report);
     j["message"] = result == RowResult::RecordFailed
                        ? T(TextId::ResultRecordFailed)
@@ -224,8 +223,7 @@ std::string UnitText(const UnitReport& report, RowResult result, const std::stri
   }
   if (report.finishedEarlierWrite)
     text += "; " + T(TextId::EarlierWriteFinished);
-  if (result == RowResult::Failed || result == RowResult::PartlyWritten ||
-      result == RowResult::RecordFailed)
+  if (IsFailedRow(result))
     text += ": " + UnitDetail(report, port);
   if (report.status == UnitStatus::Mismatch) {
     text += ": " + T(TextId::UnitReadBack);

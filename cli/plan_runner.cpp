@@ -91,6 +91,11 @@ RowResult ResultOf(const UnitReport& report) {
   return RowResult::Failed;
 }
 
+bool IsFailedRow(RowResult result) {
+  return result == RowResult::Failed || result == RowResult::PartlyWritten ||
+         result == RowResult::RecordFailed;
+}
+
 bool WroteSomething(const UnitReport& report) {
   switch (report.status) {
     case UnitStatus::Done:

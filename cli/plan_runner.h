@@ -35,6 +35,9 @@ enum class RowResult {
 std::string_view ResultName(RowResult result);
 std::optional<RowResult> ResultFromName(std::string_view name);
 RowResult ResultOf(const UnitReport& report);
+// Whether the row failed and so carries what went wrong: failed, partly written, or its record
+// of unfinished writes could not be written.
+bool IsFailedRow(RowResult result);
 // Whether a write command of the unit reached the gateway (its values may have changed).
 bool WroteSomething(const UnitReport& report);
 

@@ -88,9 +88,9 @@ RowResult StationResult(const UnitReport& report) {
   return result == RowResult::Skipped ? RowResult::Interrupted : result;
 }
 
-bool IsFailure(RowResult result) {
-  return result == RowResult::Failed || result == RowResult::Interrupted ||
-         result == RowResult::PartlyWritten || result == RowResult::RecordFailed;
+// The log gives the detail of a failed unit, and of one the station stopped.
+bool HasDetail(RowResult result) {
+  return IsFailedRow(result) || result == RowResult::Interrupted;
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
       const RowResult result = StationResult(report);
       entry.result = result;
       entry.time = setup.now();
-      entry.detail = IsFailure(result) ? observer.Detail(report) : "";
+      entry.detail = HasDetail(result) ? observer.Detail(report) : "";
       if (!Append(log, entry, error))
         return fail(error);
       if (result == RowResult::Done || result == RowResult::Unchanged)
