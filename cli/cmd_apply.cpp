@@ -6,7 +6,7 @@
 #include "cli/command.h"
 #include "cli/files.h"
 #include "cli/interrupt.h"
-#include "cli/json_text.h"
+#include "commissioning/json_text.h"
 
 namespace velkorin::cli {
 namespace {

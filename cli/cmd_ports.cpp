@@ -4,7 +4,7 @@
 
 #include "app/startup.h"
 #include "cli/command.h"
-#include "cli/json_text.h"
+#include "commissioning/json_text.h"
 #include "ports/port_details.h"
 #include "ports/port_list.h"
 #include "protocol/probe.h"

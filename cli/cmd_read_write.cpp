@@ -4,7 +4,7 @@
 #include "cli/command.h"
 #include "cli/files.h"
 #include "cli/interrupt.h"
-#include "cli/json_text.h"
+#include "commissioning/json_text.h"
 #include "cli/write_stops.h"
 
 namespace velkorin::cli {

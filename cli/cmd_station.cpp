@@ -7,8 +7,8 @@
 #include "cli/console.h"
 #include "cli/files.h"
 #include "cli/interrupt.h"
-#include "cli/json_text.h"
-#include "cli/station.h"
+#include "commissioning/json_text.h"
+#include "commissioning/station.h"
 #include "settings/unfinished_writes.h"
 
 namespace velkorin::cli {

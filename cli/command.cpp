@@ -5,7 +5,7 @@
 #include "cli/files.h"
 #include "cli/fault_report.h"
 #include "cli/interrupt.h"
-#include "cli/json_text.h"
+#include "commissioning/json_text.h"
 #include "cli/tracing_link.h"
 
 namespace velkorin::cli {

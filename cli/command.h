@@ -12,10 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cli_values.h"
-#include "cli/plan_runner.h"
-#include "cli/profile.h"
-#include "cli/unit_job.h"
+#include "cli/exit_codes.h"
+#include "cli/settings_text.h"
+#include "commissioning/fields.h"
+#include "commissioning/plan.h"
+#include "commissioning/profile.h"
+#include "commissioning/unit.h"
 #include "gateway/address_checks.h"
 #include "protocol/exchange.h"
 #include "text/text_catalog.h"
@@ -23,6 +25,9 @@
 #include "settings/unfinished_writes.h"
 
 namespace velkorin::cli {
+
+// The commands are the engine's front end: they speak its terms.
+using namespace commissioning;
 
 using OJson = nlohmann::ordered_json;
 

@@ -1,6 +1,7 @@
 #include "cli/fault_report.h"
 
-#include "cli/cli_values.h"
+#include "cli/exit_codes.h"
+#include "commissioning/fields.h"
 
 namespace velkorin::cli {
 

@@ -6,9 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "commissioning/record_file.h"
 #include "text/text_catalog.h"
 
 namespace velkorin::cli {
+
+using commissioning::RecordFile;
 
 // Profiles and plans are small; anything bigger is not one (a device, a log given by mistake).
 inline constexpr std::uint64_t kInputFileLimit = 16u * 1024 * 1024;
@@ -21,19 +24,6 @@ bool ReadInputFile(const std::string& path, std::string& text, std::string& erro
 
 // True when both paths name one existing file, after links are followed.
 bool SameFile(const std::string& a, const std::string& b);
-
-// A record the program appends to: the station's log, apply's report. Each line is put on the
-// disk before Append returns; a line that could not be written whole is a failure.
-class RecordFile {
- public:
-  virtual ~RecordFile() = default;
-  virtual bool Append(std::string_view line) = 0;
-  // What the system said about the last failure.
-  virtual std::string LastError() const = 0;
-  // The descriptor (a HANDLE on Windows) for a last line written from a signal handler; -1 for
-  // none.
-  virtual std::intptr_t NativeHandle() const { return -1; }
-};
 
 struct OpenedRecord {
   std::unique_ptr<RecordFile> file;  // null when the open failed

@@ -3,31 +3,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "commissioning/interruption.h"
+
 namespace velkorin::cli {
+
+using commissioning::Interruption;
 
 // Ctrl+C and SIGTERM. While no write is in flight an interrupt stops the program at once, with
 // the stop report below. While a write is in flight the first interrupt is only remembered (and
 // said so), so the gateway is not left half-written; a second stops at once all the same.
 void InstallInterruptHandling();
-
-// Ctrl+C as the runners see it. A write in flight is bracketed, so a first interrupt lets it
-// finish; a runner starts no new write once an interrupt was requested.
-class Interruption {
- public:
-  virtual ~Interruption() = default;
-  virtual bool Requested() const = 0;
-  virtual void EnterWrite() = 0;
-  virtual void LeaveWrite() = 0;
-  // Brackets a write about to start. False, with nothing bracketed, when an interrupt came
-  // first: an interrupt lets a write on the wire finish, it never lets one begin.
-  bool BeginWrite() {
-    EnterWrite();
-    if (!Requested())
-      return true;
-    LeaveWrite();
-    return false;
-  }
-};
 
 // The process's own: Ctrl+C, SIGTERM and SIGHUP as the handler below counts them.
 Interruption& ProcessInterruption();

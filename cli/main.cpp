@@ -13,7 +13,7 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/interrupt.h"
-#include "cli/json_text.h"
+#include "commissioning/json_text.h"
 #include "cli/tracing_link.h"
 #include "serial/serial_link.h"
 

@@ -1,7 +1,8 @@
 #include "cli/write_stops.h"
 
-#include "cli/cli_values.h"
-#include "cli/json_text.h"
+#include "cli/exit_codes.h"
+#include "commissioning/fields.h"
+#include "commissioning/json_text.h"
 
 namespace velkorin::cli {
 

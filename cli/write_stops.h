@@ -3,10 +3,13 @@
 #include <string>
 
 #include "cli/interrupt.h"
-#include "cli/unit_job.h"
+#include "commissioning/unit.h"
 #include "text/text_catalog.h"
 
 namespace velkorin::cli {
+
+// The commands are the engine's front end: they speak its terms.
+using namespace commissioning;
 
 // The stop report of a single write, kept current as it goes: before the first write command an
 // interrupt stops it at once with 130 and nothing sent; from ":Y" on, the first interrupt lets

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "cli/cli_values.h"
+#include "cli/exit_codes.h"
+#include "commissioning/fields.h"
 #include "cli/fault_report.h"
 
 namespace velkorin::cli {

@@ -1,11 +1,11 @@
-#include "cli/plan_runner.h"
+#include "commissioning/plan.h"
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
 
-namespace velkorin::cli {
+namespace velkorin::commissioning {
 namespace {
 
 constexpr std::pair<RowResult, std::string_view> kResultNames[] = {
@@ -174,4 +174,4 @@ PlanSummary RunPlan(const std::vector<Profile>& plan, const PlanRunOptions& opti
   return summary;
 }
 
-}  // namespace velkorin::cli
+}  // namespace velkorin::commissioning

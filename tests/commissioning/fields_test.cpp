@@ -1,9 +1,11 @@
-#include "cli/cli_values.h"
+#include "commissioning/fields.h"
 #include "cli/console.h"
+#include "cli/settings_text.h"
 
 #include <gtest/gtest.h>
 
-namespace velkorin::cli {
+namespace velkorin::commissioning {
+using namespace velkorin::cli;
 namespace {
 
 TEST(DottedQuad, Table) {
@@ -194,4 +196,4 @@ TEST(Output, EchoComparisonIgnoresTheMac) {
 }
 
 }  // namespace
-}  // namespace velkorin::cli
+}  // namespace velkorin::commissioning

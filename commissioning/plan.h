@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/interrupt.h"
-#include "cli/profile.h"
-#include "cli/unit_job.h"
+#include "commissioning/interruption.h"
+#include "commissioning/profile.h"
+#include "commissioning/unit.h"
 #include "protocol/link.h"
 
-namespace velkorin::cli {
+namespace velkorin::commissioning {
 
 // A link for one port; each worker makes its own.
 using LinkFactory = std::function<std::unique_ptr<Link>(const std::string& port)>;
@@ -77,4 +77,4 @@ PlanSummary RunPlan(const std::vector<Profile>& plan, const PlanRunOptions& opti
                     const LinkFactory& links, UnfinishedWrites* record, Interruption& interruption,
                     PlanObserver& observer);
 
-}  // namespace velkorin::cli
+}  // namespace velkorin::commissioning

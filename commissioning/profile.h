@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cli_values.h"
+#include "commissioning/fields.h"
 #include "gateway/address_checks.h"
 
-namespace velkorin::cli {
+namespace velkorin::commissioning {
 
 // The values wanted for one unit: what `read --json` prints, or one row of a plan.
 struct Profile {
@@ -45,4 +45,4 @@ std::vector<AddressFinding> CheckProfileAddresses(const WriteValues& values);
 std::vector<std::string> FindPlanConflicts(const std::vector<Profile>& plan,
                                            Language language = Language::English);
 
-}  // namespace velkorin::cli
+}  // namespace velkorin::commissioning

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/files.h"
-#include "cli/plan_runner.h"
-#include "cli/station_log.h"
+#include "commissioning/record_file.h"
+#include "commissioning/plan.h"
+#include "commissioning/ledger.h"
 
-namespace velkorin::cli {
+namespace velkorin::commissioning {
 
 // What the station tells a person, and how it words a failure for the log.
 class StationObserver {
@@ -61,4 +61,4 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
                           StationObserver& observer, const StationSetup& setup,
                           const std::function<std::string(const Profile&)>& rowValuesJson);
 
-}  // namespace velkorin::cli
+}  // namespace velkorin::commissioning

@@ -11,31 +11,7 @@
 #include "gateway/values.h"
 #include "text/text_catalog.h"
 
-namespace velkorin::cli {
-
-// Exit codes: scripts rely on them.
-enum ExitCode : int {
-  kExitDone = 0,
-  kExitUsage = 2,          // usage error or a value out of range; nothing was opened or sent
-  kExitOpenFailed = 3,     // the port could not be opened
-  kExitSendFailed = 4,     // a command could not be sent
-  kExitReceiveFailed = 5,  // a reply was missing, short or malformed
-  kExitBadChecksum = 6,    // a reply's checksum did not match
-  kExitEchoDiffers = 7,    // the write completed, but the gateway echoed other values
-  kExitPartlyWritten =
-      8,                // a write stopped after the gateway took part of it: new values may be live
-  kExitRowsFailed = 9,  // apply: one or more plan rows failed
-  kExitOtherUnit = 10,  // the gateway's MAC is not the one expected; nothing was written
-  // A report, the station's log or the record of unfinished writes could not be written, or is
-  // held by another run.
-  kExitRecordFailed = 11,
-  kExitHungUp = 12,  // the device hung up or went away during the exchange (an adapter pulled out)
-  kExitInterrupted = 130,  // Ctrl+C or SIGTERM before anything was written
-};
-// diff: 0 when the gateway holds every value, 1 when a write would change something.
-inline constexpr int kExitDiffers = 1;
-// scan: 1 when no gateway answered on any port.
-inline constexpr int kExitNoGateway = 1;
+namespace velkorin::commissioning {
 
 // The values a write can carry, in the order the program prints them. Each has a command-line
 // flag and a JSON key; the key is also the CSV column of a plan.
@@ -106,9 +82,4 @@ std::vector<FieldChange> DiffSettings(const GatewaySettings& current,
 // True when the fields a write carries (everything but the MAC) are equal.
 bool SameWrittenFields(const GatewaySettings& a, const GatewaySettings& b);
 
-// One "label: value" line per setting, with the window's labels (in `language`) and formats.
-std::vector<std::string> SettingsLines(const GatewaySettings& settings,
-                                       Language language = Language::Korean);
-std::string SettingsJson(const GatewaySettings& settings);
-
-}  // namespace velkorin::cli
+}  // namespace velkorin::commissioning

@@ -1,6 +1,6 @@
-#include "cli/station.h"
+#include "commissioning/station.h"
 
-namespace velkorin::cli {
+namespace velkorin::commissioning {
 namespace {
 
 // Brackets the unit's write commands, so a first Ctrl+C lets them finish.
@@ -173,4 +173,4 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
   return outcome;
 }
 
-}  // namespace velkorin::cli
+}  // namespace velkorin::commissioning

@@ -1,6 +1,6 @@
-#include "cli/unit_job.h"
+#include "commissioning/unit.h"
 
-namespace velkorin::cli {
+namespace velkorin::commissioning {
 namespace {
 
 // Passes the messages on and tells the hooks which write steps the gateway echoed.
@@ -185,4 +185,4 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
   return report;
 }
 
-}  // namespace velkorin::cli
+}  // namespace velkorin::commissioning

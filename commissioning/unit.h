@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_values.h"
+#include "commissioning/fields.h"
 #include "protocol/exchange.h"
 #include "settings/unfinished_writes.h"
 
-namespace velkorin::cli {
+namespace velkorin::commissioning {
 
 // What became of one unit: read, compare, write what differs, check.
 enum class UnitStatus {
@@ -75,4 +75,4 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
 // The commands of the accepted letters, for people and JSON: ":Y", ":Z", ":S".
 std::vector<std::string> AcceptedCommands(const std::string& accepted);
 
-}  // namespace velkorin::cli
+}  // namespace velkorin::commissioning

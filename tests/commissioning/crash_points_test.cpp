@@ -14,11 +14,11 @@
 #include <set>
 #include <sstream>
 
-#include "cli/plan_runner.h"
-#include "cli/station.h"
+#include "commissioning/plan.h"
+#include "commissioning/station.h"
 #include "sim/gateway_model.h"
 
-namespace velkorin::cli {
+namespace velkorin::commissioning {
 namespace {
 
 // Counts every step that could leave a trace; after the chosen one nothing more takes effect.
@@ -387,4 +387,4 @@ TEST(CrashPoints, AStationStoppedAtAnyStepGivesEachUnitItsOwnRowOnce) {
 }
 
 }  // namespace
-}  // namespace velkorin::cli
+}  // namespace velkorin::commissioning

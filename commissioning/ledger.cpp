@@ -1,9 +1,9 @@
-#include "cli/station_log.h"
-#include "cli/json_text.h"
+#include "commissioning/ledger.h"
+#include "commissioning/json_text.h"
 
 #include <nlohmann/json.hpp>
 
-namespace velkorin::cli {
+namespace velkorin::commissioning {
 
 std::string StationEntryJson(const StationEntry& e) {
   nlohmann::ordered_json j = {
@@ -105,4 +105,4 @@ std::string CanonicalValues(std::string_view valuesJson) {
   return j.is_discarded() ? std::string() : j.dump();
 }
 
-}  // namespace velkorin::cli
+}  // namespace velkorin::commissioning

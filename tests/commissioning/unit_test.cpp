@@ -1,4 +1,4 @@
-#include "cli/unit_job.h"
+#include "commissioning/unit.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@
 #include "cli/write_stops.h"
 #include "serial/serial_link.h"
 
-namespace velkorin::cli {
+namespace velkorin::commissioning {
+using namespace velkorin::cli;
 namespace {
 
 // Answers from a list of replies; a missing reply or a chosen failed write stops the unit there.
@@ -268,4 +269,4 @@ TEST(TracingLink, TheWaitingLineIsBlankedOverAsWideAsItShows) {
 }
 
 }  // namespace
-}  // namespace velkorin::cli
+}  // namespace velkorin::commissioning

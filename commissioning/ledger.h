@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/plan_runner.h"
+#include "commissioning/plan.h"
 
-namespace velkorin::cli {
+namespace velkorin::commissioning {
 
 // The station's record of what it did, one JSON object a line. It is also the station's memory:
 // a restart reads it to go on where it stopped.
@@ -51,4 +51,4 @@ StationEntry PassedOverEntry(std::string time, int line);
 // `valuesJson` (a row's values as JSON text) in the form `StationMemory::valuesOfRow` keeps.
 std::string CanonicalValues(std::string_view valuesJson);
 
-}  // namespace velkorin::cli
+}  // namespace velkorin::commissioning

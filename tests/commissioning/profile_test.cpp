@@ -1,10 +1,12 @@
-#include "cli/profile.h"
+#include "commissioning/profile.h"
 
 #include <gtest/gtest.h>
 
-#include "cli/station_log.h"
+#include "cli/settings_text.h"
+#include "commissioning/ledger.h"
 
-namespace velkorin::cli {
+namespace velkorin::commissioning {
+using namespace velkorin::cli;
 namespace {
 
 TEST(Profile, WhatReadPrintsIsAProfile) {
@@ -213,4 +215,4 @@ TEST(StationLog, ARowStaysWithItsMacAndOnlyAFinishedUnitIsDone) {
 }
 
 }  // namespace
-}  // namespace velkorin::cli
+}  // namespace velkorin::commissioning

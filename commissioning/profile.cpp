@@ -1,4 +1,4 @@
-#include "cli/profile.h"
+#include "commissioning/profile.h"
 
 #include <set>
 
@@ -6,7 +6,7 @@
 
 #include <map>
 
-namespace velkorin::cli {
+namespace velkorin::commissioning {
 namespace {
 
 using Json = nlohmann::json;
@@ -403,4 +403,4 @@ std::vector<std::string> FindPlanConflicts(const std::vector<Profile>& plan, Lan
   return conflicts;
 }
 
-}  // namespace velkorin::cli
+}  // namespace velkorin::commissioning
