@@ -7,6 +7,7 @@
 #include "cli/files.h"
 #include "cli/interrupt.h"
 #include "commissioning/json_text.h"
+#include "commissioning/ledger.h"
 
 namespace velkorin::cli {
 namespace {
@@ -26,32 +27,38 @@ class ApplyObserver : public PlanObserver {
     Publish();
   }
   void RowWriting(int row, const std::string& port) override {
-    inFlight_[row] = port;
+    inFlight_[row] = {port, false};
     Publish();
   }
-  void RowWriteEnded(int row) override {
-    inFlight_.erase(row);
-    Publish();
+  void RowAccepted(int row, char letter) override {
+    if (letter == 'S' && inFlight_.count(row) > 0) {
+      inFlight_[row].saved = true;
+      Publish();
+    }
   }
+  // The row stays in flight until its outcome is out: a stop in between still says it was
+  // being written.
+  void RowWriteEnded(int) override {}
   bool RowFinished(const RowOutcome& outcome) override {
     const int row = outcome.row->line;
+    inFlight_.erase(row);
     OJson j = {{"row", row}, {"port", outcome.port}};
-    if (outcome.result == RowResult::Skipped)
-      j["result"] = std::string(ResultName(RowResult::Skipped));
+    if (outcome.result == Outcome::Skipped)
+      j["result"] = std::string(OutcomeName(Outcome::Skipped));
     else
       j.update(UnitJson(outcome.report, outcome.result, outcome.port));
-    if (WroteSomething(outcome.report)) {
+    if (Wrote(outcome.result)) {
       written_ += "\n  " + Say(TextId::RowOnPort, {std::to_string(row), outcome.port});
       if (outcome.report.haveBefore)
         written_ += " " + FormatMac(outcome.report.before);
       anyWritten_ = true;
-      Publish();
     }
+    Publish();
     if (json_) {
       std::cout << Dump(j) << '\n' << std::flush;
     } else {
       std::cout << Say(TextId::RowLine, {std::to_string(row), outcome.port,
-                                         outcome.result == RowResult::Skipped
+                                         outcome.result == Outcome::Skipped
                                              ? T(TextId::RowSkipped)
                                              : UnitText(outcome.report, outcome.result,
                                                         outcome.port)})
@@ -73,8 +80,10 @@ class ApplyObserver : public PlanObserver {
  private:
   void Publish() {
     std::string rows;
-    for (const auto& [row, port] : inFlight_)
-      rows += " " + Say(TextId::RowOnPort, {std::to_string(row), port});
+    for (const auto& [row, flight] : inFlight_) {
+      const std::string name = Say(TextId::RowOnPort, {std::to_string(row), flight.port});
+      rows += " " + (flight.saved ? Say(TextId::RowSavedNotChecked, {name}) : name);
+    }
     const std::string text =
         inFlight_.empty() ? (anyWritten_ ? T(TextId::StopRowsWritten) : T(TextId::StopNoRow))
                           : Say(TextId::StopRows, {rows});
@@ -82,20 +91,25 @@ class ApplyObserver : public PlanObserver {
     std::string json;
     if (json_) {
       OJson rowsJson = OJson::array();
-      for (const auto& [row, port] : inFlight_)
-        rowsJson.push_back({{"row", row}, {"port", port}});
-      json = Dump(OJson{{"error", code},
-                        {"message", text},
-                        {"command", nullptr},
-                        {"written", anyWritten_ || !inFlight_.empty()},
-                        {"inFlight", rowsJson}}) +
-             "\n";
+      for (const auto& [row, flight] : inFlight_) {
+        OJson r = {{"row", row}, {"port", flight.port}};
+        if (flight.saved)
+          r["result"] = std::string(OutcomeName(Outcome::Unverified));
+        rowsJson.push_back(r);
+      }
+      Failure stop{code, text};
+      stop.extra = {{"written", anyWritten_ || !inFlight_.empty()}, {"inFlight", rowsJson}};
+      json = Dump(stop.Json()) + "\n";
     }
     SetStopReport("velkorin-cli: " + text + "\n", code, json);
   }
   bool json_;
   RecordFile* report_;
-  std::map<int, std::string> inFlight_;
+  struct Flight {
+    std::string port;
+    bool saved = false;  // its save was accepted: it is being read back
+  };
+  std::map<int, Flight> inFlight_;
   bool anyWritten_ = false;
   bool reportFailed_ = false;
   std::string reportError_;
@@ -116,6 +130,10 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
   if (!LoadPlan(request.planPath, request.allowOdd, true, plan, refusal))
     return UsageError(refusal, json);
   OpenedRecord report;
+  // A report is emptied when it is opened: a station's log given by mistake would lose its
+  // ledger.
+  if (!request.reportPath.empty() && IsStationLogLine(FirstLineOf(request.reportPath)))
+    return UsageError(Say(TextId::ReportIsStationLog, {request.reportPath}), json);
   if (!request.reportPath.empty()) {
     report = OpenRecordFile(request.reportPath, false, TextLanguage());
     if (!report.file)
@@ -136,7 +154,7 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
   if (json) {
     OJson counts = {{"rows", summary.rows}, {"failed", summary.failed}};
     for (const auto& [result, count] : summary.counts)
-      counts[std::string(ResultName(result))] = count;
+      counts[std::string(OutcomeName(result))] = count;
     OJson j{{"summary", counts}};
     if (observer.ReportFailed()) {
       j["error"] = kExitRecordFailed;
@@ -160,9 +178,13 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
       Complain(T(TextId::UnitsAlreadyWritten) + observer.Written());
     return kExitRecordFailed;
   }
+  // A row whose record of unfinished writes could not be kept stops the plan: that is the run's
+  // failure more than the row's.
+  if (summary.counts.count(Outcome::RecordFailed))
+    return kExitRecordFailed;
   if (summary.failed > 0)
     return kExitRowsFailed;
-  if (summary.counts.count(RowResult::Skipped))
+  if (summary.counts.count(Outcome::Skipped))
     return summary.wroteSomething ? kExitPartlyWritten : kExitInterrupted;
   return kExitDone;
 }

@@ -117,33 +117,29 @@ int RunDiff(CommandContext& context, const WriteRequest& request) {
 // under --json its object.
 int Refused(int code, const std::string& message, bool json, OJson extra = OJson::object(),
             bool said = false) {
-  if (!said)
-    Complain(message);
-  if (json) {
-    OJson j{{"error", code}, {"message", message}, {"command", nullptr}};
-    j.update(extra);
-    j["written"] = false;
-    std::cout << Dump(j) << '\n';
-  }
-  return code;
+  Failure refusal{code, message};
+  refusal.extra = std::move(extra);
+  refusal.extra["written"] = false;
+  return Tell(refusal, json, said);
 }
 
-// A failed exchange: the detail line, and under --json the failure with what the gateway took.
+// A failed exchange (its message said by the exchange's view): the detail line, and under --json
+// the failure with what the gateway took.
 int ExchangeFailed(const UnitReport& report, const std::string& port, bool json, int code) {
-  std::cerr << Say(TextId::DetailLine, {Detail(report.failure, port)}) << '\n';
-  const bool partly = report.status == UnitStatus::PartlyWritten;
+  Failure failure = ExchangeFailure(report.failure, port);
+  failure.code = code;
+  failure.extra["written"] = Wrote(report.status);
+  const bool partly = report.status == Outcome::PartlyWritten;
+  if (partly) {
+    failure.extra["accepted"] = AcceptedCommands(report.accepted);
+    failure.extra["unconfirmed"] = std::string(":") + report.failure.command;
+  }
+  Tell(failure, json && !partly, true);
   if (partly) {
     Complain(report.accepted.empty() ? T(TextId::PartlyWrittenNothing)
                                      : Say(TextId::PartlyWritten, {JoinCommands(report.accepted)}));
-  }
-  if (json) {
-    OJson j = FailureJson(report.failure, port, code);
-    j["written"] = WroteSomething(report);
-    if (partly) {
-      j["accepted"] = AcceptedCommands(report.accepted);
-      j["unconfirmed"] = std::string(":") + report.failure.command;
-    }
-    std::cout << Dump(j) << '\n';
+    if (json)
+      std::cout << Dump(failure.Json()) << '\n';
   }
   return code;
 }
@@ -160,40 +156,43 @@ void PrintHeld(const GatewaySettings& held, bool written, bool json) {
 }
 
 // What became of the write, told once: on stderr for a person, on stdout as values or JSON.
-int TellWrite(const UnitReport& report, const WriteRequest& request, bool json) {
-  const int code = ExitCodeOf(report);
+int TellWrite(CommandContext& context, const UnitReport& report, const WriteRequest& request,
+              bool json) {
+  const int code = ExitCodeOfUnit(report);
   if (InterruptCount() > 0 && !report.accepted.empty())
     Complain(T(TextId::InterruptedWriteFinished));
   if (report.finishedEarlierWrite)
     Complain(Say(TextId::UnfinishedWriteFound, {request.port, FormatMac(report.before)}));
-  if (!report.recordError.empty() && report.status != UnitStatus::RecordFailed)
+  if (!report.recordError.empty() && report.status != Outcome::RecordFailed)
     Complain(Say(TextId::RecordNotCleared, {report.recordError}));
+  if (Wrote(report.status))
+    context.written += "\n  " + request.port + " " + FormatMac(report.before);
   switch (report.status) {
-    case UnitStatus::Failed:
-      if (report.stopped)
-        return Refused(code, T(TextId::StopBeforeWrite), json);
+    case Outcome::Skipped:
+      return Refused(code, T(TextId::StopBeforeWrite), json);
+    case Outcome::Failed:
+    case Outcome::PartlyWritten:
       return ExchangeFailed(report, request.port, json, code);
-    case UnitStatus::PartlyWritten:
-      return ExchangeFailed(report, request.port, json, code);
-    case UnitStatus::RecordFailed:
+    case Outcome::RecordFailed:
       return Refused(code, Say(TextId::RecordNotWrittenNothingSent, {report.recordError}), json);
-    case UnitStatus::OtherUnit:
+    case Outcome::OtherUnit:
       Complain(Say(TextId::OtherUnitAnswered,
                    {request.port, FormatMac(report.before), request.expectMac.value_or("")}));
       return Refused(code, T(TextId::OtherUnitMessage), json,
                      OJson{{"mac", FormatMac(report.before)}}, true);
-    case UnitStatus::Unchanged:
+    case Outcome::Unchanged:
       Complain(T(TextId::AlreadyHoldsEveryValue));
       PrintHeld(report.before, false, json);
       return code;
-    case UnitStatus::Done:
-    case UnitStatus::Mismatch:
+    case Outcome::Done:
+    case Outcome::Mismatch:
       PrintHeld(report.after, true, json);
-      if (report.status == UnitStatus::Mismatch)
+      if (report.status == Outcome::Mismatch)
         Complain(T(TextId::EchoDiffers));
       return code;
+    default:  // a single write never ends in the outcomes of plans and stations
+      return code;
   }
-  return code;
 }
 
 int RunWrite(CommandContext& context, const WriteRequest& request) {
@@ -208,7 +207,7 @@ int RunWrite(CommandContext& context, const WriteRequest& request) {
   const UnitReport report = RunUnit(*link, request.port, request.values, options, view, &hooks);
   if (report.haveBefore && !hooks.warned)
     WarnFindings(CheckAddresses(report.wanted));
-  return TellWrite(report, request, context.json);
+  return TellWrite(context, report, request, context.json);
 }
 
 // The values of write and diff: the profile first, then the flags over it.

@@ -34,9 +34,21 @@ class ConsoleStation : public StationObserver {
                   kExitPartlyWritten);
     // A stop at once still closes the unit's "started" line in the log.
     StationEntry interrupted = started;
-    interrupted.result = RowResult::Interrupted;
+    interrupted.result = Outcome::Interrupted;
     interrupted.detail = T(TextId::StoppedDuringUnitWrite);
     SetStopRecord(logHandle_, StationEntryJson(interrupted) + "\n");
+  }
+  void UnitSaved(const StationEntry& started) override {
+    SetStopReport("velkorin-cli: " +
+                      Say(TextId::StopWhileReadingBack, {started.mac, std::to_string(started.row)}) +
+                      "\n",
+                  kExitPartlyWritten);
+    // Saved: a stop now leaves a unit whose values are live and kept, and unchecked.
+    StationEntry unverified = started;
+    unverified.result = Outcome::Unverified;
+    unverified.detail = T(TextId::StoppedDuringReadBack);
+    SetStopRecord(logHandle_, StationEntryJson(unverified) + "\n");
+    written_ += "\n  " + started.mac + " " + Say(TextId::RowOnPort, {std::to_string(started.row), port_});
   }
   void UnitWriteEnded() override {
     SetStopRecord(-1, {});
@@ -59,6 +71,8 @@ class ConsoleStation : public StationObserver {
       holders_->Refresh();
   }
   std::string Detail(const UnitReport& report) override { return UnitDetail(report, port_); }
+  // The units whose save was accepted, one per line.
+  const std::string& Written() const { return written_; }
   std::string NoRowDetail(bool rowGone) override {
     return rowGone ? T(TextId::RowNoLongerInPlan) : T(TextId::NoRowLeftForUnit);
   }
@@ -69,6 +83,7 @@ class ConsoleStation : public StationObserver {
   bool bell_;
   std::shared_ptr<PortHolders> holders_;
   std::intptr_t logHandle_;
+  std::string written_;
 };
 
 int RunStationCommand(CommandContext& context, const StationRequest& request) {
@@ -76,8 +91,14 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
     return UsageError(Say(TextId::EmptyPath, {"--plan"}), false);
   if (request.logPath.empty())
     return UsageError(Say(TextId::EmptyPath, {"--log"}), false);
+  if (request.port.empty())
+    return UsageError(T(TextId::PortNameEmpty), false);
   if (const auto same = SameFileRefusal({{"--plan", &request.planPath}, {"--log", &request.logPath}}))
     return UsageError(*same, false);
+  // The log is the station's memory: a device or a FIFO would keep nothing, and two stations
+  // would hand out the same rows.
+  if (!IsRegularFileOrAbsent(request.logPath))
+    return UsageError(Say(TextId::LogNotRegular, {request.logPath}), false);
   std::vector<Profile> plan;
   std::string refusal;
   if (!LoadPlan(request.planPath, request.allowOdd, false, plan, refusal))
@@ -130,11 +151,13 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
   StationSetup setup;
   setup.port = request.port;
   setup.pollMs = request.pollMs;
+  setup.allowOddAddresses = request.allowOdd;
   setup.now = UtcNowText;
   setup.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   const StationOutcome outcome =
       RunStation(plan, memory, *log.file, *link, context.record, ProcessInterruption(), observer,
                  setup, [](const Profile& row) { return Dump(ProfileValuesJson(row.values)); });
+  context.written = observer.Written();
   switch (outcome.end) {
     case StationEnd::LogFailed:
       Complain(Say(TextId::RecordLineFailed, {request.logPath, outcome.error}));

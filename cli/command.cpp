@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "cli/files.h"
-#include "cli/fault_report.h"
 #include "cli/interrupt.h"
 #include "commissioning/json_text.h"
 #include "cli/tracing_link.h"
@@ -40,38 +39,24 @@ void ConsoleView::ShowResult(const ExchangeResult& result) {
             << std::flush;
 }
 
-int ExitCodeOf(const UnitReport& report) {
-  switch (report.status) {
-    case UnitStatus::Done:
-    case UnitStatus::Unchanged:
-      return kExitDone;
-    case UnitStatus::OtherUnit:
-      return kExitOtherUnit;
-    case UnitStatus::Failed:
-      return report.stopped ? kExitInterrupted
-                            : ExitCodeFor(report.failure.outcome, report.failure.linkError.fault);
-    case UnitStatus::PartlyWritten:
-      return kExitPartlyWritten;
-    case UnitStatus::Mismatch:
-      return kExitEchoDiffers;
-    case UnitStatus::RecordFailed:
-      return kExitRecordFailed;
-  }
-  return kExitReceiveFailed;
-}
-
 std::string Detail(const ExchangeResult& r, const std::string& port) {
   const ResultWords words = DescribeResult(r, port, TextLanguage());
   return words.hint.empty() ? words.detail : words.detail + "; " + words.hint;
 }
 
 std::string UnitDetail(const UnitReport& report, const std::string& port) {
-  if (report.status == UnitStatus::RecordFailed)
+  if (report.status == Outcome::RecordFailed)
     return Say(TextId::RecordNotWrittenNothingSent, {report.recordError});
-  if (report.stopped)
+  if (report.status == Outcome::Skipped)
     return T(TextId::StopDuringWriteNothing);
+  if (report.status == Outcome::OddAddresses) {
+    std::string said;
+    for (const AddressFinding& f : report.findings)
+      said += (said.empty() ? "" : "; ") + DescribeFinding(f, TextLanguage());
+    return Say(TextId::OddAddressesNothingSent, {said});
+  }
   std::string detail = Detail(report.failure, port);
-  if (report.status == UnitStatus::PartlyWritten)
+  if (report.status == Outcome::PartlyWritten)
     detail += "; " + Say(TextId::UnitAccepted, {JoinCommands(report.accepted)});
   return detail;
 }
@@ -83,22 +68,36 @@ std::string JoinCommands(const std::string& accepted) {
   return text.empty() ? T(TextId::NoCommands) : text;
 }
 
-OJson FailureJson(const ExchangeResult& r, const std::string& port, int code) {
+OJson Failure::Json() const {
   OJson j = {{"error", code},
-             {"message", DescribeResult(r, port, TextLanguage()).message},
-             {"command", nullptr},
-             {"detail", Detail(r, port)}};
-  if (r.command != 0)
-    j["command"] = std::string(":") + r.command;
+             {"message", message},
+             {"command", command != 0 ? OJson(std::string(":") + command) : OJson(nullptr)}};
+  if (!detail.empty())
+    j["detail"] = detail;
+  j.update(extra);
   return j;
 }
 
-int ReportFailure(const ExchangeResult& r, const std::string& port, bool json) {
-  const int code = ExitCodeFor(r.outcome, r.linkError.fault);
-  std::cerr << Say(TextId::DetailLine, {Detail(r, port)}) << '\n';
+Failure ExchangeFailure(const ExchangeResult& r, const std::string& port) {
+  return {ExitCodeOfExchange(r.outcome, r.linkError.fault),
+          DescribeResult(r, port, TextLanguage()).message, r.command, Detail(r, port)};
+}
+
+int Tell(const Failure& failure, bool json, bool said) {
+  if (!said)
+    Complain(failure.message);
+  if (!failure.detail.empty()) {
+    const std::lock_guard lock(StderrLock());
+    std::cerr << Say(TextId::DetailLine, {failure.detail}) << '\n' << std::flush;
+  }
   if (json)
-    std::cout << Dump(FailureJson(r, port, code)) << '\n';
-  return code;
+    std::cout << Dump(failure.Json()) << '\n';
+  return failure.code;
+}
+
+int ReportFailure(const ExchangeResult& r, const std::string& port, bool json) {
+  // The exchange's view has said its message already.
+  return Tell(ExchangeFailure(r, port), json, true);
 }
 
 void PrintSettings(const GatewaySettings& s, bool json) {
@@ -111,56 +110,22 @@ void PrintSettings(const GatewaySettings& s, bool json) {
 }
 
 int UsageError(const std::string& message, bool json) {
-  Complain(message);
-  if (json) {
-    std::cout << Dump(OJson{{"error", kExitUsage}, {"message", message}, {"command", nullptr}})
-              << '\n';
-  }
-  return kExitUsage;
+  return Tell(Failure{kExitUsage, message}, json);
 }
 
 int RecordError(const std::string& message, bool json) {
-  Complain(message);
-  if (json) {
-    std::cout << Dump(
-                     OJson{{"error", kExitRecordFailed}, {"message", message}, {"command", nullptr}})
-              << '\n';
-  }
-  return kExitRecordFailed;
+  return Tell(Failure{kExitRecordFailed, message}, json);
 }
 
-void WarnFindings(const std::vector<AddressFinding>& findings) {
+void WarnFindings(const std::vector<AddressFinding>& findings, bool own) {
   for (const AddressFinding& f : findings)
-    Complain(Say(TextId::WarningLine, {DescribeFinding(f, TextLanguage())}));
+    Complain(Say(own ? TextId::WarningOwnLine : TextId::WarningLine,
+                 {DescribeFinding(f, TextLanguage())}));
 }
 
-std::string ResultText(RowResult result) {
-  switch (result) {
-    case RowResult::Done:
-      return T(TextId::ResultDone);
-    case RowResult::Unchanged:
-      return T(TextId::ResultUnchanged);
-    case RowResult::OtherUnit:
-      return T(TextId::ResultOtherUnit);
-    case RowResult::Failed:
-      return T(TextId::ResultFailed);
-    case RowResult::PartlyWritten:
-      return T(TextId::ResultPartlyWritten);
-    case RowResult::Mismatch:
-      return T(TextId::ResultMismatch);
-    case RowResult::RecordFailed:
-      return T(TextId::ResultRecordFailed);
-    case RowResult::Skipped:
-      return T(TextId::ResultSkipped);
-    case RowResult::Interrupted:
-      return T(TextId::ResultInterrupted);
-    case RowResult::NoRow:
-      return T(TextId::ResultNoRow);
-    case RowResult::Started:
-    case RowResult::PassedOver:
-      break;  // log lines only, never told as a unit's result
-  }
-  return std::string(ResultName(result));
+std::string ResultText(Outcome result) {
+  const auto words = InfoOf(result).words;
+  return words ? T(*words) : std::string(OutcomeName(result));
 }
 
 OJson ProfileValuesJson(const WriteValues& values) {
@@ -182,27 +147,36 @@ OJson ProfileValuesJson(const WriteValues& values) {
   return j;
 }
 
-OJson UnitJson(const UnitReport& report, RowResult result, const std::string& port) {
-  OJson j = {{"result", std::string(ResultName(result))}};
+OJson UnitJson(const UnitReport& report, Outcome result, const std::string& port) {
+  OJson j = {{"result", std::string(OutcomeName(result))}};
   j["mac"] = report.haveBefore ? OJson(FormatMac(report.before)) : OJson(nullptr);
   OJson changed = OJson::array();
-  for (const FieldChange& c : WroteSomething(report) ? report.changes : std::vector<FieldChange>{})
+  for (const FieldChange& c : Wrote(result) ? report.changes : std::vector<FieldChange>{})
     changed.push_back(InfoOf(c.field).key);
   j["changed"] = changed;
-  j["written"] = WroteSomething(report);
+  j["written"] = Wrote(result);
   j["accepted"] = AcceptedCommands(report.accepted);
   if (report.finishedEarlierWrite)
     j["finishedEarlierWrite"] = true;
-  if (report.status == UnitStatus::PartlyWritten)
+  if (report.status == Outcome::PartlyWritten)
     j["unconfirmed"] = std::string(":") + report.failure.command;
-  if (IsFailedRow(result)) {
-    j["error"] = ExitCodeOf(report);
-    j["message"] = result == RowResult::RecordFailed
-                       ? T(TextId::ResultRecordFailed)
-                       : DescribeResult(report.failure, port, TextLanguage()).message;
+  if (!report.findings.empty() || !report.ownFindings.empty()) {
+    OJson findings = OJson::array(), own = OJson::array();
+    for (const AddressFinding& f : report.findings)
+      findings.push_back(DescribeFinding(f, TextLanguage()));
+    for (const AddressFinding& f : report.ownFindings)
+      own.push_back(DescribeFinding(f, TextLanguage()));
+    j["findings"] = findings;
+    j["ownFindings"] = own;
+  }
+  if (IsFailed(result)) {
+    j["error"] = ExitCodeOfUnit(report);
+    j["message"] = result == Outcome::Failed || result == Outcome::PartlyWritten
+                       ? DescribeResult(report.failure, port, TextLanguage()).message
+                       : ResultText(result);
     j["detail"] = UnitDetail(report, port);
   }
-  if (report.status == UnitStatus::Mismatch) {
+  if (report.status == Outcome::Mismatch) {
     OJson list = OJson::array();
     for (const FieldChange& c : report.mismatches)
       list.push_back({{"key", InfoOf(c.field).key}, {"wanted", c.from}, {"found", c.to}});
@@ -211,11 +185,11 @@ OJson UnitJson(const UnitReport& report, RowResult result, const std::string& po
   return j;
 }
 
-std::string UnitText(const UnitReport& report, RowResult result, const std::string& port) {
+std::string UnitText(const UnitReport& report, Outcome result, const std::string& port) {
   std::string text = ResultText(result);
   if (report.haveBefore)
     text += " " + FormatMac(report.before);
-  if (!report.changes.empty() && WroteSomething(report)) {
+  if (!report.changes.empty() && Wrote(result)) {
     text += " (";
     for (std::size_t i = 0; i < report.changes.size(); ++i)
       text += (i ? ", " : "") + std::string(InfoOf(report.changes[i].field).key);
@@ -223,9 +197,9 @@ std::string UnitText(const UnitReport& report, RowResult result, const std::stri
   }
   if (report.finishedEarlierWrite)
     text += "; " + T(TextId::EarlierWriteFinished);
-  if (IsFailedRow(result))
+  if (IsFailed(result))
     text += ": " + UnitDetail(report, port);
-  if (report.status == UnitStatus::Mismatch) {
+  if (report.status == Outcome::Mismatch) {
     text += ": " + T(TextId::UnitReadBack);
     for (const FieldChange& c : report.mismatches)
       text += " " + Say(TextId::UnitWanted, {InfoOf(c.field).key, c.to, c.from});
@@ -251,7 +225,7 @@ bool LoadPlan(const std::string& path, bool allowOdd, bool requirePort, std::vec
   }
   plan = std::move(*parsed);
   bool conflicts = false, oddAddresses = false;
-  for (const std::string& conflict : FindPlanConflicts(plan, TextLanguage())) {
+  for (const std::string& conflict : FindPlanConflicts(plan, TextLanguage(), requirePort)) {
     Complain(path + ": " + conflict);
     conflicts = true;
   }

@@ -56,6 +56,9 @@ struct CommandContext {
   UnfinishedWrites* record = nullptr;
   // Who holds which port, found once for the run (and again per unit at a station).
   std::shared_ptr<PortHolders> holders;
+  // The units written so far ("\n  " before each), said on stderr when the output cannot be
+  // written: nothing written may drop out of sight with it.
+  std::string written;
 };
 
 // One command: its name, its help, and how it adds its options. `Define` returns the function
@@ -85,27 +88,42 @@ class ConsoleView : public ExchangeView {
   void ShowResult(const ExchangeResult& result) override;
 };
 
-int ExitCodeOf(const UnitReport& report);
 // One line that tells a person what went wrong and where.
 std::string Detail(const ExchangeResult& r, const std::string& port);
 std::string UnitDetail(const UnitReport& report, const std::string& port);
 std::string JoinCommands(const std::string& accepted);
-OJson FailureJson(const ExchangeResult& r, const std::string& port, int code);
+
+// How a command fails, told once: the message on stderr (and the detail line, when there is one),
+// and under --json one object {"error", "message", "command", ["detail"], ...extra}.
+struct Failure {
+  Failure(int code, std::string message, char command = 0, std::string detail = {})
+      : code(code), message(std::move(message)), command(command), detail(std::move(detail)) {}
+  int code = kExitUsage;
+  std::string message;
+  char command = 0;    // the letter of the command that failed; 0 for none
+  std::string detail;  // one more line for a person; empty for none
+  OJson extra = OJson::object();
+  OJson Json() const;
+};
+Failure ExchangeFailure(const ExchangeResult& r, const std::string& port);
+// Prints `failure` (the message only when not `said` already) and returns its code.
+int Tell(const Failure& failure, bool json, bool said = false);
 int ReportFailure(const ExchangeResult& r, const std::string& port, bool json);
 void PrintSettings(const GatewaySettings& s, bool json);
 // A refusal before anything was opened: the message on stderr, and under --json its object.
 int UsageError(const std::string& message, bool json);
 // A record that could not be written (a report, a log, the record of unfinished writes).
 int RecordError(const std::string& message, bool json);
-void WarnFindings(const std::vector<AddressFinding>& findings);
+// Address findings as warnings; `own`: of values the unit holds and the write leaves alone.
+void WarnFindings(const std::vector<AddressFinding>& findings, bool own = false);
 // Says, for a unit just read, that it has an unfinished write.
 void NoteUnfinished(const std::string& port, const GatewaySettings& read);
 
 // A result as a person reads it; the JSON and the station's log keep the names.
-std::string ResultText(RowResult result);
+std::string ResultText(Outcome result);
 OJson ProfileValuesJson(const WriteValues& values);
-OJson UnitJson(const UnitReport& report, RowResult result, const std::string& port);
-std::string UnitText(const UnitReport& report, RowResult result, const std::string& port);
+OJson UnitJson(const UnitReport& report, Outcome result, const std::string& port);
+std::string UnitText(const UnitReport& report, Outcome result, const std::string& port);
 
 // Loads a plan and checks it whole; the refusals are printed and false returned.
 bool LoadPlan(const std::string& path, bool allowOdd, bool requirePort, std::vector<Profile>& plan,

@@ -22,6 +22,14 @@ inline constexpr std::uint64_t kInputFileLimit = 16u * 1024 * 1024;
 bool ReadInputFile(const std::string& path, std::string& text, std::string& error,
                    Language language);
 
+// The first line of the regular file at `path` (at most 64 KiB of it); empty when it cannot be
+// read or is not a regular file.
+std::string FirstLineOf(const std::string& path);
+
+// Whether `path` names a regular file or nothing yet: a record must be a file of its own, never a
+// device, a FIFO or a terminal (/dev/null, /dev/stdout) that keeps nothing.
+bool IsRegularFileOrAbsent(const std::string& path);
+
 // True when both paths name one existing file, after links are followed.
 bool SameFile(const std::string& a, const std::string& b);
 

@@ -7,7 +7,7 @@ namespace velkorin::commissioning {
 
 std::string StationEntryJson(const StationEntry& e) {
   nlohmann::ordered_json j = {
-      {"time", e.time}, {"mac", e.mac}, {"row", e.row}, {"result", ResultName(e.result)}};
+      {"time", e.time}, {"mac", e.mac}, {"row", e.row}, {"result", OutcomeName(e.result)}};
   if (!e.values.empty())
     j["values"] = nlohmann::ordered_json::parse(e.values, nullptr, false);
   if (!e.detail.empty())
@@ -26,7 +26,7 @@ std::optional<StationEntry> EntryOf(std::string_view line) {
   e.mac = j["mac"].get<std::string>();
   e.row = j["row"].get<int>();
   // A result this program never writes is not one of its entries.
-  const auto result = ResultFromName(j["result"].get<std::string>());
+  const auto result = OutcomeFromName(j["result"].get<std::string>());
   if (!result)
     return std::nullopt;
   e.result = *result;
@@ -64,7 +64,7 @@ StationMemory ReadStationLog(std::string_view text) {
         memory.damagedLine = pendingDamage;
       continue;
     }
-    if (entry->result == RowResult::PassedOver) {
+    if (entry->result == Outcome::PassedOver) {
       pendingDamage = 0;
       continue;
     }
@@ -80,12 +80,12 @@ StationMemory ReadStationLog(std::string_view text) {
       if (!entry->values.empty())
         memory.valuesOfRow.emplace(entry->row, entry->values);
     }
-    if (entry->result == RowResult::Started) {
+    if (entry->result == Outcome::Started) {
       memory.openStarts[mac] = *entry;
       continue;
     }
     memory.openStarts.erase(mac);
-    if (entry->result == RowResult::Done || entry->result == RowResult::Unchanged)
+    if (Settled(entry->result))
       memory.doneMacs.insert(mac);
     else
       memory.doneMacs.erase(mac);
@@ -95,8 +95,13 @@ StationMemory ReadStationLog(std::string_view text) {
   return memory;
 }
 
+bool IsStationLogLine(std::string_view firstLine) {
+  const auto j = nlohmann::json::parse(firstLine, nullptr, false);
+  return j.is_object() && j.contains("time") && !j.contains("port") && EntryOf(firstLine);
+}
+
 StationEntry PassedOverEntry(std::string time, int line) {
-  return StationEntry{std::move(time), "-", 0, RowResult::PassedOver,
+  return StationEntry{std::move(time), "-", 0, Outcome::PassedOver,
                       "", "line " + std::to_string(line) + " was cut short"};
 }
 

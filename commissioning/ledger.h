@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commissioning/plan.h"
+#include "commissioning/outcome.h"
 
 namespace velkorin::commissioning {
 
@@ -17,7 +17,7 @@ struct StationEntry {
   std::string time;  // UTC, ISO 8601
   std::string mac;
   int row = 0;         // the plan row given to the unit; 0 for none
-  RowResult result = RowResult::Started;
+  Outcome result = Outcome::Started;
   std::string values;  // the row's values as a JSON object text, when a row was given
   std::string detail;
 };
@@ -43,6 +43,10 @@ struct StationMemory {
 };
 
 StationMemory ReadStationLog(std::string_view text);
+
+// Whether `firstLine` is an entry of a station's log (and not, say, a line of apply's report,
+// which names a port and no time).
+bool IsStationLogLine(std::string_view firstLine);
 
 // A last line torn by a crash is ended, and this entry follows it, so the fragment reads as
 // passed over rather than as damage on the next start.

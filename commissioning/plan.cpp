@@ -8,21 +8,6 @@
 namespace velkorin::commissioning {
 namespace {
 
-constexpr std::pair<RowResult, std::string_view> kResultNames[] = {
-    {RowResult::Done, "done"},
-    {RowResult::Unchanged, "unchanged"},
-    {RowResult::OtherUnit, "other-unit"},
-    {RowResult::Failed, "failed"},
-    {RowResult::PartlyWritten, "partly-written"},
-    {RowResult::Mismatch, "mismatch"},
-    {RowResult::RecordFailed, "record-failed"},
-    {RowResult::Skipped, "skipped"},
-    {RowResult::Interrupted, "interrupted"},
-    {RowResult::NoRow, "no-row"},
-    {RowResult::Started, "started"},
-    {RowResult::PassedOver, "passed-over"},
-};
-
 // After a first Ctrl+C, rows whose write is yet to start are left alone: the interrupt lets the
 // writes already on the line finish, it does not start new ones.
 class RowHooks : public UnitHooks {
@@ -36,6 +21,10 @@ class RowHooks : public UnitHooks {
     const std::lock_guard guard(lock_);
     observer_.RowWriting(row_, port_);
     return true;
+  }
+  void Accepted(char letter) override {
+    const std::lock_guard guard(lock_);
+    observer_.RowAccepted(row_, letter);
   }
   void WriteEnded() override {
     {
@@ -55,58 +44,6 @@ class RowHooks : public UnitHooks {
 
 }  // namespace
 
-std::string_view ResultName(RowResult result) {
-  for (const auto& [r, name] : kResultNames) {
-    if (r == result)
-      return name;
-  }
-  return "failed";
-}
-
-std::optional<RowResult> ResultFromName(std::string_view name) {
-  for (const auto& [r, n] : kResultNames) {
-    if (n == name)
-      return r;
-  }
-  return std::nullopt;
-}
-
-RowResult ResultOf(const UnitReport& report) {
-  switch (report.status) {
-    case UnitStatus::Done:
-      return RowResult::Done;
-    case UnitStatus::Unchanged:
-      return RowResult::Unchanged;
-    case UnitStatus::OtherUnit:
-      return RowResult::OtherUnit;
-    case UnitStatus::Failed:
-      return report.stopped ? RowResult::Skipped : RowResult::Failed;
-    case UnitStatus::PartlyWritten:
-      return RowResult::PartlyWritten;
-    case UnitStatus::Mismatch:
-      return RowResult::Mismatch;
-    case UnitStatus::RecordFailed:
-      return RowResult::RecordFailed;
-  }
-  return RowResult::Failed;
-}
-
-bool IsFailedRow(RowResult result) {
-  return result == RowResult::Failed || result == RowResult::PartlyWritten ||
-         result == RowResult::RecordFailed;
-}
-
-bool WroteSomething(const UnitReport& report) {
-  switch (report.status) {
-    case UnitStatus::Done:
-    case UnitStatus::Mismatch:
-    case UnitStatus::PartlyWritten:
-      return true;
-    default:
-      return false;
-  }
-}
-
 PlanSummary RunPlan(const std::vector<Profile>& plan, const PlanRunOptions& options,
                     const LinkFactory& links, UnfinishedWrites* record, Interruption& interruption,
                     PlanObserver& observer) {
@@ -124,7 +61,7 @@ PlanSummary RunPlan(const std::vector<Profile>& plan, const PlanRunOptions& opti
   std::atomic<std::size_t> nextPort{0};
   std::atomic<bool> recordFailed{false};
   auto worker = [&] {
-    SilentView view;
+    NoReports view;
     for (;;) {
       const std::size_t index = nextPort++;
       if (index >= ports.size())
@@ -136,7 +73,7 @@ PlanSummary RunPlan(const std::vector<Profile>& plan, const PlanRunOptions& opti
         outcome.row = row;
         outcome.port = port;
         if (interruption.Requested() || recordFailed) {
-          outcome.result = RowResult::Skipped;
+          outcome.result = Outcome::Skipped;
         } else {
           RowHooks hooks(interruption, observer, lock, row->line, port);
           UnitOptions unitOptions;
@@ -144,16 +81,17 @@ PlanSummary RunPlan(const std::vector<Profile>& plan, const PlanRunOptions& opti
           unitOptions.readBack = true;
           unitOptions.expectMac = row->mac;
           unitOptions.record = record;
+          unitOptions.refuseOddAddresses = !options.allowOddAddresses;
           outcome.report = RunUnit(*link, port, row->values, unitOptions, view, &hooks);
-          outcome.result = ResultOf(outcome.report);
+          outcome.result = outcome.report.status;
           // A read cut short by the interrupt is not the row's failure: it was not started.
-          if (outcome.result == RowResult::Failed && interruption.Requested() &&
+          if (outcome.result == Outcome::Failed && interruption.Requested() &&
               !outcome.report.haveBefore)
-            outcome.result = RowResult::Skipped;
+            outcome.result = Outcome::Skipped;
         }
         const std::lock_guard guard(lock);
         ++summary.counts[outcome.result];
-        summary.wroteSomething = summary.wroteSomething || WroteSomething(outcome.report);
+        summary.wroteSomething = summary.wroteSomething || Wrote(outcome.result);
         if (!observer.RowFinished(outcome))
           recordFailed = true;
       }
@@ -167,8 +105,8 @@ PlanSummary RunPlan(const std::vector<Profile>& plan, const PlanRunOptions& opti
   for (std::thread& t : threads)
     t.join();
   for (const auto& [result, count] : summary.counts) {
-    if (result != RowResult::Done && result != RowResult::Unchanged &&
-        result != RowResult::Skipped)
+    // A row stopped after its save is the stop's, not a failure of the row.
+    if (!Settled(result) && result != Outcome::Skipped && result != Outcome::Unverified)
       summary.failed += count;
   }
   return summary;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 
 namespace velkorin::commissioning {
@@ -380,10 +381,16 @@ std::vector<AddressFinding> CheckProfileAddresses(const WriteValues& v) {
   return kept;
 }
 
-std::vector<std::string> FindPlanConflicts(const std::vector<Profile>& plan, Language language) {
+std::vector<std::string> FindPlanConflicts(const std::vector<Profile>& plan, Language language,
+                                           bool rowsHavePorts) {
   std::vector<std::string> conflicts;
   std::map<std::string, int> ips, macs;
+  // A port's rows run one after another on whatever unit answers there: of two rows that name
+  // no MAC, the second would write over the first one's unit.
+  std::map<std::string, std::vector<const Profile*>> rowsOfPort;
   for (const Profile& p : plan) {
+    if (rowsHavePorts && p.port && !p.mac)
+      rowsOfPort[*p.port].push_back(&p);
     if (p.values.ip) {
       // Compare the addresses, not the texts: "010.0.0.1" and "10.0.0.1" are one address.
       const std::string ip = FormatDottedQuad(ParseDottedQuad(*p.values.ip).value_or(0));
@@ -398,6 +405,13 @@ std::vector<std::string> FindPlanConflicts(const std::vector<Profile>& plan, Lan
             FormatText(Text(TextId::ConflictSameMac, language),
                        {std::to_string(it->second), std::to_string(p.line), *p.mac}));
       }
+    }
+  }
+  for (const auto& [port, rows] : rowsOfPort) {
+    if (rows.size() >= 2) {
+      conflicts.push_back(FormatText(Text(TextId::ConflictPortWithoutMac, language),
+                                     {std::to_string(rows[0]->line),
+                                      std::to_string(rows[1]->line), port}));
     }
   }
   return conflicts;

@@ -41,8 +41,11 @@ std::string DescribeFinding(const AddressFinding& finding, Language language = L
 // does not give is left out.
 std::vector<AddressFinding> CheckProfileAddresses(const WriteValues& values);
 
-// Plan-wide refusals: two rows with one IP address or one MAC. Each message names both rows.
+// Plan-wide refusals: two rows with one IP address or one MAC, and (`rowsHavePorts`: rows run
+// on their own ports) two rows on one port that name no MAC. Each message names both
+// rows.
 std::vector<std::string> FindPlanConflicts(const std::vector<Profile>& plan,
-                                           Language language = Language::English);
+                                           Language language = Language::English,
+                                           bool rowsHavePorts = true);
 
 }  // namespace velkorin::commissioning

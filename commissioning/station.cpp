@@ -14,6 +14,10 @@ class UnitWriteHooks : public UnitHooks {
     observer_.UnitWriting(started_);
     return true;
   }
+  void Accepted(char letter) override {
+    if (letter == 'S')
+      observer_.UnitSaved(started_);
+  }
   void WriteEnded() override {
     observer_.UnitWriteEnded();
     interruption_.LeaveWrite();
@@ -58,17 +62,20 @@ bool RepairStationLog(StationMemory& memory, bool endsInFragment, RecordFile& lo
                       const std::function<std::string()>& now, const std::string& detail,
                       std::string& error) {
   if (endsInFragment) {
-    if (!log.Append("\n")) {
+    // One append: a stop between the line's end and the passed-over line would leave a log
+    // damaged in its middle, which no later start could take.
+    std::string mend = "\n";
+    if (memory.tornLine != 0)
+      mend += StationEntryJson(PassedOverEntry(now(), memory.tornLine)) + "\n";
+    if (!log.Append(mend)) {
       error = log.LastError();
       return false;
     }
-    if (memory.tornLine != 0 && !Append(log, PassedOverEntry(now(), memory.tornLine), error))
-      return false;
   }
   for (auto it = memory.openStarts.begin(); it != memory.openStarts.end();) {
     StationEntry entry = it->second;
     entry.time = now();
-    entry.result = RowResult::Interrupted;
+    entry.result = Outcome::Interrupted;
     entry.detail = detail;
     if (!Append(log, entry, error))
       return false;
@@ -83,14 +90,13 @@ namespace {
 // A unit's result as the station logs it. Stopped before its write began: nothing reached the
 // unit, which is set up when it comes back. Cut off after a write command: partly written, as
 // apply says, and finished when it comes back.
-RowResult StationResult(const UnitReport& report) {
-  const RowResult result = ResultOf(report);
-  return result == RowResult::Skipped ? RowResult::Interrupted : result;
+Outcome StationResult(const UnitReport& report) {
+  return report.status == Outcome::Skipped ? Outcome::Interrupted : report.status;
 }
 
 // The log gives the detail of a failed unit, and of one the station stopped.
-bool HasDetail(RowResult result) {
-  return IsFailedRow(result) || result == RowResult::Interrupted;
+bool HasDetail(Outcome result) {
+  return IsFailed(result) || result == Outcome::Interrupted;
 }
 
 }  // namespace
@@ -100,7 +106,7 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
                           StationObserver& observer, const StationSetup& setup,
                           const std::function<std::string(const Profile&)>& rowValuesJson) {
   StationOutcome outcome;
-  SilentView view;
+  NoReports view;
   const auto macStep = ReadExchangeSteps().first(1);
   auto probe = [&]() -> std::optional<std::string> {
     GatewaySettings s;
@@ -122,10 +128,10 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
       continue;
     }
     const Profile* row = RowFor(plan, memory, *mac);
-    StationEntry entry{setup.now(), *mac, 0, RowResult::Started, "", ""};
+    StationEntry entry{setup.now(), *mac, 0, Outcome::Started, "", ""};
     std::string error;
     if (row == nullptr) {
-      entry.result = RowResult::NoRow;
+      entry.result = Outcome::NoRow;
       entry.detail = observer.NoRowDetail(memory.rowOfMac.count(*mac) > 0);
       if (!Append(log, entry, error))
         return fail(error);
@@ -136,7 +142,7 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
       const bool recheck = memory.rowOfMac.count(*mac) > 0;
       // The row is the MAC's from here on, even if the station dies mid-write: the "started"
       // line is on disk before anything is sent.
-      entry.result = RowResult::Started;
+      entry.result = Outcome::Started;
       if (!Append(log, entry, error))
         return fail(error);
       memory.rowOfMac[*mac] = row->line;
@@ -145,20 +151,21 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
       options.readBack = true;
       options.expectMac = *mac;
       options.record = record;
+      options.refuseOddAddresses = !setup.allowOddAddresses;
       UnitWriteHooks hooks(interruption, observer, entry);
       const UnitReport report = RunUnit(link, setup.port, row->values, options, view, &hooks);
-      const RowResult result = StationResult(report);
+      const Outcome result = StationResult(report);
       entry.result = result;
       entry.time = setup.now();
       entry.detail = HasDetail(result) ? observer.Detail(report) : "";
       if (!Append(log, entry, error))
         return fail(error);
-      if (result == RowResult::Done || result == RowResult::Unchanged)
+      if (Settled(result))
         memory.doneMacs.insert(*mac);
       else
         memory.doneMacs.erase(*mac);
       observer.UnitLogged(entry, recheck, &report);
-      if (result == RowResult::RecordFailed)
+      if (result == Outcome::RecordFailed)
         return fail(report.recordError, StationEnd::RecordFailed);
     }
     // Wait until this unit is unplugged (or another one answers in its place).

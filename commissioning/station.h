@@ -17,6 +17,8 @@ class StationObserver {
   // Around a unit's write commands, for the report of a stop at once; `started` is the unit's
   // "started" entry, on disk.
   virtual void UnitWriting(const StationEntry& /*started*/) {}
+  // The unit's save was accepted; its values are being read back.
+  virtual void UnitSaved(const StationEntry& /*started*/) {}
   virtual void UnitWriteEnded() {}
   // The entry just logged for a unit (never "started"); `recheck`: the unit had its row before.
   virtual void UnitLogged(const StationEntry& entry, bool recheck, const UnitReport* report) = 0;
@@ -29,6 +31,7 @@ class StationObserver {
 struct StationSetup {
   std::string port;
   int pollMs = 500;
+  bool allowOddAddresses = false;  // write units whose values carry address findings
   std::function<std::string()> now;    // UTC, ISO 8601
   std::function<void(int)> sleepMs;    // the pause between two polls of the port
 };

@@ -1,37 +1,16 @@
 #include "commissioning/unit.h"
 
+#include <algorithm>
+
+#include "commissioning/write_record.h"
+
 namespace velkorin::commissioning {
 namespace {
 
-// Passes the messages on and tells the hooks which write steps the gateway echoed.
-class WriteWatcher : public ExchangeView {
+// Passes only the exchanges' ends on: a unit's values are printed once, at its end.
+class ResultsOnly : public ExchangeView {
  public:
-  WriteWatcher(ExchangeView& inner, UnitHooks* hooks, std::string& accepted)
-      : inner_(inner), hooks_(hooks), accepted_(accepted) {}
-  void ShowMac(const GatewaySettings&) override {}
-  void ShowNetwork(const GatewaySettings&) override { Take('Y'); }
-  void ShowSerial(const GatewaySettings&) override { Take('Z'); }
-  void ShowResult(const ExchangeResult& result) override {
-    if (result.outcome == ExchangeOutcome::Done)
-      Take('S');
-    inner_.ShowResult(result);
-  }
-
- private:
-  void Take(char letter) {
-    accepted_ += letter;
-    if (hooks_ != nullptr)
-      hooks_->Accepted(letter);
-  }
-  ExchangeView& inner_;
-  UnitHooks* hooks_;
-  std::string& accepted_;
-};
-
-// Keeps the decoded blocks to itself: a unit's values are printed once, at its end.
-class Quiet : public ExchangeView {
- public:
-  explicit Quiet(ExchangeView& inner) : inner_(inner) {}
+  explicit ResultsOnly(ExchangeView& inner) : inner_(inner) {}
   void ShowMac(const GatewaySettings&) override {}
   void ShowNetwork(const GatewaySettings&) override {}
   void ShowSerial(const GatewaySettings&) override {}
@@ -39,6 +18,37 @@ class Quiet : public ExchangeView {
 
  private:
   ExchangeView& inner_;
+};
+
+// The write commands' view: opens the record before ":Y" goes (a record that cannot be written
+// stops the write there, with nothing sent), closes it as soon as the save is accepted, and tells
+// the hooks which commands the gateway took.
+class WriteCourse : public ResultsOnly {
+ public:
+  WriteCourse(ExchangeView& inner, WriteRecord& record, const std::string& mac, UnitHooks* hooks,
+              std::string& accepted)
+      : ResultsOnly(inner), record_(record), mac_(mac), hooks_(hooks), accepted_(accepted) {}
+  bool Proceed(char letter) override {
+    if (letter != 'Y')
+      return true;
+    refused_ = !record_.Open(mac_);
+    return !refused_;
+  }
+  void Accepted(char letter) override {
+    if (letter == 'S')
+      record_.Close(ExchangeResult{});
+    accepted_ += letter;
+    if (hooks_ != nullptr)
+      hooks_->Accepted(letter);
+  }
+  bool Refused() const { return refused_; }
+
+ private:
+  WriteRecord& record_;
+  const std::string& mac_;
+  UnitHooks* hooks_;
+  std::string& accepted_;
+  bool refused_ = false;
 };
 
 // Keeps the port open across the unit's exchanges: an open while it is held is a no-op, a close
@@ -75,55 +85,65 @@ class HeldLink : public Link {
   bool ok_ = true;
 };
 
+// The findings on the values the unit would hold, split into those the write brings and those
+// of values it already holds (found the same on what was read).
+void FindAddresses(UnitReport& report) {
+  const std::vector<AddressFinding> held = CheckAddresses(report.before);
+  for (const AddressFinding& f : CheckAddresses(report.wanted)) {
+    const bool own = std::find(held.begin(), held.end(), f) != held.end();
+    (own ? report.ownFindings : report.findings).push_back(f);
+  }
+}
+
 // The write commands, the save and the read back, once the unit that was read is the one that
-// answers: the record of unfinished writes opened before and closed after, the hooks told.
-void WriteUnit(Link& held, const std::string& port, const UnitOptions& options,
-               ExchangeView& watcher, ExchangeView& quiet, UnitHooks* hooks,
-               const std::string& mac, GatewaySettings echoed, UnitReport& report) {
+// answers. The hooks bracket all of it: a first interrupt lets the unit be checked too.
+void WriteUnit(Link& held, const std::string& port, const UnitOptions& options, ExchangeView& view,
+               UnitHooks* hooks, const std::string& mac, GatewaySettings echoed,
+               UnitReport& report) {
   if (hooks != nullptr && !hooks->WriteStarting(report.wanted)) {
-    report.stopped = true;
+    report.status = Outcome::Skipped;
     return;
   }
-  if (options.record != nullptr && !options.record->Begin(mac, port)) {
-    if (hooks != nullptr)
-      hooks->WriteEnded();
-    report.status = UnitStatus::RecordFailed;
-    report.recordError = options.record->LastError();
+  struct EndOfWrite {
+    UnitHooks* hooks;
+    ~EndOfWrite() {
+      if (hooks != nullptr)
+        hooks->WriteEnded();
+    }
+  } endOfWrite{hooks};
+
+  WriteRecord record(options.record, port);
+  WriteCourse course(view, record, mac, hooks, report.accepted);
+  ExchangeResult r = RunExchangeSteps(held, port, echoed, course, WriteExchangeSteps().subspan(1),
+                                      ExchangeKind::Write);
+  if (course.Refused()) {
+    report.status = Outcome::RecordFailed;
+    report.recordError = record.Error();
     return;
   }
-  ExchangeResult r = RunExchangeSteps(held, port, echoed, watcher,
-                                      WriteExchangeSteps().subspan(1), ExchangeKind::Write);
-  const bool saved = r.outcome == ExchangeOutcome::Done;
-  // Cleared once saved; also when nothing can have landed, unless an earlier write is still
-  // unfinished.
-  if (options.record != nullptr &&
-      (saved || (!WriteMayHaveLanded(r) && !report.finishedEarlierWrite))) {
-    if (!options.record->Finish(mac))
-      report.recordError = options.record->LastError();
-  }
-  if (hooks != nullptr)
-    hooks->WriteEnded();
-  if (!saved) {
+  record.Close(r);
+  report.recordError = record.Error();
+  if (r.outcome != ExchangeOutcome::Done) {
     report.failure = r;
-    report.status = WriteMayHaveLanded(r) ? UnitStatus::PartlyWritten : UnitStatus::Failed;
+    report.status = WriteMayHaveLanded(r) ? Outcome::PartlyWritten : Outcome::Failed;
     return;
   }
   report.after = echoed;
   if (options.readBack) {
     // The MAC was read twice already; the values are what needs checking.
     GatewaySettings readBack = echoed;
-    r = RunExchangeSteps(held, port, readBack, quiet, ReadExchangeSteps().subspan(1));
+    ResultsOnly results(view);
+    r = RunExchangeSteps(held, port, readBack, results, ReadExchangeSteps().subspan(1));
     if (r.outcome != ExchangeOutcome::Done) {
       // Written and saved, but not confirmed: the values are live and unchecked.
       report.failure = r;
-      report.status = UnitStatus::PartlyWritten;
+      report.status = Outcome::PartlyWritten;
       return;
     }
     report.after = readBack;
   }
   report.mismatches = DiffSettings(report.wanted, report.after);
-  report.status = report.mismatches.empty() ? UnitStatus::Done : UnitStatus::Mismatch;
-  return;
+  report.status = report.mismatches.empty() ? Outcome::Done : Outcome::Mismatch;
 }
 
 }  // namespace
@@ -141,9 +161,9 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
   // themselves, which here only ends with the unit.
   HeldLink held(link);
   UnitReport report;
-  Quiet quiet(view);
+  ResultsOnly results(view);
   GatewaySettings current;
-  ExchangeResult r = RunExchangeSteps(held, port, current, quiet, ReadExchangeSteps());
+  ExchangeResult r = RunExchangeSteps(held, port, current, results, ReadExchangeSteps());
   if (r.outcome != ExchangeOutcome::Done) {
     report.failure = r;
     return report;
@@ -156,21 +176,25 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
   report.changes = DiffSettings(report.before, report.wanted);
   report.after = report.before;
   if (options.expectMac && FormatMac(current) != *options.expectMac) {
-    report.status = UnitStatus::OtherUnit;
+    report.status = Outcome::OtherUnit;
     return report;
   }
   const std::string mac = FormatMac(current);
-  report.finishedEarlierWrite = options.record != nullptr && options.record->IsUnfinished(mac);
+  report.finishedEarlierWrite = WriteRecord(options.record, port).EarlierUnfinished(mac);
   if (report.changes.empty() && !options.force && !report.finishedEarlierWrite) {
-    report.status = UnitStatus::Unchanged;
+    report.status = Outcome::Unchanged;
+    return report;
+  }
+  FindAddresses(report);
+  if (options.refuseOddAddresses && !report.findings.empty()) {
+    report.status = Outcome::OddAddresses;
     return report;
   }
 
   // The write exchange as the window sends it: ":O", then the write commands. The ":O" is run
   // on its own, so nothing counts as a write in flight until the first write command goes.
   GatewaySettings echoed = report.wanted;
-  WriteWatcher watcher(view, hooks, report.accepted);
-  r = RunExchangeSteps(held, port, echoed, watcher, WriteExchangeSteps().first(1));
+  r = RunExchangeSteps(held, port, echoed, results, WriteExchangeSteps().first(1));
   if (r.outcome != ExchangeOutcome::Done) {
     report.failure = r;
     return report;
@@ -178,10 +202,10 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
   if (FormatMac(echoed) != mac) {
     // Another unit answers now: the one read is gone.
     report.before = echoed;
-    report.status = UnitStatus::OtherUnit;
+    report.status = Outcome::OtherUnit;
     return report;
   }
-  WriteUnit(held, port, options, watcher, quiet, hooks, mac, echoed, report);
+  WriteUnit(held, port, options, view, hooks, mac, echoed, report);
   return report;
 }
 

@@ -5,24 +5,16 @@
 #include <vector>
 
 #include "commissioning/fields.h"
+#include "commissioning/outcome.h"
+#include "gateway/address_checks.h"
 #include "protocol/exchange.h"
 #include "settings/unfinished_writes.h"
 
 namespace velkorin::commissioning {
 
-// What became of one unit: read, compare, write what differs, check.
-enum class UnitStatus {
-  Done,           // written and checked
-  Unchanged,      // the gateway already held every value; nothing was written
-  OtherUnit,      // the MAC is not the one expected; nothing was written
-  Failed,         // failed before any value was sent: nothing changed
-  PartlyWritten,  // failed after a write step reached the gateway: new values may be live
-  Mismatch,       // written, but the echo or the read-back differs from what was sent
-  RecordFailed,   // the record of unfinished writes could not be written: nothing was sent
-};
-
+// What became of one unit: read, compare, write what differs, save, read back, check.
 struct UnitReport {
-  UnitStatus status = UnitStatus::Failed;
+  Outcome status = Outcome::Failed;
   bool haveBefore = false;
   GatewaySettings before;               // as read first (when haveBefore)
   GatewaySettings wanted;               // before, with the profile's values
@@ -31,41 +23,40 @@ struct UnitReport {
   std::vector<FieldChange> mismatches;  // after against wanted, when Mismatch
   std::string accepted;                 // letters of the write steps the gateway took: "YZS"
   ExchangeResult failure;               // the failed exchange, for Failed and PartlyWritten
-  bool stopped = false;  // Failed because the hooks stopped it before the write: nothing sent
   // An earlier write to this unit was cut off before its save: every command was sent again,
   // whether or not the values differed.
   bool finishedEarlierWrite = false;
   std::string recordError;  // what the record of unfinished writes said when it failed
+  // The address findings on the values the unit would hold once written: those the write would
+  // bring, and those of values the unit already holds and the write leaves alone (its own).
+  std::vector<AddressFinding> findings;
+  std::vector<AddressFinding> ownFindings;
 };
 
 struct UnitOptions {
   bool force = false;                    // write even when nothing differs
   bool readBack = false;                 // read the values again after the write and compare
   std::optional<std::string> expectMac;  // normalised
+  // A write that would bring address findings is refused (OddAddresses) with nothing sent;
+  // otherwise they are only reported.
+  bool refuseOddAddresses = false;
   // Written before the first write command and cleared after the accepted save; a unit it names
   // is written whole. Null: no record is kept (tests of other things).
   UnfinishedWrites* record = nullptr;
 };
 
 // Told of the write's course, so a front end can let a write finish when it is interrupted and
-// say what the gateway took if it has to stop at once.
+// say what the gateway took if it has to stop at once. The write lasts from WriteStarting to
+// WriteEnded, which comes after the read-back: a unit is not done until its values are checked.
 class UnitHooks {
  public:
   virtual ~UnitHooks() = default;
   // `wanted` is what is about to be sent. False stops the unit before anything is sent (an
   // interrupt came while the unit was being read).
   virtual bool WriteStarting(const GatewaySettings& /*wanted*/) { return true; }
+  // A write command the gateway took: 'Y', 'Z', then 'S' (saved; the read-back follows).
   virtual void Accepted(char /*letter*/) {}
   virtual void WriteEnded() {}
-};
-
-// Shows nothing: for many units at once, whose outcomes are told a line each instead.
-class SilentView : public ExchangeView {
- public:
-  void ShowMac(const GatewaySettings&) override {}
-  void ShowNetwork(const GatewaySettings&) override {}
-  void ShowSerial(const GatewaySettings&) override {}
-  void ShowResult(const ExchangeResult&) override {}
 };
 
 // Runs one unit on `port`. Messages of the exchanges go to `view`; decoded blocks are not shown.

@@ -42,7 +42,10 @@ constexpr std::array<ExchangeStep, 4> kWriteSteps{{
 // On failure the result is shown first, while the port is still held, and the close after it.
 ExchangeResult Fail(Link& link, ExchangeView& view, ExchangeKind kind, ExchangeOutcome outcome,
                     char command, std::string reply) {
-  ExchangeResult result{kind, outcome, command, link.LastError(), std::move(reply)};
+  // A stop of the view's own is no fault of the link's.
+  ExchangeResult result{kind, outcome, command,
+                        outcome == ExchangeOutcome::Stopped ? LinkError{} : link.LastError(),
+                        std::move(reply)};
   if (result.linkError.fault == LinkFault::HungUp)
     result.outcome = ExchangeOutcome::HungUp;
   view.ShowResult(result);
@@ -62,6 +65,8 @@ ExchangeResult RunExchangeSteps(Link& link, const std::string& portName, Gateway
   }
   std::array<std::uint8_t, kLongestFrame> buffer{};
   for (const ExchangeStep& step : steps) {
+    if (!view.Proceed(step.letter))
+      return Fail(link, view, kind, ExchangeOutcome::Stopped, step.letter, {});
     buffer.fill(0);
     const std::string frame = step.build(settings);
     if (!link.Write(reinterpret_cast<const std::uint8_t*>(frame.data()),
@@ -83,6 +88,7 @@ ExchangeResult RunExchangeSteps(Link& link, const std::string& portName, Gateway
       step.decode(reply, settings);
       (view.*step.show)(settings);
     }
+    view.Accepted(step.letter);
   }
   link.Close();
   ExchangeResult done;
@@ -115,7 +121,8 @@ bool WriteMayHaveLanded(const ExchangeResult& failure) {
     case 'S':
       return true;
     case 'Y':
-      return failure.outcome != ExchangeOutcome::SendFailed;
+      return failure.outcome != ExchangeOutcome::SendFailed &&
+             failure.outcome != ExchangeOutcome::Stopped;
     default:
       return false;
   }

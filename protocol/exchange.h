@@ -21,6 +21,7 @@ enum class ExchangeOutcome {
   ReceiveFailed,  // Read did not get the whole reply, or the reply was malformed
   BadData,        // the reply's checksum did not match
   HungUp,         // the device went away or hung up during the exchange
+  Stopped,        // the view stopped the exchange before the command was sent: nothing of it left
 };
 
 // Which exchange ran, so a front end can word its end: the read and the write each end with
@@ -47,6 +48,21 @@ class ExchangeView {
   // The exchange's end. Blocks until the person has seen it, where there is a person: the link
   // is closed after a failure returns and before a success is shown.
   virtual void ShowResult(const ExchangeResult& result) = 0;
+  // Before each command is sent: false stops the exchange there, with nothing of that command
+  // sent (a write whose record could not be kept must not begin).
+  virtual bool Proceed(char /*letter*/) { return true; }
+  // After a command's reply came back whole and was taken in (":S" included, which carries no
+  // block): the gateway accepted it.
+  virtual void Accepted(char /*letter*/) {}
+};
+
+// Shows nothing: for exchanges whose ends are told elsewhere (a probe, a plan's rows, a station).
+class NoReports final : public ExchangeView {
+ public:
+  void ShowMac(const GatewaySettings&) override {}
+  void ShowNetwork(const GatewaySettings&) override {}
+  void ShowSerial(const GatewaySettings&) override {}
+  void ShowResult(const ExchangeResult&) override {}
 };
 
 inline constexpr std::uint32_t kLineSpeed = 115200;

@@ -5,25 +5,13 @@
 #include <thread>
 
 namespace velkorin {
-namespace {
-
-// A probe shows nothing as it goes; its result says it all.
-class SilentView final : public ExchangeView {
- public:
-  void ShowMac(const GatewaySettings&) override {}
-  void ShowNetwork(const GatewaySettings&) override {}
-  void ShowSerial(const GatewaySettings&) override {}
-  void ShowResult(const ExchangeResult&) override {}
-};
-
-}  // namespace
 
 ProbeResult ProbeGateway(Link& link, const std::string& portName, std::uint32_t firstByteLimitMs) {
   ExchangeStep steps[] = {ReadExchangeSteps().front()};
   steps[0].firstByteLimitMs = firstByteLimitMs;
   ProbeResult result;
   result.portName = portName;
-  SilentView view;
+  NoReports view;  // a probe's result says it all
   const ExchangeResult exchange =
       RunExchangeSteps(link, portName, result.settings, view, steps);
   result.linkError = exchange.linkError;
@@ -35,6 +23,7 @@ ProbeResult ProbeGateway(Link& link, const std::string& portName, std::uint32_t 
       result.status = ProbeStatus::OpenFailed;
       break;
     case ExchangeOutcome::SendFailed:
+    case ExchangeOutcome::Stopped:  // a probe's view never stops it
       result.status = ProbeStatus::SendFailed;
       break;
     case ExchangeOutcome::HungUp:

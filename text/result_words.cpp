@@ -19,6 +19,8 @@ TextId MessageOf(const ExchangeResult& result) {
       return TextId::BadData;
     case ExchangeOutcome::HungUp:
       return TextId::HungUp;
+    case ExchangeOutcome::Stopped:
+      return TextId::ExchangeStopped;
   }
   return TextId::ReceiveFailed;
 }
@@ -45,6 +47,8 @@ std::string StepDetail(const ExchangeResult& r, std::string_view port, Language 
       return say(TextId::DetailBadChecksum, {command, reply});
     case ExchangeOutcome::HungUp:
       return say(TextId::DetailHungUp, {r.command != 0 ? command : std::string(port)});
+    case ExchangeOutcome::Stopped:
+      return say(TextId::DetailStopped, {command});
     case ExchangeOutcome::Done:
       break;
   }

@@ -183,23 +183,26 @@ TEST(Plans, FourGatewaysOneFaultyAndABadPlanRefusedWhole) {
   std::string plan = "port,ipAddress,baudRate,mac\n";
   for (int i = 0; i < 4; ++i)
     plan += sims[i]->port() + ",10.0.0." + std::to_string(i + 1) + ",9600,\n";
-  // A second row for the first port, and one that insists on a MAC no unit has.
-  plan += sims[0]->port() + ",,19200,\n";
+  // A row that insists on a MAC no unit has.
   plan += sims[1]->port() + ",10.0.0.20,,00-00-00-00-00-07\n";
   WriteText(dir / "bad.csv", plan + sims[3]->port() + ",10.0.0.30,4800,\n");
-  WriteText(dir / "dup.csv", plan + sims[3]->port() + ",10.0.0.2,,\n");
+  WriteText(dir / "dup.csv", plan + sims[3]->port() + ",10.0.0.2,,00-00-00-00-01-03\n");
+  // Two rows on one port that name no MAC: the second would write over the first one's unit.
+  WriteText(dir / "twice.csv", plan + sims[0]->port() + ",,19200,\n");
   WriteText(dir / "odd.csv",
             "port,ipAddress,subnetMask\n" + sims[3]->port() + ",10.0.0.0,255.255.255.0\n");
   WriteText(dir / "plan.csv", plan);
 
   struct Refused {
     const char* file;
-    const char* named;
+    std::string named;
     bool oddAddresses;  // and so the refusal says which flag would let them through
   };
   for (const Refused& r :
-       {Refused{"bad.csv", "line 8: invalid value for key \"baudRate\"", false},
-        Refused{"dup.csv", "rows 3 and 8 both give IP address 10.0.0.2", false},
+       {Refused{"bad.csv", "line 7: invalid value for key \"baudRate\"", false},
+        Refused{"dup.csv", "rows 3 and 7 both give IP address 10.0.0.2", false},
+        Refused{"twice.csv", "rows 2 and 7 are both on port " + sims[0]->port() + " and name no mac",
+                false},
         Refused{"odd.csv", "row 2: the IP address 10.0.0.0 is the network", true}}) {
     const Outcome o = RunCli({"apply", "--plan", dir / r.file});
     EXPECT_EQ(o.exit, 2) << r.file;
@@ -217,9 +220,9 @@ TEST(Plans, FourGatewaysOneFaultyAndABadPlanRefusedWhole) {
   EXPECT_NE(o.err.find("report.jsonl: replacing the report that was there"), std::string::npos)
       << o.err;
   std::vector<Json> lines = JsonLines(o.out);
-  ASSERT_EQ(lines.size(), 7u) << o.out;
+  ASSERT_EQ(lines.size(), 6u) << o.out;
   EXPECT_EQ(lines.back()["summary"],
-            Json::parse(R"({"rows":6,"failed":2,"done":4,"other-unit":1,"partly-written":1})"));
+            Json::parse(R"({"rows":5,"failed":2,"done":3,"other-unit":1,"partly-written":1})"));
   lines.pop_back();
   EXPECT_EQ(JsonLines(ReadText(dir / "report.jsonl")).size(), lines.size());
   std::map<int, Json> byRow;
@@ -228,15 +231,15 @@ TEST(Plans, FourGatewaysOneFaultyAndABadPlanRefusedWhole) {
   EXPECT_EQ(byRow[4]["result"], "partly-written");
   EXPECT_EQ(byRow[4]["accepted"], Json::parse(R"([":Y"])"));
   EXPECT_EQ(byRow[4]["unconfirmed"], ":Z");
-  EXPECT_EQ(byRow[7]["result"], "other-unit");
-  for (int row : {2, 3, 5, 6})
+  EXPECT_EQ(byRow[6]["result"], "other-unit");
+  for (int row : {2, 3, 5})
     EXPECT_EQ(byRow[row]["result"], "done") << byRow[row];
   EXPECT_EQ(byRow[2]["changed"], Json::parse(R"(["ipAddress","baudRate"])"));
 
-  // Each row was read back and checked; rows of one port ran in order.
+  // Each row was read back and checked.
   const Json first = Json::parse(ReadText(dir / "unit0.json"));
   EXPECT_EQ(first["ipAddress"], "10.0.0.1");
-  EXPECT_EQ(first["baudRate"], 19200);
+  EXPECT_EQ(first["baudRate"], 9600);
   EXPECT_EQ(Json::parse(ReadText(dir / "unit1.json"))["ipAddress"], "10.0.0.2");
   EXPECT_FALSE(Exists(dir / "unit2.json"));
   EXPECT_EQ(Json::parse(ReadText(dir / "unit3.json"))["baudRate"], 9600);

@@ -167,9 +167,9 @@ class CountingObserver : public PlanObserver {
   bool RowFinished(const RowOutcome& o) override {
     results[o.row->line] = o.result;
     order.push_back(o.row->line);
-    return report_.Append(std::string(ResultName(o.result)) + "\n");
+    return report_.Append(std::string(OutcomeName(o.result)) + "\n");
   }
-  std::map<int, RowResult> results;
+  std::map<int, Outcome> results;
   std::vector<int> order;  // the rows as they finished
 
  private:
@@ -185,7 +185,7 @@ TEST(CrashPoints, APlanStoppedAtAnyStepIsFinishedByTheNextRun) {
     Gateway a(1), b(2);
     std::set<std::string> unfinished;
     std::map<std::string, Gateway*> units = {{"A", &a}, {"B", &b}};
-    auto run = [&](World& world, std::map<int, RowResult>& results) {
+    auto run = [&](World& world, std::map<int, Outcome>& results) {
       std::string report;
       DiskRecord reportFile(world, report);
       DiskUnfinished record(world, unfinished);
@@ -204,12 +204,12 @@ TEST(CrashPoints, APlanStoppedAtAnyStepIsFinishedByTheNextRun) {
       return summary;
     };
     World first{deathAt};
-    std::map<int, RowResult> firstResults;
+    std::map<int, Outcome> firstResults;
     run(first, firstResults);
     completedWithoutDeath = !first.Dead();
 
     World second;
-    std::map<int, RowResult> results;
+    std::map<int, Outcome> results;
     const PlanSummary summary = run(second, results);
     SCOPED_TRACE("died at step " + std::to_string(deathAt));
     EXPECT_EQ(summary.failed, 0);
@@ -219,7 +219,7 @@ TEST(CrashPoints, APlanStoppedAtAnyStepIsFinishedByTheNextRun) {
     EXPECT_TRUE(unfinished.empty());
     // A row the first run left unsaved is written again, never reported unchanged.
     for (const auto& [line, result] : results)
-      EXPECT_TRUE(result == RowResult::Done || result == RowResult::Unchanged) << line;
+      EXPECT_TRUE(result == Outcome::Done || result == Outcome::Unchanged) << line;
   }
   EXPECT_TRUE(completedWithoutDeath) << "the table never reached a run that completes";
 }
@@ -271,7 +271,7 @@ TEST(PlanRunner, MorePortsThanJobsShareTheWorkers) {
         return std::make_unique<Counting>(world, [unit] { return unit; }, alive, most);
       },
       nullptr, interruption, observer);
-  EXPECT_EQ(summary.counts.at(RowResult::Done), 8);
+  EXPECT_EQ(summary.counts.at(Outcome::Done), 8);
   EXPECT_LE(most.load(), 2);  // never more links than jobs; four ports, so a worker took a second
   for (int port = 0; port < 4; ++port) {
     EXPECT_EQ(Ip(units[port]->saved), "10.0." + std::to_string(port) + ".2");

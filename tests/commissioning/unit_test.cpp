@@ -77,23 +77,23 @@ TEST(RunUnit, WhereItStopsTellsWhatTheGatewayMayHold) {
   values.ip = "10.0.0.5";
   struct Case {
     std::size_t replies;  // how many replies come before the silence
-    UnitStatus status;
+    Outcome status;
     const char* accepted;
   };
   const Case cases[] = {
-      {0, UnitStatus::Failed, ""},
-      {2, UnitStatus::Failed, ""},
-      {3, UnitStatus::Failed, ""},  // the write's own ":O": nothing sent yet
-      {4, UnitStatus::PartlyWritten, ""},
-      {5, UnitStatus::PartlyWritten, "Y"},
-      {6, UnitStatus::PartlyWritten, "YZ"},
+      {0, Outcome::Failed, ""},
+      {2, Outcome::Failed, ""},
+      {3, Outcome::Failed, ""},  // the write's own ":O": nothing sent yet
+      {4, Outcome::PartlyWritten, ""},
+      {5, Outcome::PartlyWritten, "Y"},
+      {6, Outcome::PartlyWritten, "YZ"},
       // Saved, but the read-back did not come: live and unchecked.
-      {7, UnitStatus::PartlyWritten, "YZS"},
-      {9, UnitStatus::Done, "YZS"},
+      {7, Outcome::PartlyWritten, "YZS"},
+      {9, Outcome::Done, "YZS"},
   };
   for (const Case& c : cases) {
     ScriptedLink link;
-    SilentView view;
+    NoReports view;
     link.replies = WholeRun(before, after);
     link.replies.resize(c.replies);
     UnitOptions options;
@@ -107,7 +107,7 @@ TEST(RunUnit, WhereItStopsTellsWhatTheGatewayMayHold) {
 
 TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
   const GatewaySettings before = Unit();
-  SilentView view;
+  NoReports view;
   {
     // Already in place: three reads, no write, unless forced.
     for (bool force : {false, true}) {
@@ -118,7 +118,7 @@ TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
       UnitOptions options;
       options.force = force;
       const UnitReport report = RunUnit(link, "P", values, options, view);
-      EXPECT_EQ(report.status, force ? UnitStatus::Done : UnitStatus::Unchanged);
+      EXPECT_EQ(report.status, force ? Outcome::Done : Outcome::Unchanged);
       EXPECT_EQ(link.written.size(), force ? 7u : 3u);
     }
   }
@@ -129,7 +129,7 @@ TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
     link.failWriteAt = 4;
     WriteValues values;
     values.serverPort = 503;
-    EXPECT_EQ(RunUnit(link, "P", values, {}, view).status, UnitStatus::Failed);
+    EXPECT_EQ(RunUnit(link, "P", values, {}, view).status, Outcome::Failed);
   }
   {
     // Stopped by its hooks once read (an interrupt came meanwhile): the three reads and the
@@ -142,8 +142,7 @@ TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
     WriteValues values;
     values.serverPort = 503;
     const UnitReport report = RunUnit(link, "P", values, {}, view, &hooks);
-    EXPECT_TRUE(report.stopped);
-    EXPECT_EQ(report.status, UnitStatus::Failed);
+    EXPECT_EQ(report.status, Outcome::Skipped);
     EXPECT_EQ(link.written.size(), 4u);
     EXPECT_TRUE(report.accepted.empty());
   }
@@ -154,7 +153,7 @@ TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
     values.serverPort = 503;
     UnitOptions options;
     options.expectMac = "00-00-00-00-00-01";
-    EXPECT_EQ(RunUnit(link, "P", values, options, view).status, UnitStatus::OtherUnit);
+    EXPECT_EQ(RunUnit(link, "P", values, options, view).status, Outcome::OtherUnit);
     EXPECT_EQ(link.written.size(), 3u);
   }
   {
@@ -166,7 +165,7 @@ TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
     UnitOptions options;
     options.readBack = true;
     const UnitReport report = RunUnit(link, "P", values, options, view);
-    EXPECT_EQ(report.status, UnitStatus::Mismatch);
+    EXPECT_EQ(report.status, Outcome::Mismatch);
     ASSERT_EQ(report.mismatches.size(), 1u);
     EXPECT_EQ(report.mismatches[0].field, Field::ServerPort);
   }
@@ -223,11 +222,11 @@ TEST(WriteInterruptDeathTest, CtrlCAtEachStepOfAWrite) {
             frame[1] == 'Y')
           std::_Exit(99);
       };
-      SilentView view;
+      NoReports view;
       WriteStopReports hooks(ProcessInterruption(), Language::English, false);
       const UnitReport report = RunUnit(link, "P", values, {}, view, &hooks);
       std::fflush(stderr);
-      std::_Exit(report.status == UnitStatus::Done && link.written.size() == 7 ? 0 : 1);
+      std::_Exit(report.status == Outcome::Done && link.written.size() == 7 ? 0 : 1);
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(c.exitCode), c.says);
   }

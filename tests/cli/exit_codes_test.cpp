@@ -3,13 +3,11 @@
 #include <string>
 
 #include "cli/exit_codes.h"
-#include "commissioning/fields.h"
-#include "cli/fault_report.h"
 
 namespace velkorin::cli {
 namespace {
 
-TEST(ExitCodeFor, ComesFromTheOutcomeAndTheFault) {
+TEST(ExitCodes, AnExchangesComesFromItsOutcomeAndTheFault) {
   const struct {
     ExchangeOutcome outcome;
     LinkFault fault;
@@ -24,10 +22,11 @@ TEST(ExitCodeFor, ComesFromTheOutcomeAndTheFault) {
       {ExchangeOutcome::ReceiveFailed, LinkFault::TimedOut, kExitReceiveFailed},
       {ExchangeOutcome::HungUp, LinkFault::HungUp, kExitHungUp},
       {ExchangeOutcome::BadData, LinkFault::None, kExitBadChecksum},
+      {ExchangeOutcome::Stopped, LinkFault::None, kExitRecordFailed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.outcome) * 100 + static_cast<int>(c.fault));
-    EXPECT_EQ(ExitCodeFor(c.outcome, c.fault), c.code);
+    EXPECT_EQ(ExitCodeOfExchange(c.outcome, c.fault), c.code);
   }
 }
 

@@ -1,0 +1,46 @@
+#include "commissioning/outcome.h"
+
+namespace velkorin::commissioning {
+namespace {
+
+constexpr OutcomeInfo kOutcomes[] = {
+    // outcome                 name              words                         failed wrote settled
+    {Outcome::Done, "done", TextId::ResultDone, false, true, true},
+    {Outcome::Unchanged, "unchanged", TextId::ResultUnchanged, false, false, true},
+    {Outcome::OtherUnit, "other-unit", TextId::ResultOtherUnit, false, false, false},
+    {Outcome::Failed, "failed", TextId::ResultFailed, true, false, false},
+    {Outcome::PartlyWritten, "partly-written", TextId::ResultPartlyWritten, true, true, false},
+    {Outcome::Unverified, "unverified", TextId::ResultUnverified, false, true, false},
+    {Outcome::Mismatch, "mismatch", TextId::ResultMismatch, false, true, false},
+    {Outcome::RecordFailed, "record-failed", TextId::ResultRecordFailed, true, false, false},
+    {Outcome::OddAddresses, "odd-addresses", TextId::ResultOddAddresses, true, false, false},
+    {Outcome::Skipped, "skipped", TextId::ResultSkipped, false, false, false},
+    {Outcome::Interrupted, "interrupted", TextId::ResultInterrupted, false, false, false},
+    {Outcome::NoRow, "no-row", TextId::ResultNoRow, false, false, false},
+    {Outcome::Started, "started", std::nullopt, false, false, false},
+    {Outcome::PassedOver, "passed-over", std::nullopt, false, false, false},
+};
+
+}  // namespace
+
+const OutcomeInfo& InfoOf(Outcome outcome) {
+  for (const OutcomeInfo& info : kOutcomes) {
+    if (info.outcome == outcome)
+      return info;
+  }
+  return kOutcomes[static_cast<int>(Outcome::Failed)];
+}
+
+std::string_view OutcomeName(Outcome outcome) {
+  return InfoOf(outcome).name;
+}
+
+std::optional<Outcome> OutcomeFromName(std::string_view name) {
+  for (const OutcomeInfo& info : kOutcomes) {
+    if (info.name == name)
+      return info.outcome;
+  }
+  return std::nullopt;
+}
+
+}  // namespace velkorin::commissioning
