@@ -151,6 +151,7 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
       RunPlan(plan, options, [&](const std::string&) { return context.makeLink(false); },
               context.record, ProcessInterruption(), observer);
 
+  context.written = observer.Written();
   if (json) {
     OJson counts = {{"rows", summary.rows}, {"failed", summary.failed}};
     for (const auto& [result, count] : summary.counts)

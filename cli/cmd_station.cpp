@@ -104,6 +104,16 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
   if (!LoadPlan(request.planPath, request.allowOdd, false, plan, refusal))
     return UsageError(refusal, false);
 
+  // The port is the station's for its whole run, taken before anything else: a port that cannot
+  // be had (not a serial port, another program's, not this user's) is refused at once. One that
+  // is not there yet comes with the first unit (a gateway with its own USB adapter).
+  const auto link = context.makeLink(false);
+  if (!link->Open(request.port, kLineSpeed) && link->LastError().fault != LinkFault::NotFound) {
+    const ExchangeResult failed{ExchangeKind::Steps, ExchangeOutcome::OpenFailed, 0,
+                                link->LastError(), {}};
+    return Tell(ExchangeFailure(failed, request.port), false);
+  }
+
   // One station per log: the lock is held for the station's life, and the log is read through
   // it, so no other station can give a row between this read and this station's lines.
   OpenedRecord log = OpenRecordFile(request.logPath, true, TextLanguage());
@@ -147,7 +157,6 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
                    {request.port, std::to_string(plan.size()),
                                             std::to_string(memory.givenRows.size())})
             << std::endl;
-  const auto link = context.makeLink(false);
   StationSetup setup;
   setup.port = request.port;
   setup.pollMs = request.pollMs;

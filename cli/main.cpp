@@ -4,6 +4,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -203,6 +205,19 @@ void PrepareRun(CommandContext& context) {
   context.holders = MakePortHolders();
 }
 
+// What the command printed must have reached its reader (a full disk, a closed pipe): a script
+// that reads nothing must not take the run for a success.
+int OutputChecked(const CommandContext& context, int code) {
+  std::cout.flush();
+  if (std::cout.good())
+    return code;
+  const int error = errno;
+  Complain(Say(TextId::OutputFailed, {std::strerror(error)}));
+  if (!context.written.empty())
+    Complain(T(TextId::UnitsAlreadyWritten) + context.written);
+  return kExitRecordFailed;
+}
+
 int Main(int argc, char** argv) {
   PrepareConsole();
   TextLanguage() = LanguageOfArguments(argc, argv);
@@ -223,7 +238,7 @@ int Main(int argc, char** argv) {
   context.record = record.get();
   for (auto& [command, run] : runners) {
     if (command->parsed())
-      return run();
+      return OutputChecked(context, run());
   }
   return kExitUsage;
 }

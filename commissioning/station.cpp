@@ -29,6 +29,37 @@ class UnitWriteHooks : public UnitHooks {
   StationEntry started_;
 };
 
+// The station's hold on its port, for its whole run: an open while the port is held is a no-op
+// and a close keeps it, so no other program (an apply, a window, a second station) can take the
+// port between two units or two polls. Each command still starts on an empty line: the link
+// drops what came in before it writes. Only a device that went away is let go, to be opened
+// afresh when it is back.
+class KeptLink : public Link {
+ public:
+  explicit KeptLink(Link& inner) : inner_(inner) {}
+  bool Open(const std::string& portName, std::uint32_t speed) override {
+    if (inner_.IsOpen())
+      return true;
+    return inner_.Open(portName, speed);
+  }
+  bool Write(const std::uint8_t* data, std::int32_t length, std::uint32_t drainLimitMs) override {
+    return inner_.Write(data, length, drainLimitMs);
+  }
+  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t firstByteLimitMs) override {
+    return inner_.Read(buffer, count, firstByteLimitMs);
+  }
+  void Close() override {
+    const LinkFault fault = inner_.LastError().fault;
+    if (fault == LinkFault::HungUp || fault == LinkFault::NotFound)
+      inner_.Close();
+  }
+  bool IsOpen() const override { return inner_.IsOpen(); }
+  LinkError LastError() const override { return inner_.LastError(); }
+
+ private:
+  Link& inner_;
+};
+
 bool Append(RecordFile& log, const StationEntry& entry, std::string& error) {
   if (log.Append(StationEntryJson(entry) + "\n"))
     return true;
@@ -102,11 +133,13 @@ bool HasDetail(Outcome result) {
 }  // namespace
 
 StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memory, RecordFile& log,
-                          Link& link, UnfinishedWrites* record, Interruption& interruption,
+                          Link& portLink, UnfinishedWrites* record, Interruption& interruption,
                           StationObserver& observer, const StationSetup& setup,
                           const std::function<std::string(const Profile&)>& rowValuesJson) {
   StationOutcome outcome;
   NoReports view;
+  KeptLink kept(portLink);
+  Link& link = kept;
   const auto macStep = ReadExchangeSteps().first(1);
   auto probe = [&]() -> std::optional<std::string> {
     GatewaySettings s;
@@ -177,6 +210,7 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
     }
   }
   outcome.doneUnits = static_cast<int>(memory.doneMacs.size());
+  portLink.Close();
   return outcome;
 }
 

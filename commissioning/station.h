@@ -55,7 +55,8 @@ bool RepairStationLog(StationMemory& memory, bool endsInFragment, RecordFile& lo
                       const std::function<std::string()>& now, const std::string& detail,
                       std::string& error);
 
-// Waits for units on `setup.port` until an interrupt: each is identified by its MAC, given its
+// Waits for units on `setup.port` until an interrupt, holding the port (`link`, opened by the
+// caller so a port that cannot be had is refused at once) for the whole run: each is identified by its MAC, given its
 // row (the one it has, the one naming its MAC, else the next row given to no unit), written,
 // read back, and logged. "started" is on disk before anything is sent to a unit; its outcome
 // after.
