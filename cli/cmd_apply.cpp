@@ -147,6 +147,7 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
   PlanRunOptions options;
   options.jobs = request.jobs;
   options.force = request.force;
+  options.allowOddAddresses = request.allowOdd;
   const PlanSummary summary =
       RunPlan(plan, options, [&](const std::string&) { return context.makeLink(false); },
               context.record, ProcessInterruption(), observer);

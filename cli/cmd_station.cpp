@@ -144,7 +144,7 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
   std::string error;
   const bool endsInFragment = !log.text.empty() && log.text.back() != '\n';
   if (memory.tornLine != 0)
-    Complain(Say(TextId::LogLinesPassedOver, {request.logPath, "1"}));
+    Complain(Say(TextId::LogLinesPassedOver, {request.logPath, std::to_string(memory.tornLines)}));
   for (const auto& [mac, entry] : memory.openStarts)
     Complain(Say(TextId::LogStartClosed, {request.logPath, std::to_string(entry.row), mac}));
   if (!RepairStationLog(memory, endsInFragment, *log.file, UtcNowText, T(TextId::LogStartClosedDetail),

@@ -44,7 +44,9 @@ std::optional<StationEntry> EntryOf(std::string_view line) {
 StationMemory ReadStationLog(std::string_view text) {
   StationMemory memory;
   int number = 0;
-  int pendingDamage = 0;  // a damaged line, forgiven when the next entry says it was passed over
+  // Damaged lines since the last entry. Forgiven when an entry says they were passed over; at
+  // the end of the file they are the tail a crash (or a full disk) cut short.
+  std::vector<int> pending;
   while (!text.empty()) {
     const auto end = text.find('\n');
     const std::string_view line = text.substr(0, end);
@@ -55,22 +57,17 @@ StationMemory ReadStationLog(std::string_view text) {
       continue;
     const auto entry = EntryOf(line);
     if (!entry) {
-      // Only a line the crash cut short, with no line end after it, is passed over.
-      if (last)
-        memory.tornLine = number;
-      else if (pendingDamage == 0)
-        pendingDamage = number;
-      else if (memory.damagedLine == 0)
-        memory.damagedLine = pendingDamage;
+      pending.push_back(number);
       continue;
     }
     if (entry->result == Outcome::PassedOver) {
-      pendingDamage = 0;
+      pending.clear();
       continue;
     }
-    if (pendingDamage != 0 && memory.damagedLine == 0)
-      memory.damagedLine = pendingDamage;
-    pendingDamage = 0;
+    // Damage with entries after it is not a crash's: the log cannot be trusted to name every row.
+    if (!pending.empty() && memory.damagedLine == 0)
+      memory.damagedLine = pending.front();
+    pending.clear();
     ++memory.entries;
     const std::string& mac = entry->mac;
     if (entry->row > 0) {
@@ -90,8 +87,10 @@ StationMemory ReadStationLog(std::string_view text) {
     else
       memory.doneMacs.erase(mac);
   }
-  if (pendingDamage != 0 && memory.damagedLine == 0)
-    memory.damagedLine = pendingDamage;
+  if (!pending.empty()) {
+    memory.tornLine = pending.front();
+    memory.tornLines = static_cast<int>(pending.size());
+  }
   return memory;
 }
 
@@ -100,9 +99,11 @@ bool IsStationLogLine(std::string_view firstLine) {
   return j.is_object() && j.contains("time") && !j.contains("port") && EntryOf(firstLine);
 }
 
-StationEntry PassedOverEntry(std::string time, int line) {
-  return StationEntry{std::move(time), "-", 0, Outcome::PassedOver,
-                      "", "line " + std::to_string(line) + " was cut short"};
+StationEntry PassedOverEntry(std::string time, int line, int lines) {
+  const std::string which = lines > 1 ? "lines " + std::to_string(line) + " to " +
+                                            std::to_string(line + lines - 1) + " were"
+                                      : "line " + std::to_string(line) + " was";
+  return StationEntry{std::move(time), "-", 0, Outcome::PassedOver, "", which + " cut short"};
 }
 
 std::string CanonicalValues(std::string_view valuesJson) {

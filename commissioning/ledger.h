@@ -39,7 +39,10 @@ struct StationMemory {
   // The first line (1-based) that is not an entry, other than a last line torn by a crash; 0
   // when there is none. A log damaged in the middle cannot be trusted to name every given row.
   int damagedLine = 0;
-  int tornLine = 0;  // the last line, when the file ends in a fragment with no line end
+  // The first of the lines after the last entry that are not entries: the tail a crash or a full
+  // disk cut short (0 when there is none), and how many lines it spans.
+  int tornLine = 0;
+  int tornLines = 0;
 };
 
 StationMemory ReadStationLog(std::string_view text);
@@ -48,9 +51,9 @@ StationMemory ReadStationLog(std::string_view text);
 // which names a port and no time).
 bool IsStationLogLine(std::string_view firstLine);
 
-// A last line torn by a crash is ended, and this entry follows it, so the fragment reads as
-// passed over rather than as damage on the next start.
-StationEntry PassedOverEntry(std::string time, int line);
+// A tail torn by a crash is ended, and this entry follows it, so the fragment reads as passed
+// over rather than as damage on the next start.
+StationEntry PassedOverEntry(std::string time, int line, int lines = 1);
 
 // `valuesJson` (a row's values as JSON text) in the form `StationMemory::valuesOfRow` keeps.
 std::string CanonicalValues(std::string_view valuesJson);

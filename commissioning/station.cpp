@@ -92,12 +92,12 @@ const Profile* RowFor(const std::vector<Profile>& plan, const StationMemory& mem
 bool RepairStationLog(StationMemory& memory, bool endsInFragment, RecordFile& log,
                       const std::function<std::string()>& now, const std::string& detail,
                       std::string& error) {
-  if (endsInFragment) {
-    // One append: a stop between the line's end and the passed-over line would leave a log
-    // damaged in its middle, which no later start could take.
-    std::string mend = "\n";
+  if (endsInFragment || memory.tornLine != 0) {
+    // One append: the fragment's line end and the entry that passes it over. Cut short in turn,
+    // it only makes the torn tail longer, which the next start passes over the same way.
+    std::string mend = endsInFragment ? "\n" : "";
     if (memory.tornLine != 0)
-      mend += StationEntryJson(PassedOverEntry(now(), memory.tornLine)) + "\n";
+      mend += StationEntryJson(PassedOverEntry(now(), memory.tornLine, memory.tornLines)) + "\n";
     if (!log.Append(mend)) {
       error = log.LastError();
       return false;

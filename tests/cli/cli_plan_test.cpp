@@ -625,3 +625,171 @@ TEST(Interrupts, EveryWayOutSaysWhatHappened) {
 
 }  // namespace
 }  // namespace velkorin
+
+namespace velkorin {
+namespace {
+
+// Stopped at once while its values are read back after the save, a unit is reported as what it
+// is: written and saved, not checked. The first interrupt lets the check finish.
+TEST(Outcomes, AStopInTheReadBackSaysTheUnitWasSaved) {
+  TempDir dir;
+  // Each read of the network block is held: the unit's first read, then its read-back.
+  const std::string secondHold = "until SIGUSR1\nvelkorin-sim: holding the reply to 'P'";
+  Sim sim({"--state", dir / "a.json", "--mac", "00-00-00-00-02-01", "--fault", "P:hold"});
+  WriteText(dir / "plan.csv", "port,ipAddress\n" + sim.port() + ",10.0.6.1\n");
+  Cli apply({"apply", "--plan", dir / "plan.csv", "--json"});
+  ASSERT_TRUE(sim.process().WaitForStderr("holding the reply to 'P'"));
+  sim.process().Signal(SIGUSR1);
+  ASSERT_TRUE(sim.process().WaitForStderr(secondHold));
+  apply.process().Signal(SIGINT);
+  ASSERT_TRUE(apply.process().WaitForStderr("letting the write in progress finish"));
+  apply.process().Signal(SIGTERM);
+  const Outcome stopped = apply.Finish();
+  sim.process().Signal(SIGUSR1);
+  EXPECT_EQ(stopped.exit, 8) << stopped.err;
+  EXPECT_NE(stopped.err.find("saved, not yet read back"), std::string::npos) << stopped.err;
+  const Json j = Json::parse(stopped.out, nullptr, false);
+  EXPECT_EQ(j["written"], true) << stopped.out;
+  EXPECT_EQ(j["inFlight"][0]["result"], "unverified") << stopped.out;
+  EXPECT_EQ(Json::parse(ReadText(dir / "a.json"))["ipAddress"], "10.0.6.1");
+
+  // The station closes the unit's line with the same outcome.
+  const std::string link = dir / "bench";
+  const std::string log = dir / "log.jsonl";
+  WriteText(dir / "bench.csv", "ipAddress\n10.0.6.2\n");
+  WriteText(dir / "unit.json", R"({"mac":"00-00-00-00-02-02"})");
+  {
+    Cli station({"station", "--port", link, "--plan", dir / "bench.csv", "--log", log,
+                 "--poll-ms", "20"});
+    EXPECT_NE(station.process().FirstLine().find("waiting for a gateway"), std::string::npos);
+    Sim unit({"--link", link, "--state", dir / "unit.json", "--fault", "P:hold"});
+    ASSERT_TRUE(unit.process().WaitForStderr("holding the reply to 'P'"));
+    unit.process().Signal(SIGUSR1);
+    ASSERT_TRUE(unit.process().WaitForStderr(secondHold));
+    station.process().Signal(SIGINT);
+    ASSERT_TRUE(station.process().WaitForStderr("letting the write in progress finish"));
+    station.process().Signal(SIGINT);
+    const Outcome end = station.Finish();
+    EXPECT_EQ(end.exit, 8) << end.err;
+    EXPECT_NE(end.err.find("before it was read back"), std::string::npos) << end.err;
+  }
+  const std::vector<Json> entries = JsonLines(ReadText(log));
+  ASSERT_EQ(entries.size(), 2u) << ReadText(log);
+  EXPECT_EQ(entries[0]["result"], "started");
+  EXPECT_EQ(entries[1]["result"], "unverified");
+  EXPECT_EQ(Json::parse(ReadText(dir / "unit.json"))["ipAddress"], "10.0.6.2");
+}
+
+// A row is checked on the values its unit will hold: a finding the row brings fails that row
+// alone, with nothing sent; one on what the unit already holds and the row leaves alone is the
+// unit's own, said as a warning.
+TEST(Outcomes, RowsAreCheckedOnTheValuesTheirUnitsWillHold) {
+  TempDir dir;
+  // The unit keeps 255.255.255.0: .255 is its broadcast address, which the cell alone can't show.
+  Sim broadcast({"--state", dir / "a.json", "--mac", "00-00-00-00-03-01"});
+  Sim fine({"--state", dir / "b.json", "--mac", "00-00-00-00-03-02"});
+  WriteText(dir / "c.json", R"({"mac":"00-00-00-00-03-03","gatewayAddress":"10.9.9.9"})");
+  Sim ownOdd({"--state", dir / "c.json"});
+  const std::string plan = dir / "plan.csv";
+  WriteText(plan, "port,ipAddress,serverPort\n" + broadcast.port() + ",192.168.0.255,\n" +
+                      fine.port() + ",192.168.0.50,\n" + ownOdd.port() + ",,600\n");
+  const Outcome o = RunCli({"apply", "--plan", plan, "--json"});
+  EXPECT_EQ(o.exit, 9) << o.err;
+  std::map<int, Json> byRow;
+  for (const Json& line : JsonLines(o.out)) {
+    if (line.contains("row"))
+      byRow[line["row"].get<int>()] = line;
+  }
+  EXPECT_EQ(byRow[2]["result"], "odd-addresses") << byRow[2];
+  EXPECT_EQ(byRow[2]["error"], 9) << byRow[2];
+  EXPECT_EQ(byRow[2]["written"], false) << byRow[2];
+  EXPECT_NE(byRow[2]["findings"][0].get<std::string>().find("broadcast address"),
+            std::string::npos)
+      << byRow[2];
+  EXPECT_FALSE(Exists(dir / "a.json"));
+  EXPECT_EQ(byRow[3]["result"], "done") << byRow[3];
+  EXPECT_EQ(byRow[4]["result"], "done") << byRow[4];
+  EXPECT_EQ(byRow[4]["findings"], Json::array()) << byRow[4];
+  EXPECT_NE(byRow[4]["ownFindings"][0].get<std::string>().find("10.9.9.9"), std::string::npos)
+      << byRow[4];
+
+  // Let through, the row is written.
+  const Outcome allowed = RunCli({"apply", "--plan", plan, "--allow-odd-addresses"});
+  EXPECT_EQ(allowed.exit, 0) << allowed.err << allowed.out;
+  EXPECT_EQ(Json::parse(ReadText(dir / "a.json"))["ipAddress"], "192.168.0.255");
+}
+
+// A station's port and log are checked before it waits: a port it cannot have and a log that
+// keeps nothing are refused at once. Once it runs, the port is its own.
+TEST(Outcomes, AStationsPortAndLogAreCheckedAtOnceAndThePortKept) {
+  TempDir dir;
+  const std::string plan = dir / "p.csv";
+  WriteText(plan, "ipAddress\n10.0.7.1\n");
+  WriteText(dir / "regular", "not a port\n");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  Sim sim({"--state", dir / "a.json", "--mac", "00-00-00-00-04-01"});
+  const struct {
+    std::string port, log;
+    int exit;
+    const char* said;
+  } cases[] = {
+      {"", dir / "log.jsonl", 2, "the port name is empty"},
+      {dir / "regular", dir / "log.jsonl", 3, ""},
+      {"/dev/null", dir / "log.jsonl", 3, ""},
+      {sim.port(), "/dev/null", 2, "must be a regular file"},
+      {sim.port(), dir / "fifo", 2, "must be a regular file"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = RunCli({"station", "--port", c.port, "--plan", plan, "--log", c.log});
+    EXPECT_EQ(o.exit, c.exit) << c.port << " " << c.log << ": " << o.err;
+    EXPECT_NE(o.err.find(c.said), std::string::npos) << o.err;
+  }
+  EXPECT_FALSE(Exists(dir / "log.jsonl"));
+
+  {
+    Cli station({"station", "--port", sim.port(), "--plan", plan, "--log", dir / "log.jsonl",
+                 "--poll-ms", "20"});
+    EXPECT_NE(station.process().FirstLine().find("waiting for a gateway"), std::string::npos);
+    EXPECT_NE(station.process().FirstLine().find("row 2 done"), std::string::npos);
+    // Held by the station: neither a write nor a second station can take it in between.
+    const Outcome write = RunCli({"write", "--port", sim.port(), "--ip", "10.0.7.9"});
+    EXPECT_EQ(write.exit, 3) << write.err;
+    EXPECT_NE(write.err.find("velkorin-cli"), std::string::npos) << write.err;
+    const Outcome second = RunCli(
+        {"station", "--port", sim.port(), "--plan", plan, "--log", dir / "other.jsonl"});
+    EXPECT_EQ(second.exit, 3) << second.err;
+    station.process().Signal(SIGINT);
+    EXPECT_EQ(station.Finish().exit, 0);
+  }
+  EXPECT_EQ(Json::parse(ReadText(dir / "a.json"))["ipAddress"], "10.0.7.1");
+
+  // apply's report is emptied when it is opened: a station's log is refused as one, untouched.
+  const std::string ledger = ReadText(dir / "log.jsonl");
+  WriteText(dir / "apply.csv", "port,ipAddress\n" + sim.port() + ",10.0.7.2\n");
+  const Outcome report =
+      RunCli({"apply", "--plan", dir / "apply.csv", "--report", dir / "log.jsonl"});
+  EXPECT_EQ(report.exit, 2) << report.err;
+  EXPECT_NE(report.err.find("is a station's log"), std::string::npos) << report.err;
+  EXPECT_EQ(ReadText(dir / "log.jsonl"), ledger);
+}
+
+// Output that never reaches its reader is a failed run, whatever the command.
+TEST(Outcomes, OutputThatCannotBeWrittenFailsTheRun) {
+  TempDir dir;
+  Sim sim({"--state", dir / "a.json", "--mac", "00-00-00-00-05-01"});
+  const std::string cli = VELKORIN_CLI_PATH;
+  for (const std::string& command :
+       {cli + " read --json --port " + sim.port(), cli + " diff --ip 10.0.8.1 --port " + sim.port(),
+        cli + " write --json --ip 10.0.8.2 --port " + sim.port()}) {
+    ChildProcess shell("/bin/sh", {"-c", command + " >/dev/full"}, true);
+    EXPECT_EQ(shell.Stop(0, 30000), 11) << command;
+    const std::string err = shell.Stderr();
+    EXPECT_NE(err.find("the output could not be written"), std::string::npos) << err;
+    if (command.find(" write ") != std::string::npos) {
+      EXPECT_NE(err.find("units already written:"), std::string::npos) << err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velkorin

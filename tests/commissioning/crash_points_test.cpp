@@ -386,5 +386,32 @@ TEST(CrashPoints, AStationStoppedAtAnyStepGivesEachUnitItsOwnRowOnce) {
   EXPECT_TRUE(completedWithoutDeath);
 }
 
+// A log whose last line a crash cut short is mended on the next start; a stop (or a full disk)
+// in the middle of that mend, at any byte, leaves a log the start after it still takes.
+TEST(CrashPoints, AMendCutShortIsMendedByTheNextStart) {
+  const std::string torn =
+      R"({"time":"t","mac":"00-00-00-00-00-01","row":2,"result":"started"})"
+      "\n"
+      R"({"time":"t","mac":"00-00-00-00-00-01","ro)";
+  for (int deathAt = 1; deathAt <= 3; ++deathAt) {
+    SCOPED_TRACE("died at step " + std::to_string(deathAt));
+    std::string log = torn;
+    int clock = 0;
+    const auto now = [&] { return "t" + std::to_string(++clock); };
+    for (World world : {World{deathAt}, World{}}) {
+      StationMemory memory = ReadStationLog(log);
+      ASSERT_EQ(memory.damagedLine, 0) << log;
+      DiskRecord file(world, log);
+      std::string error;
+      RepairStationLog(memory, !log.empty() && log.back() != '\n', file, now, "stopped", error);
+    }
+    const StationMemory mended = ReadStationLog(log);
+    EXPECT_EQ(mended.damagedLine, 0) << log;
+    EXPECT_EQ(mended.tornLine, 0) << log;
+    EXPECT_TRUE(mended.openStarts.empty()) << log;
+    EXPECT_EQ(mended.rowOfMac.at("00-00-00-00-00-01"), 2) << log;
+  }
+}
+
 }  // namespace
 }  // namespace velkorin::commissioning
