@@ -140,10 +140,13 @@ class DiskUnfinished : public UnfinishedWrites {
 
 class Bracket : public Interruption {
  public:
-  bool Requested() const override { return stop; }
+  bool Requested() const override { return stop || (world != nullptr && world->steps >= stopAt); }
   void EnterWrite() override {}
   void LeaveWrite() override {}
   bool stop = false;
+  // Ctrl+C at a step of the world: from there on the interrupt is seen.
+  const World* world = nullptr;
+  int stopAt = 0;
 };
 
 Profile Row(int line, const std::string& port, const std::string& ip) {
@@ -222,6 +225,48 @@ TEST(CrashPoints, APlanStoppedAtAnyStepIsFinishedByTheNextRun) {
       EXPECT_TRUE(result == Outcome::Done || result == Outcome::Unchanged) << line;
   }
   EXPECT_TRUE(completedWithoutDeath) << "the table never reached a run that completes";
+}
+
+// Ctrl+C at any step: what is on the wire finishes, nothing new starts, and every row's outcome
+// is what its unit holds: a row done is saved with its values, a row skipped is untouched.
+TEST(CrashPoints, APlanInterruptedAtAnyStepSaysTrulyWhatItDid) {
+  const std::vector<Profile> plan = {Row(2, "A", "10.0.0.1"), Row(3, "B", "10.0.0.2")};
+  bool sawEveryStep = false;
+  for (int stopAt = 1; !sawEveryStep && stopAt < 500; ++stopAt) {
+    SCOPED_TRACE("interrupted at step " + std::to_string(stopAt));
+    Gateway a(1), b(2);
+    const std::string untouched = Ip(a.saved);
+    std::map<std::string, Gateway*> units = {{"A", &a}, {"B", &b}};
+    std::set<std::string> unfinished;
+    World world;
+    std::string report;
+    DiskRecord reportFile(world, report);
+    DiskUnfinished record(world, unfinished);
+    CountingObserver observer(reportFile);
+    Bracket interruption;
+    interruption.world = &world;
+    interruption.stopAt = stopAt;
+    PlanRunOptions options;
+    options.jobs = 1;
+    const PlanSummary summary = RunPlan(
+        plan, options,
+        [&](const std::string& port) {
+          Gateway* unit = units[port];
+          return std::make_unique<ModelLink>(world, [unit] { return unit; });
+        },
+        &record, interruption, observer);
+    sawEveryStep = world.steps < stopAt;
+    EXPECT_EQ(summary.failed, 0);
+    EXPECT_TRUE(unfinished.empty());
+    for (const auto& [line, unit] : {std::pair{2, &a}, std::pair{3, &b}}) {
+      const Outcome result = observer.results.at(line);
+      ASSERT_TRUE(result == Outcome::Done || result == Outcome::Skipped) << OutcomeName(result);
+      const std::string wanted = "10.0.0." + std::to_string(line - 1);
+      EXPECT_EQ(Ip(unit->saved), result == Outcome::Done ? wanted : untouched) << line;
+      EXPECT_EQ(unit->model.Settings(), unit->saved) << line;
+    }
+  }
+  EXPECT_TRUE(sawEveryStep);
 }
 
 // More ports than jobs: no more links open at once than jobs, every port served (so a worker
@@ -384,6 +429,52 @@ TEST(CrashPoints, AStationStoppedAtAnyStepGivesEachUnitItsOwnRowOnce) {
     EXPECT_TRUE(ReadStationLog(log).openStarts.empty()) << log;
   }
   EXPECT_TRUE(completedWithoutDeath);
+}
+
+// Ctrl+C at any step of a station: the unit on the wire is finished and checked, and the log's
+// last word on every unit is an outcome, never "started".
+TEST(CrashPoints, AStationInterruptedAtAnyStepClosesEveryUnit) {
+  std::vector<Profile> plan = {Row(2, "", "10.0.1.1"), Row(3, "", "10.0.1.2")};
+  for (Profile& p : plan)
+    p.port.reset();
+  const auto valuesJson = [](const Profile&) { return std::string("{}"); };
+  bool sawEveryStep = false;
+  for (int stopAt = 1; !sawEveryStep && stopAt < 500; ++stopAt) {
+    SCOPED_TRACE("interrupted at step " + std::to_string(stopAt));
+    Gateway u1(1), u2(2);
+    const std::string untouched = Ip(u1.saved);
+    std::string log;
+    std::set<std::string> unfinished;
+    World world;
+    Bracket interruption;
+    interruption.world = &world;
+    interruption.stopAt = stopAt;
+    Bench bench({&u1, &u2}, interruption);
+    DiskRecord logFile(world, log);
+    DiskUnfinished record(world, unfinished);
+    StationMemory memory;
+    ModelLink link(world, [&] { return bench.Plugged(); });
+    StationSetup setup;
+    setup.port = "bench";
+    int clock = 0;
+    setup.now = [&] { return "t" + std::to_string(++clock); };
+    setup.sleepMs = [&](int) { bench.Pause(world); };
+    RunStation(plan, memory, logFile, link, &record, interruption, bench, setup, valuesJson);
+    sawEveryStep = world.steps < stopAt;
+    const StationMemory logged = ReadStationLog(log);
+    EXPECT_TRUE(logged.openStarts.empty()) << log;
+    EXPECT_EQ(logged.damagedLine, 0) << log;
+    EXPECT_TRUE(unfinished.empty());
+    for (Gateway* unit : {&u1, &u2}) {
+      if (logged.doneMacs.count(unit->Mac()) > 0) {
+        EXPECT_EQ(Ip(unit->saved), "10.0.1." + std::to_string(logged.rowOfMac.at(unit->Mac()) - 1))
+            << log;
+      } else {
+        EXPECT_EQ(Ip(unit->saved), untouched) << log;
+      }
+    }
+  }
+  EXPECT_TRUE(sawEveryStep);
 }
 
 // A log whose last line a crash cut short is mended on the next start; a stop (or a full disk)
