@@ -35,6 +35,9 @@ struct ExchangeResult {
   char command = 0;     // letter of the failed step; 0 for Done and OpenFailed
   LinkError linkError;  // what the OS said, taken before the link was closed
   std::string reply;    // the bytes the failed step received (up to the reply length)
+  // Stopped: why the view stopped it, in the system's words (a record of unfinished writes that
+  // could not be written); empty when it did not say.
+  std::string stopReason{};
 };
 
 // Where an exchange reports: each decoded block as soon as it is stored, and one message at the

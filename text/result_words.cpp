@@ -48,7 +48,7 @@ std::string StepDetail(const ExchangeResult& r, std::string_view port, Language 
     case ExchangeOutcome::HungUp:
       return say(TextId::DetailHungUp, {r.command != 0 ? command : std::string(port)});
     case ExchangeOutcome::Stopped:
-      return say(TextId::DetailStopped, {command});
+      return say(TextId::DetailStopped, {command, r.stopReason});
     case ExchangeOutcome::Done:
       break;
   }

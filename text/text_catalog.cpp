@@ -383,7 +383,7 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::HungUp, "통신 포트의 장치가 연결을 끊었습니다", "The device on the serial port hung up or was unplugged."},
     {TextId::DetailHungUp, "{0}: 장치가 연결을 끊었습니다 (어댑터가 뽑혔을 수 있습니다)", "{0}: the device hung up (an adapter pulled out?)"},
     {TextId::ExchangeStopped, "설정 정보를 보내지 않았습니다", "The settings were not sent."},
-    {TextId::DetailStopped, "{0}부터 아무것도 보내지 않았습니다", "nothing was sent from {0} on"},
+    {TextId::DetailStopped, "미완료 쓰기 기록을 남길 수 없어 {0}부터 아무것도 보내지 않았습니다 ({1})", "the record of unfinished writes could not be written, so nothing was sent from {0} on ({1})"},
     {TextId::ScanHungUp, "장치가 연결을 끊음", "hung up"},
 };
 // clang-format on

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "commissioning/write_record.h"
 #include "settings/settings.h"
 #include "text/result_words.h"
 #include "window/control_values.h"
@@ -388,60 +389,40 @@ std::optional<ExchangeJob> ConfigWindow::Begin(bool write) {
 
 namespace {
 
-// Records the write by the MAC that its ":O" answers with, after that answer and before ":Y" is
-// sent. A record that cannot be written stops the write there: ":Y" is refused as not sent.
-class RecordingWrite : public ExchangeView, public Link {
+// The window's write, kept in the record of unfinished writes by the engine's rule: opened once
+// the ":O" answer names the unit, before ":Y" is sent (a record that cannot be written stops the
+// write there, with nothing of it sent), and closed as soon as the save is accepted, before the
+// box that says so.
+class RecordedWrite : public ExchangeView {
  public:
-  RecordingWrite(ExchangeView& reports, Link& link, UnfinishedWrites& record, std::string port)
-      : reports_(reports), link_(link), record_(record), port_(std::move(port)) {}
-
+  RecordedWrite(ExchangeView& reports, UnfinishedWrites& record, std::string port)
+      : reports_(reports), record_(&record, std::move(port)) {}
   void ShowMac(const GatewaySettings& settings) override {
     mac_ = FormatMac(settings);
-    before_ = record_.IsUnfinished(mac_);
-    refused_ = !record_.Begin(mac_, port_);
     reports_.ShowMac(settings);
   }
   void ShowNetwork(const GatewaySettings& settings) override { reports_.ShowNetwork(settings); }
   void ShowSerial(const GatewaySettings& settings) override { reports_.ShowSerial(settings); }
-  void ShowResult(const ExchangeResult& result) override { reports_.ShowResult(result); }
-
-  bool Open(const std::string& portName, std::uint32_t speed) override {
-    return link_.Open(portName, speed);
+  bool Proceed(char letter) override { return letter != 'Y' || record_.Open(mac_); }
+  void Accepted(char letter) override {
+    if (letter == 'S')
+      record_.Close(ExchangeResult{});
   }
-  bool Write(const std::uint8_t* data, std::int32_t length, std::uint32_t drainLimitMs) override {
-    if (refused_)
-      return false;
-    return link_.Write(data, length, drainLimitMs);
-  }
-  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t firstByteLimitMs) override {
-    return link_.Read(buffer, count, firstByteLimitMs);
-  }
-  void Close() override { link_.Close(); }
-  bool IsOpen() const override { return link_.IsOpen(); }
-  LinkError LastError() const override {
-    if (refused_)
-      return {0, "the record of unfinished writes could not be written: " + record_.LastError(),
-              LinkFault::Other};
-    return link_.LastError();
-  }
-
-  // After the exchange: cleared once saved, and when nothing can have landed (unless an earlier
-  // write of the unit is still unfinished).
-  void Settle(const ExchangeResult& result) {
-    if (mac_.empty() || refused_)
+  void ShowResult(const ExchangeResult& result) override {
+    if (result.outcome != ExchangeOutcome::Stopped) {
+      record_.Close(result);
+      reports_.ShowResult(result);
       return;
-    if (result.outcome == ExchangeOutcome::Done || (!WriteMayHaveLanded(result) && !before_))
-      record_.Finish(mac_);
+    }
+    ExchangeResult stopped = result;
+    stopped.stopReason = record_.Error();
+    reports_.ShowResult(stopped);
   }
 
  private:
   ExchangeView& reports_;
-  Link& link_;
-  UnfinishedWrites& record_;
-  std::string port_;
+  commissioning::WriteRecord record_;
   std::string mac_;
-  bool before_ = false;
-  bool refused_ = false;
 };
 
 }  // namespace
@@ -455,9 +436,8 @@ void ConfigWindow::RunJob(ExchangeJob& job, Link& link, ExchangeView& reports) {
     job.result = RunWriteExchange(link, job.portName, job.settings, reports);
     return;
   }
-  RecordingWrite recording(reports, link, *job.record, job.portName);
-  job.result = RunWriteExchange(recording, job.portName, job.settings, recording);
-  recording.Settle(job.result);
+  RecordedWrite recorded(reports, *job.record, job.portName);
+  job.result = RunWriteExchange(link, job.portName, job.settings, recorded);
 }
 
 bool ConfigWindow::FinishExchange(const ExchangeJob& job) {

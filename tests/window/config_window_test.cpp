@@ -740,13 +740,33 @@ TEST_F(ConfigWindowTest, AWriteIsRecordedUntilItsSaveIsAccepted) {
     window->ControlsToSettings();
     auto job = window->BeginWrite();
     ASSERT_TRUE(job);
-    ConfigWindow::RunJob(*job, *scripted, *window);
+    // The box that tells the end of the write comes once the record says what is true.
+    struct AtTheBox : ExchangeView {
+      AtTheBox(ExchangeView& window, UnfinishedWrites& record, const std::string& mac)
+          : window(window), record(record), mac(mac) {}
+      void ShowMac(const GatewaySettings& s) override { window.ShowMac(s); }
+      void ShowNetwork(const GatewaySettings& s) override { window.ShowNetwork(s); }
+      void ShowSerial(const GatewaySettings& s) override { window.ShowSerial(s); }
+      void ShowResult(const ExchangeResult& r) override {
+        recordedAtTheBox = record.IsUnfinished(mac);
+        window.ShowResult(r);
+      }
+      ExchangeView& window;
+      UnfinishedWrites& record;
+      const std::string& mac;
+      bool recordedAtTheBox = false;
+    } atTheBox(*window, record, mac);
+    ConfigWindow::RunJob(*job, *scripted, atTheBox);
     window->FinishExchange(*job);
     EXPECT_EQ(link.written.size(), c.written);
     EXPECT_EQ(record.IsUnfinished(mac), c.recordedAfter);
+    EXPECT_EQ(atTheBox.recordedAtTheBox, c.recordedAfter);
     if (c.failBegin) {
-      EXPECT_EQ(job->result.outcome, ExchangeOutcome::SendFailed);
-      EXPECT_NE(job->result.linkError.text.find("record of unfinished writes"), std::string::npos);
+      EXPECT_EQ(job->result.outcome, ExchangeOutcome::Stopped);
+      EXPECT_EQ(job->result.command, 'Y');
+      ASSERT_FALSE(view.boxes.empty());
+      EXPECT_NE(view.boxes.back().detail.find("the record is not writable"), std::string::npos)
+          << view.boxes.back().detail;
     }
   }
 }
