@@ -37,8 +37,9 @@ SNAKE_OF = dict((key, name) for name, key, _flag, _kind in FIELDS)
 SNAKE_OF['mac'] = 'mac'
 KIND_OF_KEY = dict((key, kind) for _name, key, _flag, kind in FIELDS)
 
-_QUAD = re.compile(r'^([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3})$')
-_MAC = re.compile(r'^[0-9A-Fa-f]{2}([-:][0-9A-Fa-f]{2}){5}$')
+# \Z, not $: "$" also matches before a final line break, which the CLI refuses as part of the value.
+_QUAD = re.compile(r'^([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3})\Z')
+_MAC = re.compile(r'^[0-9A-Fa-f]{2}([-:][0-9A-Fa-f]{2}){5}\Z')
 
 
 def settings_options():

@@ -20,6 +20,9 @@ CASES = [
     ('ip_address', '256.0.0.1'), ('ip_address', '10.0.0'), ('ip_address', '10.0.0.1.2'),
     ('ip_address', '10.0.0.01'), ('ip_address', '10.0.0.0001'), ('ip_address', ' 10.0.0.1'),
     ('ip_address', '10.0.0.1 '), ('ip_address', '10..0.1'), ('ip_address', '1e1.0.0.1'),
+    # A trailing line break is part of the value: the CLI refuses it, so the module must too.
+    ('ip_address', '10.0.0.1\n'), ('subnet_mask', '255.255.255.0\n'),
+    ('gateway_address', '10.0.0.254\r\n'),
     ('subnet_mask', '255.255.255.0'), ('gateway_address', '-1.0.0.0'),
     ('server_ip_address', '10.0.0.2'),
     ('server_port', 0), ('server_port', 1), ('server_port', 65535), ('server_port', 65536),
@@ -50,6 +53,22 @@ def test_the_module_and_the_cli_agree(cli, name, value):
     cli_takes = run.returncode == 3
     assert module_takes == cli_takes, '%s=%r: the module %s, velkorin-cli %s (%s)' % (
         name, value, 'takes it' if module_takes else 'refuses it',
+        'takes it' if cli_takes else 'refuses it', run.stderr.strip())
+
+
+@pytest.mark.parametrize('mac', [
+    '00-1A-2B-3C-4D-5E', '00:1a:2b:3c:4d:5e', '00-1A-2B-3C-4D-5E\n', '00-1A-2B-3C-4D-5E ',
+    '001A2B3C4D5E', '00-1A-2B-3C-4D',
+])
+def test_the_module_and_the_cli_agree_on_a_mac(cli, mac):
+    module_takes = check_settings({'expect_mac': mac}) == []
+    run = subprocess.run([cli, '--lang', 'en', 'write', '--port=/dev/velkorin-no-such-port',
+                          '--ip=10.0.0.1', '--expect-mac=%s' % mac],
+                         capture_output=True, text=True, timeout=30)
+    assert run.returncode in (2, 3), run.stderr
+    cli_takes = run.returncode == 3
+    assert module_takes == cli_takes, 'expect_mac=%r: the module %s, velkorin-cli %s (%s)' % (
+        mac, 'takes it' if module_takes else 'refuses it',
         'takes it' if cli_takes else 'refuses it', run.stderr.strip())
 
 

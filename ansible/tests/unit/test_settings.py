@@ -171,6 +171,17 @@ def test_bad_values_are_refused_before_velkorin_cli_runs(harness):
     assert harness.calls == []
 
 
+def test_a_value_with_a_line_break_is_refused_before_velkorin_cli_runs(harness):
+    # A pattern that lets "\n" through would pass the MAC on and then refuse the right unit.
+    failed, result = harness.run(settings, {'port': 'ttyUSB0', 'ip_address': '10.0.0.5\n',
+                                            'expect_mac': MAC + '\n'})
+    assert failed
+    assert result['msg'] == ("ip_address: expected an address A.B.C.D (each part 0-255), not "
+                             "'10.0.0.5\\n'; expect_mac: expected a MAC such as "
+                             "00-1A-2B-3C-4D-5E, not '00-1A-2B-3C-4D-5E\\n'; nothing was opened")
+    assert harness.calls == []
+
+
 def test_nothing_to_manage_is_refused_before_velkorin_cli_runs(harness):
     failed, result = harness.run(settings, {'port': 'ttyUSB0', 'force': True})
     assert failed
