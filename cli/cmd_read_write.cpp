@@ -97,7 +97,7 @@ int RunDiff(CommandContext& context, const WriteRequest& request) {
     // before it writes without reading the unit a second time.
     OJson odd = OJson::array();
     for (const AddressFinding& f : findings)
-      odd.push_back(DescribeFinding(f, TextLanguage()));
+      odd.push_back(DescribeAddressFinding(f, TextLanguage()));
     OJson j{{"mac", FormatMac(current)}, {"same", changes.empty()}, {"changes", list},
             {"current", OJson::parse(SettingsJson(current))}, {"findings", odd}};
     if (unfinished)

@@ -52,7 +52,7 @@ std::string UnitDetail(const UnitReport& report, const std::string& port) {
   if (report.status == Outcome::OddAddresses) {
     std::string said;
     for (const AddressFinding& f : report.findings)
-      said += (said.empty() ? "" : "; ") + DescribeFinding(f, TextLanguage());
+      said += (said.empty() ? "" : "; ") + DescribeAddressFinding(f, TextLanguage());
     return Say(TextId::OddAddressesNothingSent, {said});
   }
   std::string detail = Detail(report.failure, port);
@@ -120,7 +120,7 @@ int RecordError(const std::string& message, bool json) {
 void WarnFindings(const std::vector<AddressFinding>& findings, bool own) {
   for (const AddressFinding& f : findings)
     Complain(Say(own ? TextId::WarningOwnLine : TextId::WarningLine,
-                 {DescribeFinding(f, TextLanguage())}));
+                 {DescribeAddressFinding(f, TextLanguage())}));
 }
 
 std::string ResultText(Outcome result) {
@@ -163,9 +163,9 @@ OJson UnitJson(const UnitReport& report, Outcome result, const std::string& port
   if (!report.findings.empty() || !report.ownFindings.empty()) {
     OJson findings = OJson::array(), own = OJson::array();
     for (const AddressFinding& f : report.findings)
-      findings.push_back(DescribeFinding(f, TextLanguage()));
+      findings.push_back(DescribeAddressFinding(f, TextLanguage()));
     for (const AddressFinding& f : report.ownFindings)
-      own.push_back(DescribeFinding(f, TextLanguage()));
+      own.push_back(DescribeAddressFinding(f, TextLanguage()));
     j["findings"] = findings;
     j["ownFindings"] = own;
   }
@@ -232,7 +232,7 @@ bool LoadPlan(const std::string& path, bool allowOdd, bool requirePort, std::vec
   for (const Profile& p : plan) {
     for (const AddressFinding& f : CheckProfileAddresses(p.values)) {
       Complain(Say(allowOdd ? TextId::PlanRowWarning : TextId::PlanRowFinding,
-                   {path, std::to_string(p.line), DescribeFinding(f, TextLanguage())}));
+                   {path, std::to_string(p.line), DescribeAddressFinding(f, TextLanguage())}));
       oddAddresses = oddAddresses || !allowOdd;
     }
   }

@@ -264,10 +264,6 @@ std::optional<std::vector<Profile>> PlanFromCsv(std::string_view text, std::stri
   return plan;
 }
 
-std::string Quad(std::uint32_t a) {
-  return FormatDottedQuad(a);
-}
-
 // Spreadsheets and Windows editors save "UTF-8" with a byte-order mark in front; it is not part
 // of the first column's name or of the JSON.
 std::string_view WithoutByteOrderMark(std::string_view text) {
@@ -314,33 +310,6 @@ std::optional<std::vector<Profile>> PlanFromText(std::string_view text, std::str
   return plan;
 }
 
-std::string DescribeFinding(const AddressFinding& f, Language language) {
-  const auto say = [&](TextId id) {
-    return FormatText(Text(id, language), {Quad(f.address), Quad(f.mask)});
-  };
-  switch (f.kind) {
-    case AddressFindingKind::NonContiguousMask:
-      return FormatText(Text(TextId::CliFindingNonContiguousMask, language), {Quad(f.mask)});
-    case AddressFindingKind::IpIsNetworkAddress:
-      return say(TextId::CliFindingIpIsNetwork);
-    case AddressFindingKind::IpIsBroadcastAddress:
-      return say(TextId::CliFindingIpIsBroadcast);
-    case AddressFindingKind::GatewayOutsideSubnet:
-      return say(TextId::CliFindingGatewayOutside);
-    case AddressFindingKind::ServerAtOwnIp:
-      return say(TextId::CliFindingServerAtOwnIp);
-    case AddressFindingKind::IpNotUsable:
-      return say(TextId::CliFindingIpNotUsable);
-    case AddressFindingKind::MaskZero:
-      return say(TextId::CliFindingMaskZero);
-    case AddressFindingKind::ServerNotUsable:
-      return say(TextId::CliFindingServerUnusable);
-    case AddressFindingKind::GatewayIsOwnIp:
-      return say(TextId::CliFindingGatewayIsOwnIp);
-  }
-  return {};
-}
-
 std::vector<AddressFinding> CheckProfileAddresses(const WriteValues& v) {
   GatewaySettings s;
   // The values are already checked; unparsable ones cannot reach here.
@@ -363,9 +332,11 @@ std::vector<AddressFinding> CheckProfileAddresses(const WriteValues& v) {
         known = v.ip && v.serverIp;
         break;
       case AddressFindingKind::IpNotUsable:
+      case AddressFindingKind::IpReserved:
         known = v.ip.has_value();
         break;
       case AddressFindingKind::MaskZero:
+      case AddressFindingKind::MaskAllOnes:
         known = v.subnet.has_value();
         break;
       case AddressFindingKind::ServerNotUsable:

@@ -7,6 +7,7 @@
 
 #include "commissioning/fields.h"
 #include "gateway/address_checks.h"
+#include "text/address_words.h"
 
 namespace velkorin::commissioning {
 
@@ -33,12 +34,8 @@ std::optional<std::vector<Profile>> PlanFromText(std::string_view text, std::str
                                                  bool requirePort = true,
                                                  Language language = Language::English);
 
-// A finding of the address checks, worded for a person ("the IP address 10.0.0.0 is the network
-// address of its subnet 255.255.255.0").
-std::string DescribeFinding(const AddressFinding& finding, Language language = Language::English);
-
 // The address findings for the values a profile gives; a check that needs a value the profile
-// does not give is left out.
+// does not give is left out. DescribeAddressFinding words them.
 std::vector<AddressFinding> CheckProfileAddresses(const WriteValues& values);
 
 // Plan-wide refusals: two rows with one IP address or one MAC, and (`rowsHavePorts`: rows run

@@ -10,6 +10,10 @@ bool IsLoopback(std::uint32_t a) {
 bool IsMulticast(std::uint32_t a) {
   return (a >> 28) == 0xE;
 }
+// 240.0.0.0/4, reserved for future use; 255.255.255.255 in it is the limited broadcast.
+bool IsReserved(std::uint32_t a) {
+  return (a >> 28) == 0xF && a != 0xFFFFFFFF;
+}
 
 }  // namespace
 
@@ -36,8 +40,12 @@ std::vector<AddressFinding> CheckAddresses(const GatewaySettings& s) {
   const std::uint32_t ip = s.ipAddress;
   if (ip == 0 || ip == 0xFFFFFFFF || IsLoopback(ip) || IsMulticast(ip))
     findings.push_back({AddressFindingKind::IpNotUsable, ip, mask});
+  if (IsReserved(ip))
+    findings.push_back({AddressFindingKind::IpReserved, ip, mask});
   if (mask == 0)
     findings.push_back({AddressFindingKind::MaskZero, mask, mask});
+  if (mask == 0xFFFFFFFF)
+    findings.push_back({AddressFindingKind::MaskAllOnes, mask, mask});
   const std::uint32_t server = s.serverIpAddress;
   if (server == 0 || server == 0xFFFFFFFF || IsLoopback(server))
     findings.push_back({AddressFindingKind::ServerNotUsable, server, mask});

@@ -8,7 +8,7 @@
 namespace velkorin {
 
 // Addresses that the gateway takes without complaint but that cannot work on a network. Found as
-// data; each front end words them itself.
+// data; text/address_words.h words them for every front end.
 enum class AddressFindingKind {
   NonContiguousMask,     // `mask`: ones are not all on the left
   IpIsNetworkAddress,    // `address` (the IP) is its subnet's network address
@@ -16,7 +16,9 @@ enum class AddressFindingKind {
   GatewayOutsideSubnet,  // `address` (the gateway) is not in the IP's subnet `mask`
   ServerAtOwnIp,         // `address`: the server IP is the unit's own IP
   IpNotUsable,           // `address` (the IP): 0.0.0.0, loopback, multicast or 255.255.255.255
+  IpReserved,            // `address` (the IP) is in 240.0.0.0/4, reserved (bar 255.255.255.255)
   MaskZero,              // the mask is 0.0.0.0: no network at all
+  MaskAllOnes,           // the mask is 255.255.255.255: no other address on the unit's subnet
   ServerNotUsable,       // `address` (the server): 0.0.0.0, 255.255.255.255 or loopback
   GatewayIsOwnIp,        // `address` (the gateway) is the unit's own IP
 };

@@ -5,6 +5,7 @@
 
 #include "commissioning/write_record.h"
 #include "settings/settings.h"
+#include "text/address_words.h"
 #include "text/result_words.h"
 #include "window/control_values.h"
 #include "window/dialog_templates.h"
@@ -316,58 +317,13 @@ std::optional<ExchangeJob> ConfigWindow::BeginWrite() {
   if (!findings.empty()) {
     std::string question;
     for (const AddressFinding& f : findings)
-      question += DescribeAddressFinding(f, settings_, language_) + "\n";
+      question += "• " + DescribeAddressFinding(f, language_) + "\n";
     question += "\n";
     question += Text(TextId::WriteAnyway, language_);
     if (!view_.AskYesNo(question))
       return std::nullopt;
   }
   return Begin(true);
-}
-
-namespace {
-
-// Only called for contiguous masks: the checks leave the subnet tests out for the others.
-int PrefixLength(std::uint32_t mask) {
-  int bits = 0;
-  while (bits < 32 && (mask & (0x80000000u >> bits)) != 0)
-    ++bits;
-  return bits;
-}
-
-}  // namespace
-
-std::string DescribeAddressFinding(const AddressFinding& finding, const GatewaySettings& settings,
-                                   Language language) {
-  const std::string address = FormatDottedQuad(finding.address);
-  // Appended rather than "/" + ...: GCC 12 warns falsely about that operator+ at -O3.
-  std::string prefix(1, '/');
-  prefix += std::to_string(PrefixLength(finding.mask));
-  switch (finding.kind) {
-    case AddressFindingKind::NonContiguousMask:
-      return FormatText(Text(TextId::FindingNonContiguousMask, language),
-                        {FormatDottedQuad(finding.mask)});
-    case AddressFindingKind::IpIsNetworkAddress:
-      return FormatText(Text(TextId::FindingIpIsNetwork, language),
-                        {address, FormatDottedQuad(finding.address & finding.mask) + prefix});
-    case AddressFindingKind::IpIsBroadcastAddress:
-      return FormatText(Text(TextId::FindingIpIsBroadcast, language),
-                        {address, FormatDottedQuad(finding.address & finding.mask) + prefix});
-    case AddressFindingKind::GatewayOutsideSubnet:
-      return FormatText(Text(TextId::FindingGatewayOutside, language),
-                        {address, FormatDottedQuad(settings.ipAddress) + prefix});
-    case AddressFindingKind::ServerAtOwnIp:
-      return FormatText(Text(TextId::FindingServerAtOwnIp, language), {address});
-    case AddressFindingKind::IpNotUsable:
-      return FormatText(Text(TextId::FindingIpNotUsable, language), {address});
-    case AddressFindingKind::MaskZero:
-      return std::string(Text(TextId::FindingMaskZero, language));
-    case AddressFindingKind::ServerNotUsable:
-      return FormatText(Text(TextId::FindingServerUnusable, language), {address});
-    case AddressFindingKind::GatewayIsOwnIp:
-      return FormatText(Text(TextId::FindingGatewayIsOwnIp, language), {address});
-  }
-  return {};
 }
 
 void ConfigWindow::BeginWork() {

@@ -216,9 +216,4 @@ bool MacCharacterPasses(char32_t character);
 // COM10 comes first.
 int MatchingEntry(const std::vector<ListEntry>& entries, std::string_view text);
 
-// One finding of the address checks as a sentence in `language`, the addresses written out
-// (the subnet as network/prefix, the IP's own subnet as IP/prefix).
-std::string DescribeAddressFinding(const AddressFinding& finding, const GatewaySettings& settings,
-                                   Language language);
-
 }  // namespace velkorin

@@ -168,6 +168,8 @@ TEST(Plan, AddressChecksUseOnlyWhatTheRowGives) {
       {"A,,,,10.0.0.1", {}},
       {"A,127.0.0.1,,,", {K::IpNotUsable}},
       {"A,,0.0.0.0,,", {K::MaskZero}},
+      {"A,240.0.0.1,,,", {K::IpReserved}},
+      {"A,,255.255.255.255,,", {K::MaskAllOnes}},
       {"A,,,,0.0.0.0", {K::ServerNotUsable}},
       // Without a mask, only that the gateway is the unit itself can be said.
       {"A,10.0.0.1,,10.0.0.1,", {K::GatewayIsOwnIp}},
@@ -180,7 +182,7 @@ TEST(Plan, AddressChecksUseOnlyWhatTheRowGives) {
     std::vector<AddressFindingKind> kinds;
     for (const AddressFinding& f : CheckProfileAddresses(plan->front().values)) {
       kinds.push_back(f.kind);
-      EXPECT_FALSE(DescribeFinding(f).empty());
+      EXPECT_FALSE(DescribeAddressFinding(f, Language::English).empty());
     }
     EXPECT_EQ(kinds, c.kinds) << c.row;
   }

@@ -736,7 +736,7 @@ TEST_F(ConfigDialogTest, AddressThatCannotWorkIsAskedAboutAndOnlyYesWrites) {
     EXPECT_EQ(boxes.boxes[0].defaultButton, QMessageBox::No);
     EXPECT_FALSE(boxes.boxes[0].linkOpen);
     EXPECT_TRUE(boxes.boxes[0].text.startsWith(
-        QStringLiteral("게이트웨이 10.0.1.1은(는) 192.168.0.100/24의 서브넷 밖에 있습니다.")))
+        QStringLiteral("• 게이트웨이 10.0.1.1이(가) IP 주소의 서브넷 255.255.255.0 밖에 있습니다")))
         << boxes.boxes[0].text.toStdString();
     if (answer != Answer::Yes) {
       EXPECT_EQ(boxes.boxes.size(), 1u);

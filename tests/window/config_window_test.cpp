@@ -373,15 +373,21 @@ TEST(SecondLook, AddressesThatCannotWorkAreAskedAboutBeforeTheWrite) {
   const Case cases[] = {
       {"ordinary", 0xC0A80064, 0xFFFFFF00, 0xC0A80001, 0xC0A800C8, ""},
       {"gateway outside", 0xC0A80064, 0xFFFFFF00, 0x0A000101, 0xC0A800C8,
-       "The gateway 10.0.1.1 is outside the subnet of 192.168.0.100/24.\n\nWrite anyway?"},
+       "• the gateway 10.0.1.1 is outside the IP address's subnet 255.255.255.0\n\n"
+       "Write anyway?"},
       {"broadcast ip", 0xC0A800FF, 0xFFFFFF00, 0xC0A80001, 0xC0A800C8,
-       "The IP address 192.168.0.255 is the broadcast address of the subnet 192.168.0.0/24.\n\n"
+       "• the IP address 192.168.0.255 is the broadcast address of its subnet 255.255.255.0\n\n"
        "Write anyway?"},
       {"network ip and server at own ip", 0xC0A80000, 0xFFFFFF00, 0, 0xC0A80000,
-       "The IP address 192.168.0.0 is the network address of the subnet 192.168.0.0/24.\n"
-       "The server IP address 192.168.0.0 is the unit's own IP address.\n\nWrite anyway?"},
+       "• the IP address 192.168.0.0 is the network address of its subnet 255.255.255.0\n"
+       "• the server IP address 192.168.0.0 is the unit's own IP address\n\nWrite anyway?"},
       {"non-contiguous mask", 0xC0A80064, 0xFFFF00FF, 0, 0xC0A800C8,
-       "The subnet mask 255.255.0.255 is not contiguous.\n\nWrite anyway?"},
+       "• the subnet mask 255.255.0.255 is not contiguous\n\nWrite anyway?"},
+      {"reserved ip and a mask of all ones", 0xF0000001, 0xFFFFFFFF, 0, 0xC0A800C8,
+       "• the IP address 240.0.0.1 is in 240.0.0.0/4, which is reserved and not used on "
+       "networks\n"
+       "• the subnet mask 255.255.255.255 leaves no other address on the unit's subnet, not "
+       "even a gateway\n\nWrite anyway?"},
   };
   for (const Case& c : cases) {
     for (const bool yes : {false, true}) {
@@ -477,7 +483,7 @@ TEST_F(ConfigWindowTest, SecondLookSpeaksKoreanByDefault) {
   EXPECT_FALSE(window->BeginWrite());
   ASSERT_EQ(view.questions.size(), 1u);
   EXPECT_EQ(view.questions[0],
-            "게이트웨이 10.0.1.1은(는) 192.168.0.100/24의 서브넷 밖에 있습니다.\n\n"
+            "• 게이트웨이 10.0.1.1이(가) IP 주소의 서브넷 255.255.255.0 밖에 있습니다\n\n"
             "그래도 쓰시겠습니까?");
   EXPECT_EQ(link.opens, 0);
 }

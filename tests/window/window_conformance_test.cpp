@@ -265,7 +265,8 @@ TEST_F(WindowConformance, AnAddressThatCannotWorkIsAskedAboutAndOnlyYesWrites) {
     EXPECT_TRUE(window->boxes[0].question);
     EXPECT_TRUE(window->boxes[0].noIsDefault);
     EXPECT_EQ(window->boxes[0].body,
-              "The gateway 10.0.1.1 is outside the subnet of 192.168.0.100/24.\n\nWrite anyway?");
+              "• the gateway 10.0.1.1 is outside the IP address's subnet 255.255.255.0\n\n"
+              "Write anyway?");
     EXPECT_FALSE(window->boxes[0].linkOpen);
     if (!yes) {
       EXPECT_EQ(window->boxes.size(), 1u);
