@@ -132,6 +132,31 @@ std::optional<std::string> UnknownWord(const CLI::App& app, int argc, char** arg
   return std::nullopt;
 }
 
+// CLI11 reads "--port=" as "--port" given without a value, and so takes the next word for it
+// ("--port= --json" would open a port named "--json"). An option that takes a value and is given
+// an empty one gets the empty word it was given; a flag is left as it is.
+std::vector<std::string> WithEmptyValues(const CLI::App& app, std::vector<std::string> words) {
+  std::vector<const CLI::App*> apps = app.get_subcommands({});
+  apps.push_back(&app);
+  // The first word is the program's name.
+  for (auto word = words.begin() + (words.empty() ? 0 : 1); word != words.end(); ++word) {
+    if (*word == "--")
+      break;
+    if (word->size() < 4 || word->rfind("--", 0) != 0 || word->find('=') != word->size() - 1)
+      continue;
+    const std::string name = word->substr(0, word->size() - 1);
+    const bool takesValue = std::any_of(apps.begin(), apps.end(), [&](const CLI::App* a) {
+      const CLI::Option* option = a->get_option_no_throw(name);
+      return option != nullptr && option->get_items_expected_max() > 0;
+    });
+    if (takesValue) {
+      *word = name;
+      word = words.insert(word + 1, std::string());
+    }
+  }
+  return words;
+}
+
 // CLI11's refusal of the arguments: its words on stderr, and under --json its object.
 int ParseRefused(CLI::App& app, const CLI::ParseError& e, bool json) {
   app.exit(e);
@@ -231,7 +256,14 @@ int Main(int argc, char** argv) {
   DefineProgram(app, context, lang, runners);
   const bool wantsJson =
       std::any_of(argv + 1, argv + argc, [](const char* a) { return std::string(a) == "--json"; });
-  if (const auto ended = ParseArguments(app, argc, argv, wantsJson))
+  std::vector<std::string> words =
+      WithEmptyValues(app, std::vector<std::string>(argv, argv + argc));
+  std::vector<char*> pointers;
+  for (std::string& word : words)
+    pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  if (const auto ended =
+          ParseArguments(app, static_cast<int>(words.size()), pointers.data(), wantsJson))
     return *ended;
   PrepareRun(context);
   const auto record = OpenUnfinishedWrites(DefaultUnfinishedWritesFolder());

@@ -336,13 +336,26 @@ TEST(CliAgainstSim, APortThatCannotBeOpened) {
   EXPECT_EQ(text, "not a terminal");
 }
 
+// "--port=" is an empty name too, not "--port" waiting for the next word: "--port= --json" must
+// not open a port named "--json".
 TEST(CliAgainstSim, AnEmptyPortNameIsAUsageError) {
-  for (const char* command : {"read", "write"}) {
-    std::vector<std::string> args{command, "--port", ""};
-    if (std::string(command) == "write")
-      args.insert(args.end(), {"--unit-id", "5"});
-    const Outcome o = RunCli(args);
-    EXPECT_EQ(o.exit, 2) << command << o.err;
+  for (const std::string command : {"read", "write", "diff"}) {
+    for (const std::vector<std::string>& port :
+         {std::vector<std::string>{"--port", ""}, std::vector<std::string>{"--port="}}) {
+      SCOPED_TRACE(command + " " + port[0]);
+      std::vector<std::string> args{command};
+      args.insert(args.end(), port.begin(), port.end());
+      args.push_back("--json");
+      if (command != "read")
+        args.insert(args.end(), {"--unit-id", "5"});
+      const Outcome o = RunCli(args);
+      EXPECT_EQ(o.exit, 2) << o.err;
+      EXPECT_NE(o.err.find(Text(TextId::LinkNameInvalid, Language::Korean)), std::string::npos)
+          << o.err;
+      const Json j = Json::parse(o.out, nullptr, false);
+      ASSERT_TRUE(j.is_object()) << o.out;
+      EXPECT_EQ(j["error"], 2);
+    }
   }
 }
 
