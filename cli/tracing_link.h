@@ -39,6 +39,7 @@ class TracingLink : public Link {
   void Close() override { inner_.Close(); }
   bool IsOpen() const override { return inner_.IsOpen(); }
   LinkError LastError() const override { return inner_.LastError(); }
+  void PurgeInput() override { inner_.PurgeInput(); }
 
  private:
   void Line(std::string_view direction, std::string_view bytes);

@@ -54,6 +54,7 @@ class KeptLink : public Link {
       inner_.Close();
   }
   bool IsOpen() const override { return inner_.IsOpen(); }
+  void PurgeInput() override { inner_.PurgeInput(); }
   LinkError LastError() const override { return inner_.LastError(); }
 
  private:

@@ -78,6 +78,7 @@ class HeldLink : public Link {
   }
   bool IsOpen() const override { return inner_.IsOpen(); }
   LinkError LastError() const override { return inner_.LastError(); }
+  void PurgeInput() override { inner_.PurgeInput(); }
 
  private:
   Link& inner_;

@@ -69,6 +69,8 @@ ExchangeResult RunExchangeSteps(Link& link, const std::string& portName, Gateway
       return Fail(link, view, kind, ExchangeOutcome::Stopped, step.letter, {});
     buffer.fill(0);
     const std::string frame = step.build(settings);
+    // Each step starts from an empty input: whatever followed the last reply is not this one's.
+    link.PurgeInput();
     if (!link.Write(reinterpret_cast<const std::uint8_t*>(frame.data()),
                     static_cast<std::int32_t>(frame.size()), step.drainLimitMs)) {
       return Fail(link, view, kind, ExchangeOutcome::SendFailed, step.letter, {});

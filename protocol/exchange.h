@@ -86,7 +86,8 @@ std::span<const ExchangeStep> ReadExchangeSteps();
 std::span<const ExchangeStep> WriteExchangeSteps();
 
 // Opens the link on `portName`, runs `steps` in order, stops at the first failure and closes the
-// link on every way out. On failure the result is shown first and the close comes after; on
+// link on every way out. The input is purged before each command is sent; a reply is read to
+// its length and no further. On failure the result is shown first and the close comes after; on
 // success the close comes first and then the result, unless `kind` is Steps (a caller that goes
 // on to another exchange).
 ExchangeResult RunExchangeSteps(Link& link, const std::string& portName, GatewaySettings& settings,

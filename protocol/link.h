@@ -60,6 +60,10 @@ class Link {
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
   virtual LinkError LastError() const { return {}; }
+  // Drops what has arrived and not been read, so the next command's reply is read from its first
+  // byte: a device that ends its replies with CR LF leaves those bytes behind. A link that keeps
+  // no input of its own has nothing to drop; one that wraps another passes this on.
+  virtual void PurgeInput() {}
 };
 
 }  // namespace velkorin

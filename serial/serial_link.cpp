@@ -62,6 +62,11 @@ LinkError SerialLink::LastError() const {
   return lastError_;
 }
 
+void SerialLink::PurgeInput() {
+  if (port_->IsOpen())
+    port_->PurgeInput();
+}
+
 bool SerialLink::Write(const std::uint8_t* data, std::int32_t length, std::uint32_t drainLimitMs) {
   lastError_ = {};
   if (!port_->IsOpen()) {
@@ -72,8 +77,9 @@ bool SerialLink::Write(const std::uint8_t* data, std::int32_t length, std::uint3
     lastError_ = ProgramError(LinkFault::Other, LinkReason::NothingToSend, "nothing valid to send");
     return false;
   }
-  // Output left over from an earlier command must not run into this one; input stays, so a
-  // reply's surplus still reaches the next read.
+  // Output left over from an earlier command must not run into this one. Input stays: a reply's
+  // surplus reaches the next read unless the caller purges it (the exchanges do, before each
+  // command).
   port_->PurgeOutput();
   if (!port_->WriteAll(data, static_cast<std::size_t>(length))) {
     lastError_ = PortError();

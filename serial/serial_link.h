@@ -36,6 +36,7 @@ class SerialPort {
   virtual void Close() = 0;  // purges both directions, then releases the port
   virtual bool IsOpen() const = 0;
   virtual void PurgeOutput() = 0;
+  virtual void PurgeInput() = 0;  // drops what has been received and not read
   // Writes the whole buffer; false when the system refused it.
   virtual bool WriteAll(const std::uint8_t* data, std::size_t length) = 0;
   // Waits until the output queue is empty or `limitMs` have passed; true when it emptied.
@@ -95,6 +96,7 @@ class SerialLink final : public Link {
   void Close() override;
   bool IsOpen() const override;
   LinkError LastError() const override;
+  void PurgeInput() override;
 
  private:
   LinkError PortError() const;

@@ -200,6 +200,11 @@ class PosixSerialPort final : public SerialPort {
       tcflush(fd_, TCOFLUSH);
   }
 
+  void PurgeInput() override {
+    if (fd_ >= 0)
+      tcflush(fd_, TCIFLUSH);
+  }
+
   bool WriteAll(const std::uint8_t* data, std::size_t length) override {
     if (fd_ < 0)
       return Fail(EBADF, "write");

@@ -105,6 +105,11 @@ class Win32SerialPort final : public SerialPort {
       PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR);
   }
 
+  void PurgeInput() override {
+    if (IsOpen())
+      PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR);
+  }
+
   bool WriteAll(const std::uint8_t* data, std::size_t length) override {
     if (!IsOpen())
       return Fail(ERROR_INVALID_HANDLE, "write");

@@ -223,8 +223,6 @@ TEST(CliAgainstSim, FailuresGiveTheirMessageDetailAndExitCode) {
       {"badsum", {"--fault", "Q:badsum"}, {"read"}, 6, Text(TextId::BadData, Language::Korean), ":Q"},
       {"wrongletter", {"--fault", "O:wrongletter"}, {"read"}, 5, Text(TextId::ReceiveFailed, Language::Korean), ":O"},
       {"truncate", {"--fault", "Q:truncate:10"}, {"read"}, 5, Text(TextId::ReceiveFailed, Language::Korean), ":Q"},
-      // A surplus byte after the MAC block shifts the next reply by one.
-      {"surplus", {"--fault", "O:surplus:1"}, {"read"}, 5, Text(TextId::ReceiveFailed, Language::Korean), ":P"},
       {"lower", {"--fault", "O:lower", "--fault", "P:lower"}, {"read"}, 0, Text(TextId::ReadDone, Language::Korean), nullptr},
       // The gateway took ":Y" (and echoed it badly): its new values may be live.
       {"write, badsum on the echo",
@@ -307,6 +305,22 @@ TEST(CliAgainstSim, FailuresGiveTheirMessageDetailAndExitCode) {
       EXPECT_FALSE(j.contains("accepted")) << j;
     }
   }
+}
+
+// A unit that sends bytes after each whole reply (a CR LF, say) is read and written: what is left
+// of one reply is dropped before the next command, within the read, within the write, and
+// between them while the port stays open.
+TEST(CliAgainstSim, BytesAfterEachReplyDoNotBreakTheNextCommand) {
+  TempDir dir;
+  std::vector<std::string> simArgs{"--state", dir / "gateway.json"};
+  for (const char letter : std::string("OPQYZS"))
+    simArgs.insert(simArgs.end(), {"--fault", std::string(1, letter) + ":surplus:2"});
+  Sim sim(simArgs);
+  const Outcome read = RunCli({"read", "--port", sim.port(), "--json"});
+  EXPECT_EQ(read.exit, 0) << read.err;
+  const Outcome write = RunCli({"write", "--port", sim.port(), "--ip", "10.1.2.30", "--json"});
+  EXPECT_EQ(write.exit, 0) << write.err;
+  EXPECT_EQ(ReadJsonFile(dir / "gateway.json")["ipAddress"], "10.1.2.30");
 }
 
 TEST(CliAgainstSim, ParityCodeFiveReadsAsOdd) {

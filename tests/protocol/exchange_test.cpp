@@ -25,6 +25,11 @@ class ScriptedLink : public Link {
   int failWriteAt = -1;              // index of the Write call that fails
   bool hangUp = false;               // the failing Write or Read fails as the device hanging up
   std::vector<std::string> replies;  // one per Read; shorter than asked means a short read
+  // With `stream`, the device's side of a line instead: each Write queues the next reply, each
+  // Read takes what it asks for from the queue, and what a Read leaves waits for the next one
+  // unless the input is purged.
+  bool stream = false;
+  int purges = 0;
   std::vector<std::string> written;
   std::vector<std::uint32_t> drainLimits, firstByteLimits;
 
@@ -38,6 +43,8 @@ class ScriptedLink : public Link {
     written.emplace_back(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
     drainLimits.push_back(drain);
     log_.push_back("write " + written.back().substr(0, 2));
+    if (stream && written.size() <= replies.size())
+      queued_ += replies[written.size() - 1];
     if (static_cast<int>(written.size()) - 1 != failWriteAt)
       return true;
     error_ = hangUp ? LinkError{5, "Input/output error", LinkFault::HungUp}
@@ -49,7 +56,11 @@ class ScriptedLink : public Link {
     log_.push_back("read " + std::to_string(count));
     // The exchange must hand over a cleared buffer each time.
     EXPECT_TRUE(std::all_of(buffer, buffer + count, [](std::uint8_t b) { return b == 0; }));
-    const std::string r = reads_ < replies.size() ? replies[reads_++] : std::string();
+    std::string r = reads_ < replies.size() ? replies[reads_++] : std::string();
+    if (stream) {
+      r = queued_.substr(0, static_cast<std::size_t>(count));
+      queued_.erase(0, r.size());
+    }
     const std::size_t n = std::min(r.size(), static_cast<std::size_t>(count));
     std::memcpy(buffer, r.data(), n);
     if (n == static_cast<std::size_t>(count))
@@ -65,12 +76,17 @@ class ScriptedLink : public Link {
   }
   bool IsOpen() const override { return open_; }
   LinkError LastError() const override { return error_; }
+  void PurgeInput() override {
+    ++purges;
+    queued_.clear();
+  }
 
  private:
   Log& log_;
   LinkError error_;
   bool open_ = false;
   std::size_t reads_ = 0;
+  std::string queued_;
 };
 
 class RecordingView : public ExchangeView {
@@ -234,20 +250,35 @@ TEST(Exchanges, EveryFailureAtEveryStep) {
   }
 }
 
-TEST(Exchanges, SurplusOfOneReplyIsJudgedWithTheNext) {
-  // The link keeps surplus bytes; the exchange must not drop them, so a MAC block with an extra
-  // byte shifts the network block by one and the read fails there.
-  Log log;
-  ScriptedLink link(log);
-  RecordingView view(log);
+// A device that ends each reply with CR LF, or sends any stray byte after a whole reply: the
+// bytes left over are dropped before the next command goes, so the next reply is read from its
+// start. A purge after the command instead of before it would drop the reply itself.
+TEST(Exchanges, BytesAfterAReplyAreDroppedBeforeTheNextCommand) {
   const GatewaySettings dev = SampleSettings();
-  const std::string stream = BuildMacBlock(dev) + "X" + BuildNetworkBlock('P', dev);
-  link.replies = {stream.substr(0, 17), stream.substr(17, 41)};
-  GatewaySettings s;
-  const ExchangeResult r = RunReadExchange(link, "COM1", s, view);
-  EXPECT_EQ(r.outcome, ExchangeOutcome::ReceiveFailed);
-  EXPECT_EQ(r.command, 'P');
-  EXPECT_EQ(s.mac, dev.mac);
+  const std::pair<const char*, std::string> tails[] = {
+      {"CR LF", "\r\n"}, {"one stray byte", "X"}, {"what looks like a frame", "\r\n:P0\r"}};
+  for (const auto& [name, tail] : tails) {
+    for (const bool write : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (write ? ", write" : ", read"));
+      Log log;
+      ScriptedLink link(log);
+      RecordingView view(log);
+      link.stream = true;
+      link.replies = write ? std::vector<std::string>{BuildMacBlock(dev) + tail,
+                                                      BuildNetworkBlock('Y', dev) + tail,
+                                                      BuildSerialBlock('Z', dev) + tail,
+                                                      BuildSaveCommand() + tail}
+                           : std::vector<std::string>{BuildMacBlock(dev) + tail,
+                                                      BuildNetworkBlock('P', dev) + tail,
+                                                      BuildSerialBlock('Q', dev) + tail};
+      GatewaySettings s = dev;
+      const ExchangeResult r =
+          write ? RunWriteExchange(link, "COM1", s, view) : RunReadExchange(link, "COM1", s, view);
+      EXPECT_EQ(r.outcome, ExchangeOutcome::Done) << r.command << " " << r.reply;
+      EXPECT_EQ(s, dev);
+      EXPECT_EQ(link.purges, static_cast<int>(link.replies.size()));
+    }
+  }
 }
 
 // A probe sends ":O" alone and tells a gateway from silence, from a stranger and from a port it

@@ -65,6 +65,11 @@ class FakePort final : public SerialPort {
   }
   bool IsOpen() const override { return open_; }
   void PurgeOutput() override { calls.push_back("purge"); }
+  void PurgeInput() override {
+    calls.push_back("purge input");
+    while (!arrivals_.empty() && NotAfter(arrivals_.front().at, clock_.now))
+      arrivals_.pop_front();
+  }
   bool WriteAll(const std::uint8_t* data, std::size_t length) override {
     calls.push_back("write");
     written.assign(reinterpret_cast<const char*>(data), length);

@@ -90,6 +90,21 @@ TEST(SerialPty, SurplusIsCarriedIntoTheNextRead) {
   EXPECT_TRUE(whole);
 }
 
+// What the exchanges do before each command: the surplus is gone, the next reply comes whole.
+TEST(SerialPty, APurgeDropsTheSurplusBeforeTheNextCommand) {
+  Sim sim({"--fault", "O:surplus:3"});
+  SerialLink link;
+  ASSERT_TRUE(link.Open(sim.Path(), kSpeed)) << link.LastError().text;
+  ASSERT_TRUE(Send(link, BuildMacQuery()));
+  bool whole = false;
+  EXPECT_EQ(Receive(link, kMacBlockLength, whole), ":O001A2B3C4D5EFD\r");
+  link.PurgeInput();
+  ASSERT_TRUE(Send(link, BuildNetworkQuery()));
+  const std::string reply = Receive(link, kNetworkBlockLength, whole);
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(CheckReply(reply, kNetworkBlockLength, 'P'), ReplyStatus::Accepted) << reply;
+}
+
 TEST(SerialPty, BareNamesAreLookedUpUnderDev) {
   Sim sim({});
   ASSERT_EQ(sim.Path().rfind("/dev/", 0), 0u);

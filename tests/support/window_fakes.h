@@ -86,6 +86,9 @@ class ScriptedLink : public Link {
     bool openSucceeds = true;
     LinkError openError;
     std::vector<std::string> replies;  // one per Read; shorter than asked is a short read
+    // Sent after each reply, as by a unit that ends its replies with CR LF: it waits ahead of
+    // the next reply unless the input is purged.
+    std::string tail;
     std::vector<std::string> written;
     std::string openedName;
     // When set, the first Read waits here until `release` is called.
@@ -122,7 +125,8 @@ class ScriptedLink : public Link {
       ++reads_;
       return false;
     }
-    const std::string& reply = state_.replies[reads_++];
+    const std::string reply = left_ + state_.replies[reads_++];
+    left_ = state_.tail;
     const std::size_t n = std::min(reply.size(), static_cast<std::size_t>(count));
     std::memcpy(buffer, reply.data(), n);
     return n == static_cast<std::size_t>(count);
@@ -130,10 +134,12 @@ class ScriptedLink : public Link {
   void Close() override { state_.open = false; }
   bool IsOpen() const override { return state_.open; }
   LinkError LastError() const override { return state_.open ? LinkError{} : state_.openError; }
+  void PurgeInput() override { left_.clear(); }
 
  private:
   State& state_;
   std::size_t reads_ = 0;
+  std::string left_;  // what came after the last reply and was not read
 };
 
 // Links of which only the one opened on the named port has a gateway behind it: it answers the

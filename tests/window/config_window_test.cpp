@@ -717,6 +717,7 @@ TEST_F(ConfigWindowTest, AWriteIsRecordedUntilItsSaveIsAccepted) {
     bool recordedBefore;
     std::size_t written;  // frames sent
     bool recordedAfter;
+    std::string tail = {};  // what the unit sends after each reply
   };
   const std::string macBlock = BuildMacBlock(device);
   const std::string y = BuildNetworkBlock('Y', device), z = BuildSerialBlock('Z', device);
@@ -728,6 +729,13 @@ TEST_F(ConfigWindowTest, AWriteIsRecordedUntilItsSaveIsAccepted) {
       {"an earlier cut-off write stays until a save", {}, false, true, 1, true},
       {"an earlier cut-off write is finished", {macBlock, y, z, ":S53\r"}, false, true, 4, false},
       {"the record cannot be written", {macBlock, y, z, ":S53\r"}, true, false, 1, false},
+      {"saved, by a unit that ends its replies with CR LF",
+       {macBlock, y, z, ":S53\r"},
+       false,
+       false,
+       4,
+       false,
+       "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -742,6 +750,7 @@ TEST_F(ConfigWindowTest, AWriteIsRecordedUntilItsSaveIsAccepted) {
     window->ShowMac(device);
     link.written.clear();
     link.replies = c.replies;
+    link.tail = c.tail;
     scripted = std::make_unique<ScriptedLink>(link);
     window->ControlsToSettings();
     auto job = window->BeginWrite();
