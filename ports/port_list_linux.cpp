@@ -1,7 +1,7 @@
 #include "ports/port_details.h"
 #include "ports/port_list.h"
 
-#include "ports/sysfs_ports.h"
+#include "ports/sysfs_ports_linux.h"
 
 namespace velkorin {
 

@@ -1,4 +1,4 @@
-#include "ports/sysfs_ports.h"
+#include "ports/sysfs_ports_linux.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "ports/sysfs_ports.h"
+#include "ports/sysfs_ports_linux.h"
 #include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
