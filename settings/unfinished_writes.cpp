@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "platform/calendar_time.h"
 #include "settings/record_files.h"
 
 namespace velkorin {
@@ -67,13 +68,7 @@ bool IsUnitRecordName(const std::string& mac) {
 
 std::string UtcNowText() {
   char when[32] = "";
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-#ifdef _WIN32
-  gmtime_s(&parts, &now);
-#else
-  gmtime_r(&now, &parts);
-#endif
+  const std::tm parts = UtcCalendarTime(std::time(nullptr));
   std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &parts);
   return when;
 }
