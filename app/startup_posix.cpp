@@ -11,6 +11,7 @@
 
 #include "app/instance_lock_posix.h"
 #include "app/startup.h"
+#include "platform/unique_fd_posix.h"
 
 namespace velkorin {
 namespace {
@@ -74,27 +75,26 @@ SingleInstanceGuard::SingleInstanceGuard(std::string name) {
   // O_NOFOLLOW: in a shared temporary folder another user could plant a link under our name
   // and have us create or lock a file of their choosing. O_NONBLOCK: a planted FIFO must not
   // hang the start.
-  const int fd = ::open(path.c_str(),
-                        O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
-  if (fd < 0) {
+  UniqueFd fd(::open(path.c_str(),
+                     O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
+  if (!fd.IsOpen()) {
     return;  // can't tell; go on as the first instance
   }
   // A file of another user under our name could be held by them to keep us from ever starting.
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-    ::close(fd);
+  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
     return;
   }
   int result = 0;
   do {
-    result = ::flock(fd, LOCK_EX | LOCK_NB);
+    result = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   if (result == 0) {
-    handle_ = fd;  // the lock lasts as long as the descriptor; the system drops it at exit
+    // The lock lasts as long as the descriptor; the system drops it at exit.
+    handle_ = fd.Release();
     return;
   }
   first_ = errno != EWOULDBLOCK;
-  ::close(fd);
 }
 
 SingleInstanceGuard::~SingleInstanceGuard() {

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/unique_fd_posix.h"
 #include "serial/port_holder_linux.h"
 #include "serial/serial_link.h"
 #include "serial/tty_device_linux.h"
@@ -77,27 +78,6 @@ speed_t SpeedConstant(std::uint32_t speed) {
   }
 }
 
-// Closes the descriptor it holds unless it is released: a failed open leaks nothing.
-class FdOwner {
- public:
-  explicit FdOwner(int fd) : fd_(fd) {}
-  ~FdOwner() {
-    if (fd_ >= 0)
-      close(fd_);
-  }
-  FdOwner(const FdOwner&) = delete;
-  FdOwner& operator=(const FdOwner&) = delete;
-  int Get() const { return fd_; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
 // The open descriptors of the other processes, walked once and kept until Refresh. Several
 // links of one run may ask at once.
 class ProcessTable final : public PortHolders {
@@ -143,7 +123,7 @@ class PosixSerialPort final : public SerialPort {
     if (auto holder = FindLockHolder(path, {}); holder || (holder = OpenHolder(path)))
       return FailBusy(name, *holder);
 
-    FdOwner fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0)
       return Fail(errno, path);
     if (fstat(fd.Get(), &st) != 0)

@@ -1,4 +1,5 @@
 #include "settings/ini_profile_store_posix.h"
+#include "platform/unique_fd_posix.h"
 #include "settings/folders_posix.h"
 
 #include <fcntl.h>
@@ -93,27 +94,6 @@ char* NextLine(char* buffer, int size, void* stream) {
   return buffer;
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return fd_; }
-  // close() can report a write that failed late (NFS, quota); the caller wants to know.
-  bool Close() {
-    const int fd = std::exchange(fd_, -1);
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
 bool ReadAll(int fd, std::string& content) {
   char chunk[4096];
   for (;;) {
@@ -191,7 +171,7 @@ void IniProfileStore::Load() {
     return;
   }
   // O_NONBLOCK: a FIFO planted under the file's name must not hang the program at start-up.
-  FileDescriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.Get() < 0) {
     unreadable_ = errno != ENOENT;
     return;
@@ -324,7 +304,7 @@ bool IniProfileStore::Commit() {
   if (!StepAllowed(CommitStep::CreateTemporary)) {
     return false;
   }
-  FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (fd.Get() < 0) {
     return false;
   }
