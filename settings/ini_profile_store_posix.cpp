@@ -1,6 +1,5 @@
 #include "settings/ini_profile_store_posix.h"
 #include "platform/unique_fd_posix.h"
-#include "settings/folders_posix.h"
 
 #include <fcntl.h>
 #include <ini.h>
@@ -106,18 +105,6 @@ bool ReadAll(int fd, std::string& content) {
       return false;
     }
   }
-}
-
-bool WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t put = ::write(fd, content.data(), content.size());
-    if (put > 0) {
-      content.remove_prefix(static_cast<std::size_t>(put));
-    } else if (put < 0 && errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -283,50 +270,14 @@ std::string IniProfileStore::Serialize() const {
   return text;
 }
 
-bool IniProfileStore::StepAllowed(CommitStep step) const {
-  if (stepCheck_ && !stepCheck_(step)) {
-    errno = EIO;
-    return false;
-  }
-  return true;
-}
-
 bool IniProfileStore::Commit() {
   if (path_.empty() || unreadable_) {
     return false;
   }
-  const std::filesystem::path folder = path_.parent_path();
-  if (!StepAllowed(CommitStep::CreateFolder) || !CreateFolders(folder)) {
-    return false;
-  }
-
-  std::string temporary = path_.string() + ".XXXXXX";
-  if (!StepAllowed(CommitStep::CreateTemporary)) {
-    return false;
-  }
-  UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (fd.Get() < 0) {
-    return false;
-  }
-  // Until the rename, the old file is untouched; any failure only has to remove the new one.
-  const auto discard = [&temporary] {
-    ::unlink(temporary.c_str());
-    return false;
-  };
-  if (::fchmod(fd.Get(), kFileMode) != 0) {
-    return discard();
-  }
-  if (!StepAllowed(CommitStep::Write) || !WriteAll(fd.Get(), Serialize())) {
-    return discard();
-  }
-  if (!StepAllowed(CommitStep::SyncFile) || ::fsync(fd.Get()) != 0 || !fd.Close()) {
-    return discard();
-  }
-  if (!StepAllowed(CommitStep::Rename) || ::rename(temporary.c_str(), path_.c_str()) != 0) {
-    return discard();
-  }
-  // The new file is in place; syncing the folder makes the rename itself survive a power cut.
-  return StepAllowed(CommitStep::SyncFolder) && SyncFolder(folder);
+  AtomicWriteOptions options;
+  options.mode = kFileMode;
+  options.stepCheck = stepCheck_;
+  return WriteFileAtomically(path_, Serialize(), options).ok;
 }
 
 }  // namespace velkorin

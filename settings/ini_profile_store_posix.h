@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "settings/profile_store.h"
 
 namespace velkorin {
@@ -19,18 +20,15 @@ std::filesystem::path IniProfilePath(const char* xdgConfigHome, const char* home
 // The same from this process's environment; the password database stands in for an unset HOME.
 std::filesystem::path UserIniProfilePath(std::string_view applicationName);
 
-// The steps of IniProfileStore::Commit, in the order they run.
-enum class CommitStep { CreateFolder, CreateTemporary, Write, SyncFile, Rename, SyncFolder };
-
 // One INI file: read once when the store is made, changed in memory, written whole by Commit()
 // through a temporary file in the same folder that replaces the old file only when it is
 // complete and on disk. Sections and entries of the file that the program doesn't know are kept.
 // Names of sections and entries are matched without regard to ASCII case, as in the registry.
 class IniProfileStore final : public ProfileStore {
  public:
-  // Asked before each step of Commit; false makes that step fail as if the system had refused
-  // it. Lets tests break a save at any point.
-  using StepCheck = std::function<bool(CommitStep)>;
+  // Asked before each step of Commit's atomic write; false makes that step fail as if the system
+  // had refused it. Lets tests break a save at any point.
+  using StepCheck = std::function<bool(AtomicWriteStep)>;
 
   explicit IniProfileStore(std::filesystem::path path, StepCheck stepCheck = {});
 
@@ -66,7 +64,6 @@ class IniProfileStore final : public ProfileStore {
   void Put(std::string_view section, std::string_view entry, std::string_view value);
   const std::string* Find(std::string_view section, std::string_view entry) const;
   std::string Serialize() const;
-  bool StepAllowed(CommitStep step) const;
 
   std::filesystem::path path_;
   StepCheck stepCheck_;

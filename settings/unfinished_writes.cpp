@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "platform/atomic_file.h"
 #include "platform/calendar_time.h"
 #include "settings/record_files.h"
 
@@ -26,8 +27,9 @@ class FileUnfinishedWrites final : public UnfinishedWrites {
       text += (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
     }
     text += "\",\"since\":\"" + UtcNowText() + "\"}\n";
-    std::string error;
-    return WriteFileAtomically(folder_, mac, text, error) || Fail(error);
+    // The folder is made private to the user when needed.
+    const AtomicWriteResult written = WriteFileAtomically(folder_ / mac, text);
+    return written.ok || Fail(written.Describe());
   }
 
   bool Finish(const std::string& mac) override {

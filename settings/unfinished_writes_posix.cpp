@@ -1,15 +1,13 @@
 // The record of unfinished writes' files on POSIX.
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "settings/folders_posix.h"
+#include "platform/folders_posix.h"
 #include "settings/record_files.h"
 #include "settings/unfinished_writes.h"
 
@@ -26,31 +24,6 @@ bool Failed(const std::filesystem::path& where, int code, std::string& error) {
 }
 
 }  // namespace
-
-bool WriteFileAtomically(const std::filesystem::path& folder, const std::string& name,
-                         std::string_view text, std::string& error) {
-  if (!CreateFolders(folder))
-    return Failed(folder, errno, error);
-  const std::filesystem::path file = folder / name;
-  // A name of its own: two programs may record the same unit at once.
-  static std::atomic<unsigned> serial{0};
-  const std::filesystem::path temporary =
-      folder / ("." + name + "." + std::to_string(::getpid()) + "." + std::to_string(serial++) +
-                ".new");
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return Failed(temporary, errno, error);
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ok = ok && ::fsync(fd) == 0;
-  const int writeError = errno;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temporary.c_str(), file.c_str()) != 0) {
-    const int e = ok ? errno : writeError;
-    ::unlink(temporary.c_str());
-    return Failed(file, e, error);
-  }
-  return SyncFolder(folder) || Failed(folder, errno, error);
-}
 
 bool RemoveFile(const std::filesystem::path& file, std::string& error) {
   if (::unlink(file.c_str()) != 0 && errno != ENOENT)

@@ -30,9 +30,10 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "text/text_catalog.h"
+#include "platform/atomic_file.h"
 #include "sim/gateway_model.h"
 #include "sim/sim_state.h"
+#include "text/text_catalog.h"
 
 namespace velkorin {
 namespace {
@@ -172,29 +173,13 @@ bool SleepUntil(std::int64_t ns) {
   return false;
 }
 
-bool WriteState(const std::string& path, const GatewaySettings& settings) {
-  // A crash mid-write must not leave half a file: write beside it, then rename over it.
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0)
-    return false;
-  const std::string text = SimStateToJson(settings);
-  bool ok = fchmod(fd, 0644) == 0;
-  std::size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    ok = n > 0;
-    if (ok)
-      done += static_cast<std::size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok)
-    unlink(temp.c_str());
-  return ok;
+// A crash mid-write must not leave half a file: the state is written beside it and renamed over
+// it. Its folder was there at the start and is not made again.
+AtomicWriteResult WriteState(const std::string& path, const GatewaySettings& settings) {
+  AtomicWriteOptions options;
+  options.createFolders = false;
+  options.mode = 0644;
+  return WriteFileAtomically(path, SimStateToJson(settings), options);
 }
 
 class Terminal {
@@ -327,12 +312,12 @@ class Host {
         // Stored before the acknowledgement goes out, as a device that acknowledges a save
         // would: whoever sees ":S" back may read the file at once. A save that failed is not
         // acknowledged, so the writer learns of it.
-        if (reply.saved && !options_.state.empty() &&
-            !WriteState(options_.state, model_.Settings())) {
-          std::fprintf(
-              stderr, "%s: %s\n", kProgram,
-              T(TextId::SimStateNotWritten, {options_.state, std::strerror(errno)}).c_str());
-          continue;
+        if (reply.saved && !options_.state.empty()) {
+          if (const auto written = WriteState(options_.state, model_.Settings()); !written) {
+            std::fprintf(stderr, "%s: %s\n", kProgram,
+                         T(TextId::SimStateNotWritten, {options_.state, written.reason}).c_str());
+            continue;
+          }
         }
         Serve(reply, lineFreeNs_);
       }

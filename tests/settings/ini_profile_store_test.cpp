@@ -264,13 +264,14 @@ TEST_F(IniStoreTest, NewFolderAndFileArePrivateWhateverTheUmask) {
   EXPECT_EQ(ModeOf(file_), 0600u);
 }
 
-std::string StepName(const ::testing::TestParamInfo<CommitStep>& info) {
+std::string StepName(const ::testing::TestParamInfo<AtomicWriteStep>& info) {
   static const char* const names[] = {"CreateFolder", "CreateTemporary", "Write",
                                       "SyncFile",     "Rename",          "SyncFolder"};
   return names[static_cast<int>(info.param)];
 }
 
-class FailedSaveTest : public IniStoreTest, public ::testing::WithParamInterface<CommitStep> {};
+class FailedSaveTest : public IniStoreTest,
+                       public ::testing::WithParamInterface<AtomicWriteStep> {};
 
 TEST_P(FailedSaveTest, LeavesTheOldFileWholeAndKeepsTheChangesForAnotherTry) {
   {
@@ -280,7 +281,8 @@ TEST_P(FailedSaveTest, LeavesTheOldFileWholeAndKeepsTheChangesForAnotherTry) {
   const std::string before = ReadText(file_);
 
   bool failing = true;
-  IniProfileStore store(file_, [&](CommitStep step) { return !(failing && step == GetParam()); });
+  IniProfileStore store(file_,
+                        [&](AtomicWriteStep step) { return !(failing && step == GetParam()); });
   std::string port = "COM7";
   SaveSettings(store, port, SampleSettings());
   EXPECT_FALSE(store.Commit());
@@ -293,9 +295,9 @@ TEST_P(FailedSaveTest, LeavesTheOldFileWholeAndKeepsTheChangesForAnotherTry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStepBeforeTheRename, FailedSaveTest,
-                         ::testing::Values(CommitStep::CreateFolder, CommitStep::CreateTemporary,
-                                           CommitStep::Write, CommitStep::SyncFile,
-                                           CommitStep::Rename),
+                         ::testing::Values(AtomicWriteStep::CreateFolder,
+                                           AtomicWriteStep::CreateTemporary, AtomicWriteStep::Write,
+                                           AtomicWriteStep::SyncFile, AtomicWriteStep::Rename),
                          StepName);
 
 // The same without the seam: a file size limit makes the system refuse the write itself.

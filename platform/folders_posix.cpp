@@ -1,4 +1,4 @@
-#include "settings/folders_posix.h"
+#include "platform/folders_posix.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
