@@ -12,6 +12,7 @@
 #include "protocol/link.h"
 #include "settings/profile_store.h"
 #include "window/config_window.h"
+#include "window/device_events.h"
 #include "window/window_view.h"
 
 class QComboBox;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "window/port_list_rules.h"
+#include "window/device_events.h"
 
 namespace velkorin {
 

@@ -21,7 +21,7 @@
 #include "text/result_words.h"
 #include "text/text_catalog.h"
 #include "window/exchange_runner.h"
-#include "window/port_list_rules.h"
+#include "window/port_entries.h"
 #include "window/window_view.h"
 
 namespace velkorin {

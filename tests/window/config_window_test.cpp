@@ -10,8 +10,9 @@
 #include <mutex>
 
 #include "protocol/frames.h"
-#include "text/result_words.h"
 #include "tests/support/window_fakes.h"
+#include "text/result_words.h"
+#include "window/device_events.h"
 #include "window/dialog_templates.h"
 #include "window/port_entries.h"
 
