@@ -39,7 +39,7 @@ int RunDesktop(const std::vector<std::string>& arguments, const std::string& app
   start.applicationName = applicationName;
   start.language = language;
   start.requestedPorts = asked.ports;
-  start.store = OpenUserProfileStore(applicationName);
+  start.store = OpenUserSettingsStore(applicationName);
   // The same record of unfinished writes as velkorin-cli's: a cut-off write is finished by the
   // next write of that unit from either. It outlives the window.
   start.unfinished = OpenUnfinishedWrites(DefaultUnfinishedWritesFolder());

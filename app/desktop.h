@@ -7,7 +7,7 @@
 
 #include "ports/port_list.h"
 #include "protocol/link.h"
-#include "settings/profile_store.h"
+#include "settings/settings_store.h"
 #include "settings/unfinished_writes.h"
 #include "text/text_catalog.h"
 #include "window/port_entries.h"
@@ -21,7 +21,7 @@ struct DesktopStart {
   std::string applicationName;
   Language language = Language::Korean;
   std::vector<std::string> requestedPorts;
-  std::unique_ptr<ProfileStore> store;
+  std::unique_ptr<SettingsStore> store;
   std::unique_ptr<UnfinishedWrites> unfinished;
   // The ports discovery finds, and the ones named on the command line that it does not.
   std::function<PortNameList()> discover;

@@ -13,7 +13,7 @@ std::string MacEntryName(std::size_t index) {
 
 }  // namespace
 
-void LoadSettings(ProfileStore& store, std::string& portName, GatewaySettings& settings) {
+void LoadSettings(SettingsStore& store, std::string& portName, GatewaySettings& settings) {
   const GatewaySettings defaults = DefaultSettings();
   const auto number = [&store](const char* entry, std::uint32_t defaultValue) {
     return store.GetNumber(kSettingsSection, entry, defaultValue);
@@ -42,7 +42,7 @@ void LoadSettings(ProfileStore& store, std::string& portName, GatewaySettings& s
   }
 }
 
-void SaveSettings(ProfileStore& store, const std::string& portName,
+void SaveSettings(SettingsStore& store, const std::string& portName,
                   const GatewaySettings& settings) {
   // Results are not looked at: a value that can't be written keeps what was stored before.
   const auto number = [&store](const char* entry, std::uint32_t value) {

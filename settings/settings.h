@@ -3,7 +3,7 @@
 #include <string>
 
 #include "gateway/gateway_settings.h"
-#include "settings/profile_store.h"
+#include "settings/settings_store.h"
 
 namespace velkorin {
 
@@ -13,10 +13,10 @@ inline constexpr char kDefaultPortName[] = "COM1";
 
 // Fills the record and the chosen port name from the store, with the defaults where nothing is
 // stored, each number cut to its field's width and a parity of 3 or more clamped to 2.
-void LoadSettings(ProfileStore& store, std::string& portName, GatewaySettings& settings);
+void LoadSettings(SettingsStore& store, std::string& portName, GatewaySettings& settings);
 
 // Writes the port name and the whole record, then commits the store.
-void SaveSettings(ProfileStore& store, const std::string& portName,
+void SaveSettings(SettingsStore& store, const std::string& portName,
                   const GatewaySettings& settings);
 
 }  // namespace velkorin

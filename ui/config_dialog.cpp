@@ -73,7 +73,7 @@ bool IsInputEvent(QEvent::Type type) {
 
 }  // namespace
 
-ConfigDialog::ConfigDialog(ProfileStore& store, std::vector<std::string> portNames,
+ConfigDialog::ConfigDialog(SettingsStore& store, std::vector<std::string> portNames,
                            std::unique_ptr<Link> link, QWidget* parent, std::string requestedPort,
                            Language language)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -10,7 +10,7 @@
 
 #include "gateway/gateway_settings.h"
 #include "protocol/link.h"
-#include "settings/profile_store.h"
+#include "settings/settings_store.h"
 #include "window/config_window.h"
 #include "window/device_events.h"
 #include "window/window_view.h"
@@ -33,7 +33,7 @@ class ConfigDialog : public QDialog, public WindowView {
   // `store` must outlive the window. `link` is the serial link of every exchange.
   // `requestedPort`, when not empty, is selected over the stored port. Every text is shown in
   // `language`.
-  ConfigDialog(ProfileStore& store, std::vector<std::string> portNames, std::unique_ptr<Link> link,
+  ConfigDialog(SettingsStore& store, std::vector<std::string> portNames, std::unique_ptr<Link> link,
                QWidget* parent = nullptr, std::string requestedPort = {},
                Language language = Language::Korean);
   ~ConfigDialog() override;

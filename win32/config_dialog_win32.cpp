@@ -82,7 +82,7 @@ Win32ConfigDialog::MessageBoxFunction Win32ConfigDialog::SetMessageBoxFunction(
   return function;
 }
 
-Win32ConfigDialog::Win32ConfigDialog(ProfileStore& store, std::vector<std::string> portNames,
+Win32ConfigDialog::Win32ConfigDialog(SettingsStore& store, std::vector<std::string> portNames,
                                      std::unique_ptr<Link> link, std::string requestedPort,
                                      std::wstring applicationName, Language language)
     : link_(std::move(link)),

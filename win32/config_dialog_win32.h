@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "protocol/link.h"
-#include "settings/profile_store.h"
+#include "settings/settings_store.h"
 #include "window/config_window.h"
 #include "window/window_view.h"
 
@@ -22,7 +22,7 @@ class Win32ConfigDialog final : public WindowView {
  public:
   // `requestedPort`, when not empty, is selected over the stored port. `store` must outlive the
   // window. Every text is shown in `language`.
-  Win32ConfigDialog(ProfileStore& store, std::vector<std::string> portNames,
+  Win32ConfigDialog(SettingsStore& store, std::vector<std::string> portNames,
                     std::unique_ptr<Link> link, std::string requestedPort,
                     std::wstring applicationName, Language language = Language::Korean);
   ~Win32ConfigDialog() override;

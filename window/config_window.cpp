@@ -68,7 +68,7 @@ int MatchingEntry(const std::vector<ListEntry>& entries, std::string_view text) 
   return prefix;
 }
 
-ConfigWindow::ConfigWindow(WindowView& view, ProfileStore& store,
+ConfigWindow::ConfigWindow(WindowView& view, SettingsStore& store,
                            std::vector<std::string> portNames, std::string requestedPort)
     : view_(view),
       store_(store),

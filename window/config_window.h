@@ -16,7 +16,7 @@
 #include "protocol/exchange.h"
 #include "protocol/link.h"
 #include "protocol/probe.h"
-#include "settings/profile_store.h"
+#include "settings/settings_store.h"
 #include "settings/unfinished_writes.h"
 #include "text/result_words.h"
 #include "text/text_catalog.h"
@@ -60,7 +60,7 @@ class ConfigWindow : public ExchangeView {
  public:
   // `requestedPort`, when not empty, is chosen over the stored port (given on the command line).
   // `store` and `view` must outlive this object.
-  ConfigWindow(WindowView& view, ProfileStore& store, std::vector<std::string> portNames,
+  ConfigWindow(WindowView& view, SettingsStore& store, std::vector<std::string> portNames,
                std::string requestedPort = {});
 
   ~ConfigWindow() override;
@@ -188,7 +188,7 @@ class ConfigWindow : public ExchangeView {
   void ChooseValueOrAdd(int id, std::uint32_t value, std::string text);
 
   WindowView& view_;
-  ProfileStore& store_;
+  SettingsStore& store_;
   std::map<int, std::vector<ListEntry>> lists_;
   Link* link_ = nullptr;
   std::unique_ptr<ExchangeRunner> runner_;

@@ -19,7 +19,7 @@ using testing::SampleSettings;
 
 using ::testing::ElementsAre;
 
-class MemoryStore : public ProfileStore {
+class MemoryStore : public SettingsStore {
  public:
   std::string GetText(std::string_view section, std::string_view entry,
                       std::string_view defaultValue) override {

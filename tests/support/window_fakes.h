@@ -1,6 +1,6 @@
 #pragma once
 
-// Stand-ins for a window's surroundings without a toolkit: a profile store in memory and a
+// Stand-ins for a window's surroundings without a toolkit: a settings store in memory and a
 // scripted serial link.
 
 #include <algorithm>
@@ -13,10 +13,10 @@
 #include <variant>
 #include <vector>
 
-#include "protocol/frames.h"
 #include "gateway/gateway_settings.h"
+#include "protocol/frames.h"
 #include "protocol/link.h"
-#include "settings/profile_store.h"
+#include "settings/settings_store.h"
 
 namespace velkorin::testing {
 
@@ -37,7 +37,7 @@ inline GatewaySettings SampleGateway() {
   return s;
 }
 
-class MemoryProfileStore : public ProfileStore {
+class MemorySettingsStore : public SettingsStore {
  public:
   using Value = std::variant<std::string, std::uint32_t>;
   std::map<std::string, Value> values;  // by entry name; the one section is implied

@@ -36,7 +36,7 @@ namespace velkorin {
 namespace {
 
 using testing::BoxAnswerer;
-using testing::MemoryProfileStore;
+using testing::MemorySettingsStore;
 using testing::OnePortAnswers;
 using testing::Q;
 using testing::ScriptedLink;
@@ -79,7 +79,7 @@ class ConfigDialogTest : public ::testing::Test {
       edit->Field(i)->setText(QString::fromLatin1(fields[i]));
   }
 
-  MemoryProfileStore store;
+  MemorySettingsStore store;
   ScriptedLink::State link;
 };
 
@@ -193,7 +193,7 @@ TEST_F(ConfigDialogTest, TabAndShiftTabLeaveAnAddressControlFromAnyField) {
 struct FillCase {
   const char* name;
   std::vector<std::string> ports;
-  std::map<std::string, MemoryProfileStore::Value> stored;
+  std::map<std::string, MemorySettingsStore::Value> stored;
   int portIndex;
   const char* baud;
   const char* timeout;
@@ -222,13 +222,13 @@ TEST_P(FillControlsTest, ShowsStoredValuesOrTheFirstEntry) {
   }
 }
 
-const std::map<std::string, MemoryProfileStore::Value> kOffList{{"Port", std::string("COM7")},
-                                                                {"Baud Rate", 4800u},
-                                                                {"Timeout", 250u},
-                                                                {"Parity", 7u},
-                                                                {"MBT ADU ID", 0u},
-                                                                {"RS485 ID", 0u},
-                                                                {"MAC Addr0", 0x12u}};
+const std::map<std::string, MemorySettingsStore::Value> kOffList{{"Port", std::string("COM7")},
+                                                                 {"Baud Rate", 4800u},
+                                                                 {"Timeout", 250u},
+                                                                 {"Parity", 7u},
+                                                                 {"MBT ADU ID", 0u},
+                                                                 {"RS485 ID", 0u},
+                                                                 {"MAC Addr0", 0x12u}};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FillControlsTest,

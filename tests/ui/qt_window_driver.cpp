@@ -22,7 +22,7 @@ namespace {
 
 class QtWindowDriver final : public WindowDriver {
  public:
-  QtWindowDriver(ProfileStore& store, ScriptedLink::State& link) : store_(store), link_(link) {
+  QtWindowDriver(SettingsStore& store, ScriptedLink::State& link) : store_(store), link_(link) {
     previousHook_ = SetMessageBoxHook([this](QMessageBox& box) { Answer(box); });
   }
   ~QtWindowDriver() override {
@@ -144,7 +144,7 @@ class QtWindowDriver final : public WindowDriver {
     });
   }
 
-  ProfileStore& store_;
+  SettingsStore& store_;
   ScriptedLink::State& link_;
   std::unique_ptr<ConfigDialog> dialog_;
   MessageBoxHook previousHook_;
@@ -153,7 +153,7 @@ class QtWindowDriver final : public WindowDriver {
 
 }  // namespace
 
-std::unique_ptr<WindowDriver> MakeWindowDriver(ProfileStore& store, ScriptedLink::State& link) {
+std::unique_ptr<WindowDriver> MakeWindowDriver(SettingsStore& store, ScriptedLink::State& link) {
   return std::make_unique<QtWindowDriver>(store, link);
 }
 

@@ -20,7 +20,7 @@ namespace velkorin {
 namespace {
 
 using testing::BoxAnswerer;
-using testing::MemoryProfileStore;
+using testing::MemorySettingsStore;
 using testing::Q;
 using testing::Settle;
 
@@ -83,7 +83,7 @@ class SimExchangeTest : public ::testing::Test {
   QString statePath;
   QProcess sim;
   std::string ptyPath;
-  MemoryProfileStore store;
+  MemorySettingsStore store;
   std::unique_ptr<ConfigDialog> dialog;
 };
 

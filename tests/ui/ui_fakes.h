@@ -1,6 +1,6 @@
 #pragma once
 
-// Stand-ins for the window's surroundings: a profile store in memory, a scripted serial link and
+// Stand-ins for the window's surroundings: a settings store in memory, a scripted serial link and
 // a hand that answers the message boxes.
 
 #include <QApplication>

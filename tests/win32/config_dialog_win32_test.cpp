@@ -26,7 +26,7 @@
 namespace velkorin {
 namespace {
 
-using testing::MemoryProfileStore;
+using testing::MemorySettingsStore;
 using testing::OnePortAnswers;
 using testing::ScriptedLink;
 
@@ -122,7 +122,7 @@ class Win32DialogTest : public ::testing::Test {
     return Narrow(text);
   }
 
-  MemoryProfileStore store;
+  MemorySettingsStore store;
   ScriptedLink::State link;
   std::unique_ptr<Win32ConfigDialog> dialog;
   HWND window = nullptr;

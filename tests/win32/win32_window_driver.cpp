@@ -33,7 +33,7 @@ void CALLBACK CloseAbout(HWND, UINT, UINT_PTR, DWORD) {
 
 class Win32WindowDriver final : public WindowDriver {
  public:
-  Win32WindowDriver(ProfileStore& store, ScriptedLink::State& link) : store_(store), link_(link) {
+  Win32WindowDriver(SettingsStore& store, ScriptedLink::State& link) : store_(store), link_(link) {
     static const bool initialised = [] {
       INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_INTERNET_CLASSES};
       return InitCommonControlsEx(&controls) != FALSE;
@@ -185,7 +185,7 @@ class Win32WindowDriver final : public WindowDriver {
     abouts_ += aboutsClosed;
   }
 
-  ProfileStore& store_;
+  SettingsStore& store_;
   ScriptedLink::State& link_;
   std::unique_ptr<Win32ConfigDialog> dialog_;
   HWND window_ = nullptr;
@@ -195,7 +195,7 @@ class Win32WindowDriver final : public WindowDriver {
 
 }  // namespace
 
-std::unique_ptr<WindowDriver> MakeWindowDriver(ProfileStore& store, ScriptedLink::State& link) {
+std::unique_ptr<WindowDriver> MakeWindowDriver(SettingsStore& store, ScriptedLink::State& link) {
   return std::make_unique<Win32WindowDriver>(store, link);
 }
 

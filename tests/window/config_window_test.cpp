@@ -19,7 +19,7 @@
 namespace velkorin {
 namespace {
 
-using testing::MemoryProfileStore;
+using testing::MemorySettingsStore;
 using testing::ScriptedLink;
 
 // The window's controls as plain data, and every box it was asked to show.
@@ -143,7 +143,7 @@ class ConfigWindowTest : public ::testing::Test {
   }
 
   FakeView view;
-  MemoryProfileStore store;
+  MemorySettingsStore store;
   ScriptedLink::State link;
   std::unique_ptr<ScriptedLink> scripted = std::make_unique<ScriptedLink>(link);
   std::unique_ptr<ConfigWindow> window;
@@ -394,7 +394,7 @@ TEST(SecondLook, AddressesThatCannotWorkAreAskedAboutBeforeTheWrite) {
     for (const bool yes : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (yes ? " yes" : " no"));
       FakeView view;
-      MemoryProfileStore store;
+      MemorySettingsStore store;
       ScriptedLink::State link;
       ScriptedLink scripted(link);
       ConfigWindow window(view, store, {"COM1"});

@@ -18,7 +18,7 @@ namespace velkorin {
 namespace {
 
 using testing::MakeWindowDriver;
-using testing::MemoryProfileStore;
+using testing::MemorySettingsStore;
 using testing::ScriptedLink;
 using testing::WindowDriver;
 using testing::WindowSetup;
@@ -48,7 +48,7 @@ class WindowConformance : public ::testing::Test {
     window = MakeWindowDriver(store, link);
   }
 
-  MemoryProfileStore store;
+  MemorySettingsStore store;
   ScriptedLink::State link;
   std::unique_ptr<WindowDriver> window = MakeWindowDriver(store, link);
 };

@@ -3,16 +3,16 @@
 #include <string>
 #include <string_view>
 
-#include "settings/profile_store.h"
+#include "settings/settings_store.h"
 
 namespace velkorin {
 
 // The values under HKEY_CURRENT_USER\Software\Ovrenta\<applicationName>\<section>: REG_SZ for
 // text, REG_DWORD for numbers. A value of any other type reads as missing. Writes go straight to
 // the registry, so Commit() has nothing left to do.
-class RegistryProfileStore final : public ProfileStore {
+class RegistrySettingsStore final : public SettingsStore {
  public:
-  explicit RegistryProfileStore(std::string_view applicationName);
+  explicit RegistrySettingsStore(std::string_view applicationName);
 
   std::string GetText(std::string_view section, std::string_view entry,
                       std::string_view defaultValue) override;

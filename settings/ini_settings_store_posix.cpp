@@ -1,4 +1,4 @@
-#include "settings/ini_profile_store_posix.h"
+#include "settings/ini_settings_store_posix.h"
 #include "platform/unique_fd_posix.h"
 
 #include <fcntl.h>
@@ -109,8 +109,8 @@ bool ReadAll(int fd, std::string& content) {
 
 }  // namespace
 
-std::filesystem::path IniProfilePath(const char* xdgConfigHome, const char* home,
-                                     std::string_view applicationName) {
+std::filesystem::path IniSettingsPath(const char* xdgConfigHome, const char* home,
+                                      std::string_view applicationName) {
   std::filesystem::path base;
   if (IsAbsolute(xdgConfigHome)) {
     base = xdgConfigHome;
@@ -127,7 +127,7 @@ std::filesystem::path IniProfilePath(const char* xdgConfigHome, const char* home
   return base / kVendorFolder / (fileName + ".ini");
 }
 
-std::filesystem::path UserIniProfilePath(std::string_view applicationName) {
+std::filesystem::path UserIniSettingsPath(std::string_view applicationName) {
   const char* home = std::getenv("HOME");
   std::string accountHome;
   if (!IsAbsolute(home)) {
@@ -141,19 +141,19 @@ std::filesystem::path UserIniProfilePath(std::string_view applicationName) {
       home = accountHome.c_str();
     }
   }
-  return IniProfilePath(std::getenv("XDG_CONFIG_HOME"), home, applicationName);
+  return IniSettingsPath(std::getenv("XDG_CONFIG_HOME"), home, applicationName);
 }
 
-std::unique_ptr<ProfileStore> OpenUserProfileStore(const std::string& applicationName) {
-  return std::make_unique<IniProfileStore>(UserIniProfilePath(applicationName));
+std::unique_ptr<SettingsStore> OpenUserSettingsStore(const std::string& applicationName) {
+  return std::make_unique<IniSettingsStore>(UserIniSettingsPath(applicationName));
 }
 
-IniProfileStore::IniProfileStore(std::filesystem::path path, StepCheck stepCheck)
+IniSettingsStore::IniSettingsStore(std::filesystem::path path, StepCheck stepCheck)
     : path_(std::move(path)), stepCheck_(std::move(stepCheck)) {
   Load();
 }
 
-void IniProfileStore::Load() {
+void IniSettingsStore::Load() {
   if (path_.empty()) {
     return;
   }
@@ -174,15 +174,16 @@ void IniProfileStore::Load() {
   ini_parse_stream(NextLine, &cursor, OnValue, this);
 }
 
-int IniProfileStore::OnValue(void* user, const char* section, const char* name, const char* value) {
+int IniSettingsStore::OnValue(void* user, const char* section, const char* name,
+                              const char* value) {
   if (value != nullptr) {
-    static_cast<IniProfileStore*>(user)->Put(section, name, value);
+    static_cast<IniSettingsStore*>(user)->Put(section, name, value);
   }
   return 1;
 }
 
-void IniProfileStore::Put(std::string_view section, std::string_view entry,
-                          std::string_view value) {
+void IniSettingsStore::Put(std::string_view section, std::string_view entry,
+                           std::string_view value) {
   auto place = std::find_if(sections_.begin(), sections_.end(),
                             [&](const Section& s) { return SameName(s.name, section); });
   if (place == sections_.end()) {
@@ -202,7 +203,7 @@ void IniProfileStore::Put(std::string_view section, std::string_view entry,
   }
 }
 
-const std::string* IniProfileStore::Find(std::string_view section, std::string_view entry) const {
+const std::string* IniSettingsStore::Find(std::string_view section, std::string_view entry) const {
   for (const auto& s : sections_) {
     if (SameName(s.name, section)) {
       for (const auto& e : s.entries) {
@@ -215,14 +216,14 @@ const std::string* IniProfileStore::Find(std::string_view section, std::string_v
   return nullptr;
 }
 
-std::string IniProfileStore::GetText(std::string_view section, std::string_view entry,
-                                     std::string_view defaultValue) {
+std::string IniSettingsStore::GetText(std::string_view section, std::string_view entry,
+                                      std::string_view defaultValue) {
   const std::string* value = Find(section, entry);
   return value != nullptr ? *value : std::string(defaultValue);
 }
 
-std::uint32_t IniProfileStore::GetNumber(std::string_view section, std::string_view entry,
-                                         std::uint32_t defaultValue) {
+std::uint32_t IniSettingsStore::GetNumber(std::string_view section, std::string_view entry,
+                                          std::uint32_t defaultValue) {
   const std::string* value = Find(section, entry);
   if (value == nullptr) {
     return defaultValue;
@@ -236,8 +237,8 @@ std::uint32_t IniProfileStore::GetNumber(std::string_view section, std::string_v
   return (error == std::errc() && end == last) ? number : defaultValue;
 }
 
-bool IniProfileStore::SetText(std::string_view section, std::string_view entry,
-                              std::string_view value) {
+bool IniSettingsStore::SetText(std::string_view section, std::string_view entry,
+                               std::string_view value) {
   if (!IsWritableSectionName(section) || !IsWritableEntryName(entry) || !SurvivesParser(value) ||
       entry.size() + 1 + value.size() > kLongestLine) {
     return false;
@@ -246,12 +247,12 @@ bool IniProfileStore::SetText(std::string_view section, std::string_view entry,
   return true;
 }
 
-bool IniProfileStore::SetNumber(std::string_view section, std::string_view entry,
-                                std::uint32_t value) {
+bool IniSettingsStore::SetNumber(std::string_view section, std::string_view entry,
+                                 std::uint32_t value) {
   return SetText(section, entry, std::to_string(value));
 }
 
-std::string IniProfileStore::Serialize() const {
+std::string IniSettingsStore::Serialize() const {
   std::string text;
   for (const auto& section : sections_) {
     if (section.entries.empty()) {
@@ -270,7 +271,7 @@ std::string IniProfileStore::Serialize() const {
   return text;
 }
 
-bool IniProfileStore::Commit() {
+bool IniSettingsStore::Commit() {
   if (path_.empty() || unreadable_) {
     return false;
   }

@@ -1,4 +1,4 @@
-#include "settings/registry_profile_store_win32.h"
+#include "settings/registry_settings_store_win32.h"
 
 #include <windows.h>
 
@@ -40,19 +40,19 @@ bool OpenForWriting(const std::string& path, RegistryKey& key) {
 
 }  // namespace
 
-std::unique_ptr<ProfileStore> OpenUserProfileStore(const std::string& applicationName) {
-  return std::make_unique<RegistryProfileStore>(applicationName);
+std::unique_ptr<SettingsStore> OpenUserSettingsStore(const std::string& applicationName) {
+  return std::make_unique<RegistrySettingsStore>(applicationName);
 }
 
-RegistryProfileStore::RegistryProfileStore(std::string_view applicationName)
+RegistrySettingsStore::RegistrySettingsStore(std::string_view applicationName)
     : keyPath_("Software\\Ovrenta\\" + std::string(applicationName)) {}
 
-std::string RegistryProfileStore::SectionPath(std::string_view section) const {
+std::string RegistrySettingsStore::SectionPath(std::string_view section) const {
   return keyPath_ + '\\' + std::string(section);
 }
 
-std::string RegistryProfileStore::GetText(std::string_view section, std::string_view entry,
-                                          std::string_view defaultValue) {
+std::string RegistrySettingsStore::GetText(std::string_view section, std::string_view entry,
+                                           std::string_view defaultValue) {
   RegistryKey key;
   if (!OpenForReading(SectionPath(section), key)) {
     return std::string(defaultValue);
@@ -85,8 +85,8 @@ std::string RegistryProfileStore::GetText(std::string_view section, std::string_
   return std::string(defaultValue);
 }
 
-std::uint32_t RegistryProfileStore::GetNumber(std::string_view section, std::string_view entry,
-                                              std::uint32_t defaultValue) {
+std::uint32_t RegistrySettingsStore::GetNumber(std::string_view section, std::string_view entry,
+                                               std::uint32_t defaultValue) {
   RegistryKey key;
   if (!OpenForReading(SectionPath(section), key)) {
     return defaultValue;
@@ -103,8 +103,8 @@ std::uint32_t RegistryProfileStore::GetNumber(std::string_view section, std::str
   return number;
 }
 
-bool RegistryProfileStore::SetText(std::string_view section, std::string_view entry,
-                                   std::string_view value) {
+bool RegistrySettingsStore::SetText(std::string_view section, std::string_view entry,
+                                    std::string_view value) {
   RegistryKey key;
   if (!OpenForWriting(SectionPath(section), key)) {
     return false;
@@ -116,8 +116,8 @@ bool RegistryProfileStore::SetText(std::string_view section, std::string_view en
                           static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
 }
 
-bool RegistryProfileStore::SetNumber(std::string_view section, std::string_view entry,
-                                     std::uint32_t value) {
+bool RegistrySettingsStore::SetNumber(std::string_view section, std::string_view entry,
+                                      std::uint32_t value) {
   RegistryKey key;
   if (!OpenForWriting(SectionPath(section), key)) {
     return false;

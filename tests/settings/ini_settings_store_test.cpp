@@ -1,6 +1,6 @@
 // The INI-file store on a real file system: format, reading what people and accidents leave in
 // the file, the atomic save, modes and where the file lives.
-#include "settings/ini_profile_store_posix.h"
+#include "settings/ini_settings_store_posix.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -75,7 +75,7 @@ class IniStoreTest : public ::testing::Test {
 
   // What a fresh start of the program would load from the file.
   std::pair<std::string, GatewaySettings> LoadFresh() {
-    IniProfileStore store(file_);
+    IniSettingsStore store(file_);
     std::pair<std::string, GatewaySettings> loaded;
     LoadSettings(store, loaded.first, loaded.second);
     return loaded;
@@ -94,7 +94,7 @@ TEST_F(IniStoreTest, FirstRunGivesEveryDefaultAndCreatesNothing) {
 }
 
 TEST_F(IniStoreTest, SavesOneSectionOfUnsignedDecimals) {
-  IniProfileStore store(file_);
+  IniSettingsStore store(file_);
   SaveSettings(store, "/dev/ttyUSB0", SampleSettings());
   EXPECT_EQ(ReadText(file_),
             "[Tessamor]\n"
@@ -114,7 +114,7 @@ TEST_F(IniStoreTest, SavesOneSectionOfUnsignedDecimals) {
 
 TEST_F(IniStoreTest, WhatIsSavedLoadsBackInTheNextRun) {
   {
-    IniProfileStore store(file_);
+    IniSettingsStore store(file_);
     SaveSettings(store, "", SampleSettings());
   }
   const auto [port, settings] = LoadFresh();
@@ -123,7 +123,7 @@ TEST_F(IniStoreTest, WhatIsSavedLoadsBackInTheNextRun) {
 
   // A second save over the first replaces the values rather than adding lines.
   {
-    IniProfileStore store(file_);
+    IniSettingsStore store(file_);
     SaveSettings(store, "ttyS1", DefaultSettings());
   }
   EXPECT_EQ(LoadFresh(), std::make_pair(std::string("ttyS1"), DefaultSettings()));
@@ -182,7 +182,7 @@ TEST_F(IniStoreTest, ACorruptFileGivesDefaultsForWhatCantBeRead) {
   WriteText(file_, noise);
   EXPECT_EQ(LoadFresh().second, DefaultSettings());
   {
-    IniProfileStore store(file_);
+    IniSettingsStore store(file_);
     SaveSettings(store, "COM2", SampleSettings());
   }
   EXPECT_EQ(LoadFresh(), std::make_pair(std::string("COM2"), SampleSettings()));
@@ -200,10 +200,10 @@ TEST_F(IniStoreTest, TheTailOfALongLineIsNeverReadAsAnEntry) {
 TEST_F(IniStoreTest, KeepsSectionsAndEntriesItDoesNotKnow) {
   WriteText(file_, "top=1\n[Other]\nkey=a:b=c\n[Tessamor]\nUnknown=5\nPort=COM9\n");
   {
-    IniProfileStore store(file_);
+    IniSettingsStore store(file_);
     SaveSettings(store, "COM3", SampleSettings());
   }
-  IniProfileStore store(file_);
+  IniSettingsStore store(file_);
   EXPECT_EQ(store.GetText("", "top", "-"), "1");
   EXPECT_EQ(store.GetText("Other", "key", "-"), "a:b=c");
   EXPECT_EQ(store.GetText("Tessamor", "Unknown", "-"), "5");
@@ -234,7 +234,7 @@ TEST_F(IniStoreTest, RefusesTextsTheFileCouldNotGiveBackAsWritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     {
-      IniProfileStore store(file_);
+      IniSettingsStore store(file_);
       ASSERT_TRUE(store.SetText("Tessamor", "Port", "COM5"));
       EXPECT_EQ(store.SetText("Tessamor", "Port", c.value), c.accepted);
       ASSERT_TRUE(store.Commit());
@@ -250,9 +250,9 @@ TEST_F(IniStoreTest, NewFolderAndFileArePrivateWhateverTheUmask) {
   ::chmod((root_ / "config").c_str(), 0755);
   const mode_t old = ::umask(0);
   {
-    IniProfileStore store(root_ / "fresh" / "Ovrenta" / "velkorin.ini");
+    IniSettingsStore store(root_ / "fresh" / "Ovrenta" / "velkorin.ini");
     SaveSettings(store, "COM1", DefaultSettings());
-    IniProfileStore other(file_);
+    IniSettingsStore other(file_);
     SaveSettings(other, "COM1", DefaultSettings());
   }
   ::umask(old);
@@ -275,14 +275,14 @@ class FailedSaveTest : public IniStoreTest,
 
 TEST_P(FailedSaveTest, LeavesTheOldFileWholeAndKeepsTheChangesForAnotherTry) {
   {
-    IniProfileStore store(file_);
+    IniSettingsStore store(file_);
     SaveSettings(store, "COM1", DefaultSettings());
   }
   const std::string before = ReadText(file_);
 
   bool failing = true;
-  IniProfileStore store(file_,
-                        [&](AtomicWriteStep step) { return !(failing && step == GetParam()); });
+  IniSettingsStore store(file_,
+                         [&](AtomicWriteStep step) { return !(failing && step == GetParam()); });
   std::string port = "COM7";
   SaveSettings(store, port, SampleSettings());
   EXPECT_FALSE(store.Commit());
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(EveryStepBeforeTheRename, FailedSaveTest,
 // The same without the seam: a file size limit makes the system refuse the write itself.
 TEST_F(IniStoreTest, ASaveTheSystemRefusesLeavesTheOldFileWhole) {
   {
-    IniProfileStore store(file_);
+    IniSettingsStore store(file_);
     SaveSettings(store, "COM1", DefaultSettings());
   }
   const std::string before = ReadText(file_);
@@ -314,7 +314,7 @@ TEST_F(IniStoreTest, ASaveTheSystemRefusesLeavesTheOldFileWhole) {
     ::signal(SIGXFSZ, SIG_IGN);
     const struct rlimit limit = {16, 16};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    IniProfileStore store(file_);
+    IniSettingsStore store(file_);
     SaveSettings(store, "COM7", SampleSettings());
     ::_exit(store.Commit() ? 1 : 0);
   }
@@ -331,7 +331,7 @@ TEST_F(IniStoreTest, ASaveTheSystemRefusesLeavesTheOldFileWhole) {
 TEST_F(IniStoreTest, AnUnreadableFileIsNeitherWaitedOnNorReplaced) {
   fs::create_directories(folder_);
   ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
-  IniProfileStore store(file_);
+  IniSettingsStore store(file_);
   std::string port;
   GatewaySettings settings;
   LoadSettings(store, port, settings);
@@ -342,7 +342,7 @@ TEST_F(IniStoreTest, AnUnreadableFileIsNeitherWaitedOnNorReplaced) {
   EXPECT_THAT(FolderListing(folder_), ElementsAre("velkorin.ini"));
 }
 
-TEST(IniProfilePath, FollowsTheXdgRules) {
+TEST(IniSettingsPath, FollowsTheXdgRules) {
   struct Case {
     const char* xdgConfigHome;
     const char* home;
@@ -360,15 +360,15 @@ TEST(IniProfilePath, FollowsTheXdgRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.xdgConfigHome ? c.xdgConfigHome : "(unset)") + " " +
                  (c.home ? c.home : "(unset)"));
-    EXPECT_EQ(IniProfilePath(c.xdgConfigHome, c.home, "velkorin").string(), c.expected);
+    EXPECT_EQ(IniSettingsPath(c.xdgConfigHome, c.home, "velkorin").string(), c.expected);
   }
-  EXPECT_EQ(IniProfilePath("/x", nullptr, "../a/b").string(), "/x/Ovrenta/.._a_b.ini");
+  EXPECT_EQ(IniSettingsPath("/x", nullptr, "../a/b").string(), "/x/Ovrenta/.._a_b.ini");
 }
 
 TEST_F(IniStoreTest, TheUserStoreLivesWhereTheEnvironmentSays) {
   {
     ScopedEnvironment config("XDG_CONFIG_HOME", (root_ / "config").string());
-    auto store = OpenUserProfileStore("velkorin");
+    auto store = OpenUserSettingsStore("velkorin");
     SaveSettings(*store, "COM6", SampleSettings());
   }
   EXPECT_EQ(LoadFresh(), std::make_pair(std::string("COM6"), SampleSettings()));
@@ -376,7 +376,7 @@ TEST_F(IniStoreTest, TheUserStoreLivesWhereTheEnvironmentSays) {
   {
     ScopedEnvironment config("XDG_CONFIG_HOME", "relative/config");
     ScopedEnvironment home("HOME", (root_ / "home").string());
-    auto store = OpenUserProfileStore("renamed-copy");
+    auto store = OpenUserSettingsStore("renamed-copy");
     SaveSettings(*store, "COM8", DefaultSettings());
   }
   EXPECT_TRUE(fs::is_regular_file(root_ / "home" / ".config" / "Ovrenta" / "renamed-copy.ini"));

@@ -1,6 +1,6 @@
 // The registry store, on the registry of the test's own Windows (Wine) user. Each test works under
 // a key of a name of its own and removes it afterwards.
-#include "settings/registry_profile_store_win32.h"
+#include "settings/registry_settings_store_win32.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -64,7 +64,7 @@ class RegistryStoreTest : public ::testing::Test {
 };
 
 TEST_F(RegistryStoreTest, FirstRunGivesEveryDefaultAndCreatesNoKey) {
-  auto store = OpenUserProfileStore(applicationName_);
+  auto store = OpenUserSettingsStore(applicationName_);
   std::string port;
   GatewaySettings settings;
   LoadSettings(*store, port, settings);
@@ -75,7 +75,7 @@ TEST_F(RegistryStoreTest, FirstRunGivesEveryDefaultAndCreatesNoKey) {
 
 TEST_F(RegistryStoreTest, SavesTextAndNumbersUnderTheApplicationsKey) {
   {
-    auto store = OpenUserProfileStore(applicationName_);
+    auto store = OpenUserSettingsStore(applicationName_);
     SaveSettings(*store, "", SampleSettings());
   }
   EXPECT_EQ(TypeOf("Port"), static_cast<DWORD>(REG_SZ));
@@ -83,7 +83,7 @@ TEST_F(RegistryStoreTest, SavesTextAndNumbersUnderTheApplicationsKey) {
   EXPECT_EQ(TypeOf("Server IP Addr"), static_cast<DWORD>(REG_DWORD));
   EXPECT_EQ(TypeOf("RS485 ID"), static_cast<DWORD>(REG_DWORD));
 
-  RegistryProfileStore store(applicationName_);
+  RegistrySettingsStore store(applicationName_);
   std::string port = "COM9";
   GatewaySettings settings;
   LoadSettings(store, port, settings);
@@ -104,7 +104,7 @@ TEST_F(RegistryStoreTest, AValueOfAnotherTypeCountsAsMissing) {
   SetRaw("RS485 ID", REG_DWORD_BIG_ENDIAN, &five, sizeof five);
   SetRaw("MBT ADU ID", REG_DWORD, bytes, 2);  // too short for a DWORD
 
-  RegistryProfileStore store(applicationName_);
+  RegistrySettingsStore store(applicationName_);
   std::string port;
   GatewaySettings settings;
   LoadSettings(store, port, settings);
@@ -114,7 +114,7 @@ TEST_F(RegistryStoreTest, AValueOfAnotherTypeCountsAsMissing) {
 
 TEST_F(RegistryStoreTest, TextWithoutItsNulReadsWhole) {
   SetRaw("Port", REG_SZ, "COM12", 5);
-  RegistryProfileStore store(applicationName_);
+  RegistrySettingsStore store(applicationName_);
   EXPECT_EQ(store.GetText("Tessamor", "Port", "-"), "COM12");
 }
 

@@ -7,12 +7,13 @@
 
 namespace velkorin {
 
-// The per-user store of the program's settings: sections of named values, text or 32-bit
+// The per-user store of the window's settings (the values and the port it showed last), apart
+// from the engine's profiles of a unit's values: sections of named values, text or 32-bit
 // unsigned numbers. The registry on Windows, one INI file elsewhere. Reads never fail: a value
 // that is missing, unreadable or of the wrong kind gives the default.
-class ProfileStore {
+class SettingsStore {
  public:
-  virtual ~ProfileStore() = default;
+  virtual ~SettingsStore() = default;
   virtual std::string GetText(std::string_view section, std::string_view entry,
                               std::string_view defaultValue) = 0;
   virtual std::uint32_t GetNumber(std::string_view section, std::string_view entry,
@@ -29,6 +30,6 @@ class ProfileStore {
 // The store of this user for the program called `applicationName`:
 // POSIX: $XDG_CONFIG_HOME/Ovrenta/<applicationName>.ini; Windows:
 // HKEY_CURRENT_USER\Software\Ovrenta\<applicationName>.
-std::unique_ptr<ProfileStore> OpenUserProfileStore(const std::string& applicationName);
+std::unique_ptr<SettingsStore> OpenUserSettingsStore(const std::string& applicationName);
 
 }  // namespace velkorin

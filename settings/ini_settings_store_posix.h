@@ -7,30 +7,30 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
-#include "settings/profile_store.h"
+#include "settings/settings_store.h"
 
 namespace velkorin {
 
 // <config home>/Ovrenta/<applicationName>.ini, where the config home is `xdgConfigHome` when it
 // is an absolute path and <home>/.config otherwise. Either argument may be null. Empty when
 // neither gives an absolute base.
-std::filesystem::path IniProfilePath(const char* xdgConfigHome, const char* home,
-                                     std::string_view applicationName);
+std::filesystem::path IniSettingsPath(const char* xdgConfigHome, const char* home,
+                                      std::string_view applicationName);
 
 // The same from this process's environment; the password database stands in for an unset HOME.
-std::filesystem::path UserIniProfilePath(std::string_view applicationName);
+std::filesystem::path UserIniSettingsPath(std::string_view applicationName);
 
 // One INI file: read once when the store is made, changed in memory, written whole by Commit()
 // through a temporary file in the same folder that replaces the old file only when it is
 // complete and on disk. Sections and entries of the file that the program doesn't know are kept.
 // Names of sections and entries are matched without regard to ASCII case, as in the registry.
-class IniProfileStore final : public ProfileStore {
+class IniSettingsStore final : public SettingsStore {
  public:
   // Asked before each step of Commit's atomic write; false makes that step fail as if the system
   // had refused it. Lets tests break a save at any point.
   using StepCheck = std::function<bool(AtomicWriteStep)>;
 
-  explicit IniProfileStore(std::filesystem::path path, StepCheck stepCheck = {});
+  explicit IniSettingsStore(std::filesystem::path path, StepCheck stepCheck = {});
 
   std::string GetText(std::string_view section, std::string_view entry,
                       std::string_view defaultValue) override;
