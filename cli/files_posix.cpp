@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "cli/files.h"
+
+#include "platform/unique_fd_posix.h"
 #include "serial/port_holder_linux.h"
 
 namespace velkorin::cli {
@@ -16,26 +18,6 @@ namespace {
 std::string Say(TextId id, Language language, std::initializer_list<std::string_view> args) {
   return FormatText(Text(id, language), args);
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 class PosixRecordFile final : public RecordFile {
  public:
@@ -78,7 +60,7 @@ bool ReadInputFile(const std::string& path, std::string& text, std::string& erro
     return false;
   }
   // O_NONBLOCK: a FIFO with no writer must not hold the program; it is refused below anyway.
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.Get() < 0) {
     error = Say(TextId::InputCannotBeRead, language, {path, std::strerror(errno)});
     return false;
@@ -194,7 +176,7 @@ OpenedRecord OpenRecordFile(const std::string& path, bool keep, Language languag
   int raw = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
   if (raw < 0 && (errno == EACCES || errno == EINVAL))
     raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
-  Descriptor fd(raw);
+  UniqueFd fd(raw);
   if (fd.Get() < 0) {
     opened.error = Say(TextId::RecordCannotOpen, language, {path, std::strerror(errno)});
     return opened;

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "cli/files.h"
+
+#include "platform/unique_handle_win32.h"
 #include "platform/win32_text.h"
 #include "settings/unfinished_writes.h"
 
@@ -14,26 +16,6 @@ namespace {
 std::string Say(TextId id, Language language, std::initializer_list<std::string_view> args) {
   return FormatText(Text(id, language), args);
 }
-
-class Handle {
- public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  ~Handle() {
-    if (h_ != INVALID_HANDLE_VALUE)
-      CloseHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE Get() const { return h_; }
-  HANDLE Release() {
-    HANDLE h = h_;
-    h_ = INVALID_HANDLE_VALUE;
-    return h;
-  }
-
- private:
-  HANDLE h_;
-};
 
 class Win32RecordFile final : public RecordFile {
  public:
@@ -77,7 +59,7 @@ bool ReadInputFile(const std::string& path, std::string& text, std::string& erro
     error = Say(TextId::InputIsFolder, language, {path});
     return false;
   }
-  Handle h(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  UniqueHandle h(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (h.Get() == INVALID_HANDLE_VALUE) {
     error = Say(TextId::InputCannotBeRead, language, {path, SystemErrorText(GetLastError())});
@@ -128,7 +110,7 @@ OpenedRecord OpenRecordFile(const std::string& path, bool keep, Language languag
     return opened;
   }
   // Shared for reading only: a second writer is refused by Windows itself while this one lives.
-  Handle h(CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  UniqueHandle h(CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (h.Get() == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
