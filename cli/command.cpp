@@ -68,16 +68,6 @@ std::string JoinCommands(const std::string& accepted) {
   return text.empty() ? T(TextId::NoCommands) : text;
 }
 
-OJson Failure::Json() const {
-  OJson j = {{"error", code},
-             {"message", message},
-             {"command", command != 0 ? OJson(std::string(":") + command) : OJson(nullptr)}};
-  if (!detail.empty())
-    j["detail"] = detail;
-  j.update(extra);
-  return j;
-}
-
 Failure ExchangeFailure(const ExchangeResult& r, const std::string& port) {
   return {ExitCodeOfExchange(r.outcome, r.linkError.fault),
           DescribeResult(r, port, TextLanguage()).message, r.command, Detail(r, port)};

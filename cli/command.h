@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
+#include "cli/failure.h"
 #include "cli/settings_text.h"
 #include "commissioning/fields.h"
 #include "commissioning/plan.h"
@@ -94,18 +95,6 @@ std::string Detail(const ExchangeResult& r, const std::string& port);
 std::string UnitDetail(const UnitReport& report, const std::string& port);
 std::string JoinCommands(const std::string& accepted);
 
-// How a command fails, told once: the message on stderr (and the detail line, when there is one),
-// and under --json one object {"error", "message", "command", ["detail"], ...extra}.
-struct Failure {
-  Failure(int code, std::string message, char command = 0, std::string detail = {})
-      : code(code), message(std::move(message)), command(command), detail(std::move(detail)) {}
-  int code = kExitUsage;
-  std::string message;
-  char command = 0;    // the letter of the command that failed; 0 for none
-  std::string detail;  // one more line for a person; empty for none
-  OJson extra = OJson::object();
-  OJson Json() const;
-};
 Failure ExchangeFailure(const ExchangeResult& r, const std::string& port);
 // Prints `failure` (the message only when not `said` already) and returns its code.
 int Tell(const Failure& failure, bool json, bool said = false);

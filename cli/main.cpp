@@ -161,8 +161,7 @@ std::vector<std::string> WithEmptyValues(const CLI::App& app, std::vector<std::s
 int ParseRefused(CLI::App& app, const CLI::ParseError& e, bool json) {
   app.exit(e);
   if (json)
-    std::cout << Dump(OJson{{"error", kExitUsage}, {"message", e.what()}, {"command", nullptr}})
-              << '\n';
+    std::cout << Dump(Failure{kExitUsage, e.what()}.Json()) << '\n';
   return kExitUsage;
 }
 
@@ -215,10 +214,7 @@ void PrepareRun(CommandContext& context) {
   // commands that write keep a report of their own.
   if (context.json) {
     SetStopReport("velkorin-cli: " + T(TextId::Interrupted) + "\n", kExitInterrupted,
-                  Dump(OJson{{"error", kExitInterrupted},
-                             {"message", T(TextId::Interrupted)},
-                             {"command", nullptr}}) +
-                      "\n");
+                  Dump(Failure{kExitInterrupted, T(TextId::Interrupted)}.Json()) + "\n");
   }
   context.tracing.frames = context.verbose;
   context.tracing.waits = !context.verbose && IsTerminal(stderr);

@@ -2,6 +2,7 @@
 
 #include "cli/exit_codes.h"
 #include "commissioning/fields.h"
+#include "cli/failure.h"
 #include "commissioning/json_text.h"
 
 namespace velkorin::cli {
@@ -36,26 +37,21 @@ void WriteStopReports::Publish() {
   std::string json;
   if (json_) {
     const char inFlight = accepted_.empty() ? 'Y' : accepted_.size() == 1 ? 'Z' : 'S';
-    json = Dump(nlohmann::ordered_json{{"error", kExitPartlyWritten},
-                                       {"message", text},
-                                       {"command", std::string(":") + inFlight},
-                                       {"written", !accepted_.empty()},
-                                       {"accepted", AcceptedCommands(accepted_)},
-                                       {"unconfirmed", std::string(":") + inFlight}}) +
-           "\n";
+    Failure stop{kExitPartlyWritten, text, inFlight};
+    stop.extra = {{"written", !accepted_.empty()},
+                  {"accepted", AcceptedCommands(accepted_)},
+                  {"unconfirmed", std::string(":") + inFlight}};
+    json = Dump(stop.Json()) + "\n";
   }
   SetStopReport("velkorin-cli: " + text + "\n", kExitPartlyWritten, json);
 }
 
 void SetBeforeWriteStop(Language language, bool json) {
   const std::string text(Text(TextId::StopBeforeWrite, language));
+  Failure stop{kExitInterrupted, text};
+  stop.extra = {{"written", false}};
   SetStopReport("velkorin-cli: " + text + "\n", kExitInterrupted,
-                json ? Dump(nlohmann::ordered_json{{"error", kExitInterrupted},
-                                                   {"message", text},
-                                                   {"command", nullptr},
-                                                   {"written", false}}) +
-                           "\n"
-                     : "");
+                json ? Dump(stop.Json()) + "\n" : "");
 }
 
 }  // namespace velkorin::cli
