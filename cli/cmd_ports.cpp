@@ -64,41 +64,35 @@ int RunPorts(bool json, bool verbose) {
 
 // ---- scan -----------------------------------------------------------------------------------
 
-std::string_view ProbeStatusName(ProbeStatus status) {
-  switch (status) {
-    case ProbeStatus::Gateway:
-      return "gateway";
-    case ProbeStatus::NoAnswer:
-      return "no answer";
-    case ProbeStatus::OtherReply:
-      return "not a gateway";
-    case ProbeStatus::OpenFailed:
-      return "not opened";
-    case ProbeStatus::SendFailed:
-      return "send failed";
-    case ProbeStatus::HungUp:
-      return "hung up";
+// A probe's status as the JSON names it and as a person reads it.
+struct ProbeStatusInfo {
+  ProbeStatus status;
+  std::string_view name;
+  TextId words;
+};
+constexpr ProbeStatusInfo kProbeStatuses[] = {
+    {ProbeStatus::Gateway, "gateway", TextId::ScanGateway},
+    {ProbeStatus::NoAnswer, "no answer", TextId::ScanNoAnswer},
+    {ProbeStatus::OtherReply, "not a gateway", TextId::ScanNotGateway},
+    {ProbeStatus::OpenFailed, "not opened", TextId::ScanNotOpened},
+    {ProbeStatus::SendFailed, "send failed", TextId::ScanSendFailed},
+    {ProbeStatus::HungUp, "hung up", TextId::ScanHungUp},
+};
+
+const ProbeStatusInfo& InfoOf(ProbeStatus status) {
+  for (const ProbeStatusInfo& info : kProbeStatuses) {
+    if (info.status == status)
+      return info;
   }
-  return "no answer";
+  return kProbeStatuses[1];
 }
 
-// The same, as a person reads it.
+std::string_view ProbeStatusName(ProbeStatus status) {
+  return InfoOf(status).name;
+}
+
 std::string ProbeStatusText(ProbeStatus status) {
-  switch (status) {
-    case ProbeStatus::Gateway:
-      return T(TextId::ScanGateway);
-    case ProbeStatus::NoAnswer:
-      return T(TextId::ScanNoAnswer);
-    case ProbeStatus::OtherReply:
-      return T(TextId::ScanNotGateway);
-    case ProbeStatus::OpenFailed:
-      return T(TextId::ScanNotOpened);
-    case ProbeStatus::SendFailed:
-      return T(TextId::ScanSendFailed);
-    case ProbeStatus::HungUp:
-      return T(TextId::ScanHungUp);
-  }
-  return T(TextId::ScanNoAnswer);
+  return T(InfoOf(status).words);
 }
 
 // One ":O" on each port that may be asked: the ones named, else the listed ones that are not the

@@ -27,27 +27,15 @@ class ConsoleStation : public StationObserver {
       : port_(std::move(port)), bell_(bell), holders_(std::move(holders)), logHandle_(logHandle) {
     Idle();
   }
+  // A stop at once still closes the unit's "started" line in the log: interrupted while it is
+  // written, unverified once its save was accepted (its values are live and kept, unchecked).
   void UnitWriting(const StationEntry& started) override {
-    SetStopReport("velkorin-cli: " +
-                      Say(TextId::StopWhileSettingUp, {started.mac, std::to_string(started.row)}) +
-                      "\n",
-                  kExitPartlyWritten);
-    // A stop at once still closes the unit's "started" line in the log.
-    StationEntry interrupted = started;
-    interrupted.result = Outcome::Interrupted;
-    interrupted.detail = T(TextId::StoppedDuringUnitWrite);
-    SetStopRecord(logHandle_, StationEntryJson(interrupted) + "\n");
+    StopWith(started, TextId::StopWhileSettingUp, Outcome::Interrupted,
+             TextId::StoppedDuringUnitWrite);
   }
   void UnitSaved(const StationEntry& started) override {
-    SetStopReport("velkorin-cli: " +
-                      Say(TextId::StopWhileReadingBack, {started.mac, std::to_string(started.row)}) +
-                      "\n",
-                  kExitPartlyWritten);
-    // Saved: a stop now leaves a unit whose values are live and kept, and unchecked.
-    StationEntry unverified = started;
-    unverified.result = Outcome::Unverified;
-    unverified.detail = T(TextId::StoppedDuringReadBack);
-    SetStopRecord(logHandle_, StationEntryJson(unverified) + "\n");
+    StopWith(started, TextId::StopWhileReadingBack, Outcome::Unverified,
+             TextId::StoppedDuringReadBack);
     written_ += "\n  " + started.mac + " " + Say(TextId::RowOnPort, {std::to_string(started.row), port_});
   }
   void UnitWriteEnded() override {
@@ -78,6 +66,15 @@ class ConsoleStation : public StationObserver {
   }
 
  private:
+  void StopWith(const StationEntry& started, TextId said, Outcome outcome, TextId detail) {
+    SetStopReport(
+        "velkorin-cli: " + Say(said, {started.mac, std::to_string(started.row)}) + "\n",
+        kExitPartlyWritten);
+    StationEntry closing = started;
+    closing.result = outcome;
+    closing.detail = T(detail);
+    SetStopRecord(logHandle_, StationEntryJson(closing) + "\n");
+  }
   void Idle() { SetStopReport("velkorin-cli: " + T(TextId::StationStopped) + "\n", kExitDone); }
   std::string port_;
   bool bell_;

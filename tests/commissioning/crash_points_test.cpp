@@ -179,6 +179,36 @@ class CountingObserver : public PlanObserver {
   RecordFile& report_;
 };
 
+// One run of a plan on the world's disk: its report, and the record of unfinished writes in
+// `unfinished` (none when null). What each row came to is left in `observer`.
+PlanSummary RunOnDisk(const std::vector<Profile>& plan, World& world, int jobs,
+                      const LinkFactory& links, std::set<std::string>* unfinished,
+                      Interruption& interruption, std::map<int, Outcome>& results,
+                      std::vector<int>* order = nullptr) {
+  std::string report;
+  DiskRecord reportFile(world, report);
+  std::set<std::string> none;
+  DiskUnfinished record(world, unfinished != nullptr ? *unfinished : none);
+  CountingObserver observer(reportFile);
+  PlanRunOptions options;
+  options.jobs = jobs;
+  const PlanSummary summary = RunPlan(plan, options, links,
+                                      unfinished != nullptr ? &record : nullptr, interruption,
+                                      observer);
+  results = observer.results;
+  if (order != nullptr)
+    *order = observer.order;
+  return summary;
+}
+
+// Links to the model's units, a port each.
+LinkFactory ModelLinks(World& world, std::map<std::string, Gateway*>& units) {
+  return [&world, &units](const std::string& port) -> std::unique_ptr<Link> {
+    Gateway* unit = units[port];
+    return std::make_unique<ModelLink>(world, [unit] { return unit; });
+  };
+}
+
 TEST(CrashPoints, APlanStoppedAtAnyStepIsFinishedByTheNextRun) {
   // Two units, the second with two rows in order: the last row is what it must keep.
   const std::vector<Profile> plan = {Row(2, "A", "10.0.0.1"), Row(3, "B", "10.0.0.2"),
@@ -189,22 +219,9 @@ TEST(CrashPoints, APlanStoppedAtAnyStepIsFinishedByTheNextRun) {
     std::set<std::string> unfinished;
     std::map<std::string, Gateway*> units = {{"A", &a}, {"B", &b}};
     auto run = [&](World& world, std::map<int, Outcome>& results) {
-      std::string report;
-      DiskRecord reportFile(world, report);
-      DiskUnfinished record(world, unfinished);
-      CountingObserver observer(reportFile);
       Bracket interruption;
-      PlanRunOptions options;
-      options.jobs = 1;
-      const PlanSummary summary = RunPlan(
-          plan, options,
-          [&](const std::string& port) {
-            Gateway* unit = units[port];
-            return std::make_unique<ModelLink>(world, [unit] { return unit; });
-          },
-          &record, interruption, observer);
-      results = observer.results;
-      return summary;
+      return RunOnDisk(plan, world, 1, ModelLinks(world, units), &unfinished, interruption,
+                       results);
     };
     World first{deathAt};
     std::map<int, Outcome> firstResults;
@@ -239,27 +256,17 @@ TEST(CrashPoints, APlanInterruptedAtAnyStepSaysTrulyWhatItDid) {
     std::map<std::string, Gateway*> units = {{"A", &a}, {"B", &b}};
     std::set<std::string> unfinished;
     World world;
-    std::string report;
-    DiskRecord reportFile(world, report);
-    DiskUnfinished record(world, unfinished);
-    CountingObserver observer(reportFile);
     Bracket interruption;
     interruption.world = &world;
     interruption.stopAt = stopAt;
-    PlanRunOptions options;
-    options.jobs = 1;
-    const PlanSummary summary = RunPlan(
-        plan, options,
-        [&](const std::string& port) {
-          Gateway* unit = units[port];
-          return std::make_unique<ModelLink>(world, [unit] { return unit; });
-        },
-        &record, interruption, observer);
+    std::map<int, Outcome> results;
+    const PlanSummary summary = RunOnDisk(plan, world, 1, ModelLinks(world, units), &unfinished,
+                                          interruption, results);
     sawEveryStep = world.steps < stopAt;
     EXPECT_EQ(summary.failed, 0);
     EXPECT_TRUE(unfinished.empty());
     for (const auto& [line, unit] : {std::pair{2, &a}, std::pair{3, &b}}) {
-      const Outcome result = observer.results.at(line);
+      const Outcome result = results.at(line);
       ASSERT_TRUE(result == Outcome::Done || result == Outcome::Skipped) << OutcomeName(result);
       const std::string wanted = "10.0.0." + std::to_string(line - 1);
       EXPECT_EQ(Ip(unit->saved), result == Outcome::Done ? wanted : untouched) << line;
@@ -303,25 +310,22 @@ TEST(PlanRunner, MorePortsThanJobsShareTheWorkers) {
   };
   std::atomic<int> alive{0}, most{0};
   World world;
-  std::string report;
-  DiskRecord reportFile(world, report);
-  CountingObserver observer(reportFile);
   Bracket interruption;
-  PlanRunOptions options;
-  options.jobs = 2;
-  const PlanSummary summary = RunPlan(
-      plan, options,
+  std::map<int, Outcome> results;
+  std::vector<int> order;
+  const PlanSummary summary = RunOnDisk(
+      plan, world, 2,
       [&](const std::string& port) {
         Gateway* unit = unitOf[port];
         return std::make_unique<Counting>(world, [unit] { return unit; }, alive, most);
       },
-      nullptr, interruption, observer);
+      nullptr, interruption, results, &order);
   EXPECT_EQ(summary.counts.at(Outcome::Done), 8);
   EXPECT_LE(most.load(), 2);  // never more links than jobs; four ports, so a worker took a second
   for (int port = 0; port < 4; ++port) {
     EXPECT_EQ(Ip(units[port]->saved), "10.0." + std::to_string(port) + ".2");
-    const auto first = std::find(observer.order.begin(), observer.order.end(), 2 + port * 2);
-    const auto second = std::find(observer.order.begin(), observer.order.end(), 3 + port * 2);
+    const auto first = std::find(order.begin(), order.end(), 2 + port * 2);
+    const auto second = std::find(order.begin(), order.end(), 3 + port * 2);
     EXPECT_LT(first, second) << "port " << port;
   }
 }
