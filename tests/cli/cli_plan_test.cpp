@@ -793,3 +793,27 @@ TEST(Outcomes, OutputThatCannotBeWrittenFailsTheRun) {
 
 }  // namespace
 }  // namespace velkorin
+
+namespace velkorin {
+namespace {
+
+// A row whose record of unfinished writes cannot be kept sends nothing, and the run says the
+// record failed (11), as the exit code table does, not that a row failed (9).
+TEST(Outcomes, ARecordThatCannotBeKeptEndsTheRunWithItsOwnCode) {
+  TempDir dir;
+  Sim sim({"--state", dir / "a.json", "--mac", "00-00-00-00-06-01"});
+  WriteText(dir / "plan.csv", "port,ipAddress\n" + sim.port() + ",10.0.9.1\n");
+  // The record's folder would be made under a file: no system lets that, root or not.
+  WriteText(dir / "not-a-folder", "");
+  ::setenv("XDG_STATE_HOME", (dir / "not-a-folder").c_str(), 1);
+  const Outcome o = RunCli({"apply", "--plan", dir / "plan.csv", "--json"});
+  EXPECT_EQ(o.exit, 11) << o.err;
+  const std::vector<Json> lines = JsonLines(o.out);
+  ASSERT_FALSE(lines.empty()) << o.out;
+  EXPECT_EQ(lines.front()["result"], "record-failed") << o.out;
+  EXPECT_EQ(lines.front()["error"], 11) << o.out;
+  EXPECT_FALSE(Exists(dir / "a.json"));
+}
+
+}  // namespace
+}  // namespace velkorin
