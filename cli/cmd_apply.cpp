@@ -23,9 +23,7 @@ struct ApplyRequest {
 // the rows whose write is on the wire.
 class ApplyObserver : public PlanObserver {
  public:
-  ApplyObserver(bool json, RecordFile* report) : json_(json), report_(report) {
-    Publish();
-  }
+  ApplyObserver(bool json, RecordFile* report) : json_(json), report_(report) { Publish(); }
   void RowWriting(int row, const std::string& port) override {
     inFlight_[row] = {port, false};
     Publish();
@@ -57,11 +55,11 @@ class ApplyObserver : public PlanObserver {
     if (json_) {
       std::cout << Dump(j) << '\n' << std::flush;
     } else {
-      std::cout << Say(TextId::RowLine, {std::to_string(row), outcome.port,
-                                         outcome.result == Outcome::Skipped
-                                             ? T(TextId::RowSkipped)
-                                             : UnitText(outcome.report, outcome.result,
-                                                        outcome.port)})
+      std::cout << Say(TextId::RowLine,
+                       {std::to_string(row), outcome.port,
+                        outcome.result == Outcome::Skipped
+                            ? T(TextId::RowSkipped)
+                            : UnitText(outcome.report, outcome.result, outcome.port)})
                 << '\n'
                 << std::flush;
     }
@@ -84,9 +82,9 @@ class ApplyObserver : public PlanObserver {
       const std::string name = Say(TextId::RowOnPort, {std::to_string(row), flight.port});
       rows += " " + (flight.saved ? Say(TextId::RowSavedNotChecked, {name}) : name);
     }
-    const std::string text =
-        inFlight_.empty() ? (anyWritten_ ? T(TextId::StopRowsWritten) : T(TextId::StopNoRow))
-                          : Say(TextId::StopRows, {rows});
+    const std::string text = inFlight_.empty()
+                                 ? (anyWritten_ ? T(TextId::StopRowsWritten) : T(TextId::StopNoRow))
+                                 : Say(TextId::StopRows, {rows});
     const int code = inFlight_.empty() && !anyWritten_ ? kExitInterrupted : kExitPartlyWritten;
     std::string json;
     if (json_) {
@@ -148,9 +146,9 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
   options.jobs = request.jobs;
   options.force = request.force;
   options.allowOddAddresses = request.allowOdd;
-  const PlanSummary summary =
-      RunPlan(plan, options, [&](const std::string&) { return context.makeLink(false); },
-              context.record, ProcessInterruption(), observer);
+  const PlanSummary summary = RunPlan(
+      plan, options, [&](const std::string&) { return context.makeLink(false); }, context.record,
+      ProcessInterruption(), observer);
 
   context.written = observer.Written();
   if (json) {

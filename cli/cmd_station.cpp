@@ -36,7 +36,8 @@ class ConsoleStation : public StationObserver {
   void UnitSaved(const StationEntry& started) override {
     StopWith(started, TextId::StopWhileReadingBack, Outcome::Unverified,
              TextId::StoppedDuringReadBack);
-    written_ += "\n  " + started.mac + " " + Say(TextId::RowOnPort, {std::to_string(started.row), port_});
+    written_ +=
+        "\n  " + started.mac + " " + Say(TextId::RowOnPort, {std::to_string(started.row), port_});
   }
   void UnitWriteEnded() override {
     SetStopRecord(-1, {});
@@ -67,9 +68,8 @@ class ConsoleStation : public StationObserver {
 
  private:
   void StopWith(const StationEntry& started, TextId said, Outcome outcome, TextId detail) {
-    SetStopReport(
-        "velkorin-cli: " + Say(said, {started.mac, std::to_string(started.row)}) + "\n",
-        kExitPartlyWritten);
+    SetStopReport("velkorin-cli: " + Say(said, {started.mac, std::to_string(started.row)}) + "\n",
+                  kExitPartlyWritten);
     StationEntry closing = started;
     closing.result = outcome;
     closing.detail = T(detail);
@@ -90,7 +90,8 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
     return UsageError(Say(TextId::EmptyPath, {"--log"}), false);
   if (request.port.empty())
     return UsageError(T(TextId::PortNameEmpty), false);
-  if (const auto same = SameFileRefusal({{"--plan", &request.planPath}, {"--log", &request.logPath}}))
+  if (const auto same =
+          SameFileRefusal({{"--plan", &request.planPath}, {"--log", &request.logPath}}))
     return UsageError(*same, false);
   // The log is the station's memory: a device or a FIFO would keep nothing, and two stations
   // would hand out the same rows.
@@ -106,8 +107,8 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
   // is not there yet comes with the first unit (a gateway with its own USB adapter).
   const auto link = context.makeLink(false);
   if (!link->Open(request.port, kLineSpeed) && link->LastError().fault != LinkFault::NotFound) {
-    const ExchangeResult failed{ExchangeKind::Steps, ExchangeOutcome::OpenFailed, 0,
-                                link->LastError(), {}};
+    const ExchangeResult failed{
+        ExchangeKind::Steps, ExchangeOutcome::OpenFailed, 0, link->LastError(), {}};
     return Tell(ExchangeFailure(failed, request.port), false);
   }
 
@@ -144,15 +145,15 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
     Complain(Say(TextId::LogLinesPassedOver, {request.logPath, std::to_string(memory.tornLines)}));
   for (const auto& [mac, entry] : memory.openStarts)
     Complain(Say(TextId::LogStartClosed, {request.logPath, std::to_string(entry.row), mac}));
-  if (!RepairStationLog(memory, endsInFragment, *log.file, UtcNowText, T(TextId::LogStartClosedDetail),
-                        error))
+  if (!RepairStationLog(memory, endsInFragment, *log.file, UtcNowText,
+                        T(TextId::LogStartClosedDetail), error))
     return RecordError(Say(TextId::RecordLineFailed, {request.logPath, error}), false);
 
   ConsoleStation observer(request.port, IsTerminal(stdout), context.holders,
                           log.file->NativeHandle());
   std::cout << Say(plan.size() == 1 ? TextId::StationWaitingOne : TextId::StationWaiting,
                    {request.port, std::to_string(plan.size()),
-                                            std::to_string(memory.givenRows.size())})
+                    std::to_string(memory.givenRows.size())})
             << std::endl;
   StationSetup setup;
   setup.port = request.port;
