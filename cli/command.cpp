@@ -134,6 +134,8 @@ OJson ProfileValuesJson(const WriteValues& values) {
     else
       j[f.key] = std::stoll(text);
   }
+  if (values.parityCode && *values.parityCode >= kParityNames.size())
+    j["parityCode"] = *values.parityCode;  // as read --json gives it: "odd" alone is not the code
   return j;
 }
 

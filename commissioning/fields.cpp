@@ -87,6 +87,8 @@ bool WriteValues::Empty() const {
 }
 
 bool WriteValues::Has(Field field) const {
+  if (field == Field::Parity && parityCode)
+    return true;
   const Slot slot = SlotOf(const_cast<WriteValues&>(*this), field);
   return slot.text != nullptr ? slot.text->has_value() : slot.number->has_value();
 }
@@ -112,6 +114,10 @@ void WriteValues::Overlay(const WriteValues& over) {
       *to.text = *from.text;
     if (from.number != nullptr && from.number->has_value())
       *to.number = *from.number;
+  }
+  if (over.Has(Field::Parity)) {
+    parity = over.parity;
+    parityCode = over.parityCode;
   }
 }
 
@@ -178,6 +184,14 @@ std::optional<std::string> ApplyWriteValues(const WriteValues& v, GatewaySetting
     if (!parity)
       return OutOfRange(Field::Parity, naming, language, expected(TextId::ExpectParity));
     s.parity = *parity;
+  }
+  if (v.parityCode) {
+    if (v.parity && ParityName(*v.parityCode) != *v.parity) {
+      return FormatText(Text(TextId::ParityCodeDisagrees, language),
+                        {NameOf(Field::Parity, naming, language), *v.parity,
+                         std::to_string(*v.parityCode), ParityName(*v.parityCode)});
+    }
+    s.parity = *v.parityCode;
   }
   settings = s;
   return std::nullopt;

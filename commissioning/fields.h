@@ -48,13 +48,17 @@ struct WriteValues {
   std::optional<std::string> ip, subnet, gateway, serverIp;
   std::optional<long long> serverPort, unitId, baud, timeoutMs, station;
   std::optional<std::string> parity;
+  // The parity as the code the unit holds, from a profile's "parityCode": a code past odd that
+  // only a unit can report. It is what is written; `parity`, if given too, must name it (a code
+  // of 3 or more is odd).
+  std::optional<std::uint8_t> parityCode;
   bool Empty() const;
-  // True when `field` is given.
+  // True when `field` is given (parity: by name or by code).
   bool Has(Field field) const;
   // Stores the text of one value (a number as decimal text); false when a number field gets
   // something that is not a whole decimal number.
   bool SetText(Field field, std::string_view text);
-  // Takes every value that `over` gives, keeping the rest.
+  // Takes every value that `over` gives, keeping the rest; a parity it gives replaces both forms.
   void Overlay(const WriteValues& over);
 };
 

@@ -79,6 +79,15 @@ std::optional<Profile> ProfileFromObject(const Json& object, bool allowPort, boo
     // What `write --json` adds to the values it prints: whether it wrote. Not a setting.
     if (key == "written" && value.is_boolean())
       continue;
+    // A parity code past odd, as `read --json` gives it beside "parity".
+    if (key == "parityCode") {
+      if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 0xFF) {
+        error = say(TextId::Expected, {keyName(key), Text(TextId::ExpectParityCode, language)});
+        return std::nullopt;
+      }
+      p.values.parityCode = static_cast<std::uint8_t>(value.get<std::uint64_t>());
+      continue;
+    }
     const FieldInfo* f = FieldByKey(key);
     // A key that names nothing is that, whatever its value holds.
     if (f == nullptr && key != "mac" && !(key == "port" && allowPort)) {

@@ -19,10 +19,10 @@ struct Profile {
   int line = 0;                     // where it was found: the CSV line or the JSON array entry
 };
 
-// One JSON object with the keys of `read --json`. A key that is not one of them, a value of the
-// wrong type or out of range is refused with a message naming the key. `allowPort`: a plan row
-// may (and must) carry "port".
-// `error` is worded in `language`.
+// One JSON object with the keys of `read --json` ("parityCode" included: the code is written back
+// as it is). A key that is not one of them, a value of the wrong type or out of range, or a
+// "parity" that does not name the "parityCode" beside it is refused with a message naming the key.
+// `allowPort`: a plan row may (and must) carry "port". `error` is worded in `language`.
 std::optional<Profile> ProfileFromJson(std::string_view text, std::string& error,
                                        Language language = Language::English);
 

@@ -19,10 +19,9 @@ nlohmann::ordered_json SettingsToJson(const GatewaySettings& s) {
       {"timeoutMs", s.timeoutMs},
       {"rs485Id", s.rs485Id},
   };
-  if (s.parity < kParityNames.size())
-    j["parity"] = std::string(ParityName(s.parity));
-  else
-    j["parity"] = s.parity;
+  j["parity"] = std::string(ParityName(s.parity));
+  if (s.parity >= kParityNames.size())
+    j["parityCode"] = s.parity;
   return j;
 }
 

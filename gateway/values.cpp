@@ -39,7 +39,7 @@ std::string FormatDottedQuad(std::uint32_t a) {
 }
 
 std::string_view ParityName(std::uint8_t parity) {
-  return kParityNames[parity < kParityNames.size() ? parity : kParityNames.size() - 1];
+  return kParityNames[ShownParity(parity)];
 }
 
 std::optional<std::uint8_t> ParityFromName(std::string_view name) {

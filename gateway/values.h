@@ -40,6 +40,12 @@ std::string FormatDottedQuad(std::uint32_t address);
 // A parity code by name: 0 "none", 1 "even", 2 "odd"; a code above 2 reads as odd, as the
 // gateway takes it.
 inline constexpr std::array<std::string_view, 3> kParityNames{"none", "even", "odd"};
+// The parity a code shows as where only those three are shown (the window's list, the names):
+// a code of 3 or more is odd. The frames and the engine keep the code itself, so a write that
+// leaves parity alone sends back what the unit holds.
+constexpr std::uint8_t ShownParity(std::uint8_t code) {
+  return code < kParityNames.size() ? code : static_cast<std::uint8_t>(kParityNames.size() - 1);
+}
 std::string_view ParityName(std::uint8_t parity);
 std::optional<std::uint8_t> ParityFromName(std::string_view name);
 

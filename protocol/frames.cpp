@@ -228,11 +228,7 @@ bool DecodeNetworkBlock(std::string_view reply, GatewaySettings& s) {
 }
 
 bool DecodeSerialBlock(std::string_view reply, GatewaySettings& s) {
-  if (!DecodeBlock('Q', reply, s))
-    return false;
-  if (s.parity >= 3)
-    s.parity = static_cast<std::uint8_t>(Parity::Odd);
-  return true;
+  return DecodeBlock('Q', reply, s);
 }
 
 }  // namespace velkorin

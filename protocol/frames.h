@@ -160,8 +160,9 @@ enum class ReplyStatus { Accepted, Malformed, BadChecksum };
 ReplyStatus CheckReply(std::string_view reply, std::size_t expectedLength, char letter);
 
 // Decoders for accepted replies. Each field takes its leading hex digits (either case) and stops
-// at the first other character; no range test, except that a parity code of 3 or more is stored
-// as 2. A reply shorter than its block leaves the settings untouched and gives false.
+// at the first other character; no range test: a parity code of 3 or more is kept as sent (what
+// shows it by name reads it as odd, see ShownParity). A reply shorter than its block leaves the
+// settings untouched and gives false.
 bool DecodeMacBlock(std::string_view reply, GatewaySettings& settings);
 bool DecodeNetworkBlock(std::string_view reply, GatewaySettings& settings);
 bool DecodeSerialBlock(std::string_view reply, GatewaySettings& settings);

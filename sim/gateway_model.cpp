@@ -240,13 +240,9 @@ std::string GatewayModel::Respond(char letter, std::string_view frame) {
       return BuildNetworkBlock('Y', settings_);
     case 'Q':
     case 'Z': {
-      if (letter == 'Z') {
+      // The device keeps the parity code it was sent, whatever it is.
+      if (letter == 'Z')
         DecodeSerialBlock(frame, settings_);
-        // The device keeps the code it was sent; only the settings program narrows it.
-        constexpr const FrameField& parity = FrameFieldOf(FieldId::Parity);
-        settings_.parity =
-            static_cast<std::uint8_t>(ParseHexField(frame.substr(parity.offset, parity.width)));
-      }
       GatewaySettings shown = settings_;
       if (const Fault* f = FindFault(letter, FaultKind::Parity))
         shown.parity = static_cast<std::uint8_t>(f->count);

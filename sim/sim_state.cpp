@@ -70,12 +70,26 @@ bool SimStateFromJson(std::string_view text, GatewaySettings& settings, std::str
     std::uint32_t value;
     bool present;
   };
-  // Parity as a profile names it, or as a code.
-  std::optional<std::uint8_t> namedParity;
+  // Parity as a profile names it (with "parityCode" beside it for a code past odd), or as a
+  // code.
+  std::optional<std::uint8_t> namedParity, parityCode;
   if (const auto it = j.find("parity"); it != j.end() && it->is_string()) {
     namedParity = ParityFromName(it->get<std::string>());
     if (!namedParity) {
       error = std::string(Text(TextId::StateBadParity, language));
+      return false;
+    }
+  }
+  if (const auto it = j.find("parityCode"); it != j.end()) {
+    if (!it->is_number_unsigned() || it->get<std::uint64_t>() > 0xFF) {
+      error = FormatText(Text(TextId::StateBadNumber, language), {"parityCode", "255"});
+      return false;
+    }
+    parityCode = static_cast<std::uint8_t>(it->get<std::uint64_t>());
+    if (namedParity && ParityName(*parityCode) != kParityNames[*namedParity]) {
+      error = FormatText(Text(TextId::ParityCodeDisagrees, language),
+                         {"parity", kParityNames[*namedParity], std::to_string(*parityCode),
+                          ParityName(*parityCode)});
       return false;
     }
   }
@@ -105,6 +119,8 @@ bool SimStateFromJson(std::string_view text, GatewaySettings& settings, std::str
     s.parity = static_cast<std::uint8_t>(numbers[4].value);
   if (namedParity)
     s.parity = *namedParity;
+  if (parityCode)
+    s.parity = *parityCode;
   if (numbers[5].present)
     s.rs485Id = static_cast<std::uint8_t>(numbers[5].value);
   settings = s;

@@ -8,8 +8,9 @@
 
 namespace velkorin {
 
-// The simulated gateway's configuration as a JSON object: "mac" as "00-1A-2B-3C-4D-5E", the four
-// addresses as dotted quads, the other values as numbers (parity as the code the device holds).
+// The simulated gateway's configuration as a JSON object, in the form `read --json` prints: "mac"
+// as "00-1A-2B-3C-4D-5E", the four addresses as dotted quads, parity by name with "parityCode"
+// for a code past odd, the other values as numbers. Reading also takes parity as a bare code.
 std::string SimStateToJson(const GatewaySettings& settings);
 
 // Reads a configuration written by SimStateToJson. A key that is missing keeps the value that

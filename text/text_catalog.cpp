@@ -232,6 +232,8 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::ExpectBaudRate, "9600, 19200, 38400, 57600, 115200 중 하나", "9600, 19200, 38400, 57600 or 115200"},
     {TextId::ExpectTimeout, "100-1000 (100 단위)", "100-1000 in steps of 100"},
     {TextId::ExpectParity, "none, even, odd 중 하나", "none, even or odd"},
+    {TextId::ExpectParityCode, "0에서 255 사이의 패러티 코드", "a parity code from 0 to 255"},
+    {TextId::ParityCodeDisagrees, "{0}: \"{1}\"은(는) parityCode {2}와(과) 맞지 않습니다 (코드 {2}은(는) {3})", "{0}: \"{1}\" does not agree with parityCode {2}, which is {3}"},
     {TextId::ExpectMac, "00-1A-2B-3C-4D-5E처럼 16진수 두 자리 여섯 쌍", "six hex pairs such as 00-1A-2B-3C-4D-5E"},
     {TextId::KeyEmpty, "{0}: 비어 있습니다", "{0}: empty"},
     {TextId::UnknownKey, "알 수 없는 키 \"{0}\"", "unknown key \"{0}\""},

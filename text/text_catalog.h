@@ -211,6 +211,8 @@ enum class TextId {
   ExpectBaudRate,
   ExpectTimeout,
   ExpectParity,
+  ExpectParityCode,
+  ParityCodeDisagrees,
   ExpectMac,
   KeyEmpty,
   UnknownKey,

@@ -186,8 +186,7 @@ void ConfigWindow::FillControls() {
   for (std::size_t code = 0; code < kParityEntries.size(); ++code)
     parities.push_back({std::string(kParityEntries[code]), static_cast<std::uint32_t>(code), {}});
   SetList(kParityList, std::move(parities));
-  if (settings_.parity >= kParityEntries.size())
-    settings_.parity = kParityEntries.size() - 1;
+  settings_.parity = ShownParity(settings_.parity);
   view_.Choose(kParityList, settings_.parity);
 
   SetList(kRs485IdList, NumberedEntries());
@@ -398,6 +397,7 @@ void ConfigWindow::RunJob(ExchangeJob& job, Link& link, ExchangeView& reports) {
 
 bool ConfigWindow::FinishExchange(const ExchangeJob& job) {
   settings_ = job.settings;
+  settings_.parity = ShownParity(settings_.parity);  // the window holds what its list shows
   if (job.result.outcome == ExchangeOutcome::Done)
     valuesFromGateway_ = true;
   return EndWork();
@@ -590,9 +590,8 @@ void ConfigWindow::ShowNetwork(const GatewaySettings& settings) {
 void ConfigWindow::ShowSerial(const GatewaySettings& settings) {
   ChooseValueOrAdd(kBaudRateList, settings.baudRate, BaudRateText(settings.baudRate));
   ChooseValueOrAdd(kTimeoutList, settings.timeoutMs, TimeoutText(settings.timeoutMs));
-  // The decoder already holds a parity above 2 at 2 (odd).
-  if (settings.parity < kParityEntries.size())
-    view_.Choose(kParityList, settings.parity);
+  // A code above 2 (the decoder keeps it) shows as odd, and what is shown is what is written.
+  view_.Choose(kParityList, ShownParity(settings.parity));
   ChooseValueOrAdd(kRs485IdList, settings.rs485Id, std::to_string(settings.rs485Id));
   ChooseValueOrAdd(kMbtAduIdList, settings.mbtAduId, std::to_string(settings.mbtAduId));
 }

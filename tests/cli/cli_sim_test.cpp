@@ -328,6 +328,25 @@ TEST(CliAgainstSim, ParityCodeFiveReadsAsOdd) {
   const Outcome o = RunCli({"read", "--port", sim.port(), "--json"});
   ASSERT_EQ(o.exit, 0) << o.err;
   EXPECT_EQ(Json::parse(o.out)["parity"], "odd");
+  EXPECT_EQ(Json::parse(o.out)["parityCode"], 5);
+  const Outcome text = RunCli({"--lang", "en", "read", "--port", sim.port()});
+  EXPECT_NE(text.out.find("Parity: Odd Parity\n"), std::string::npos) << text.out;
+}
+
+// "A value not given keeps what the gateway has" holds for a parity code past odd too: a unit
+// that holds code 5 still holds 5 after a write of its IP alone, and says so.
+TEST(CliAgainstSim, AParityCodeNotAskedForIsKeptByAWrite) {
+  TempDir dir;
+  { std::ofstream(dir / "gateway.json") << R"({"parity": 5})"; }
+  Sim sim({"--state", dir / "gateway.json"});
+  const Outcome o = RunCli({"write", "--port", sim.port(), "--ip", "10.1.2.30", "--json"});
+  ASSERT_EQ(o.exit, 0) << o.err;
+  const Json echoed = Json::parse(o.out);
+  EXPECT_EQ(echoed["parity"], "odd");
+  EXPECT_EQ(echoed["parityCode"], 5);
+  const Json state = ReadJsonFile(dir / "gateway.json");
+  EXPECT_EQ(state["ipAddress"], "10.1.2.30");
+  EXPECT_EQ(state["parityCode"], 5) << state;
 }
 
 TEST(CliAgainstSim, APortThatCannotBeOpened) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace velkorin::commissioning {
 using namespace velkorin::cli;
 namespace {
@@ -185,6 +187,32 @@ TEST(Output, LinesAndJsonCarryEveryValue) {
       R"({"mac":"00-1A-2B-3C-4D-5E","ipAddress":"192.168.0.100","subnetMask":"255.255.255.0",)"
       R"("gatewayAddress":"0.0.0.0","serverIpAddress":"192.168.0.200","serverPort":502,)"
       R"("mbtAduId":255,"baudRate":38400,"timeoutMs":300,"rs485Id":1,"parity":"odd"})");
+}
+
+// A parity code past odd reads as odd for people; the JSON gives the code beside the name, and
+// only then.
+TEST(Output, AParityCodePastOddReadsAsOddWithItsCodeBeside) {
+  struct Case {
+    std::uint8_t code;
+    const char* line;
+    const char* json;
+  };
+  const Case cases[] = {
+      {0, "Parity: None Parity", R"("parity":"none"})"},
+      {1, "Parity: Even Parity", R"("parity":"even"})"},
+      {2, "Parity: Odd Parity", R"("parity":"odd"})"},
+      {3, "Parity: Odd Parity", R"("parity":"odd","parityCode":3})"},
+      {255, "Parity: Odd Parity", R"("parity":"odd","parityCode":255})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.code));
+    GatewaySettings s;
+    s.parity = c.code;
+    const std::vector<std::string> lines = SettingsLines(s, Language::English);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end());
+    const std::string json = SettingsJson(s);
+    EXPECT_EQ(json.substr(json.find("\"parity\"")), c.json);
+  }
 }
 
 TEST(Output, EchoComparisonIgnoresTheMac) {

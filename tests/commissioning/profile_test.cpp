@@ -31,6 +31,50 @@ TEST(Profile, WhatReadPrintsIsAProfile) {
   EXPECT_EQ(back, s);
 }
 
+// A unit can hold a parity code past odd; what `read --json` prints of it ("odd" and the code)
+// writes that code back, and a profile may give the code with or without the name.
+TEST(Profile, AParityCodePastOddIsWrittenBackAsTheCode) {
+  struct Case {
+    const char* text;
+    std::uint8_t parity;
+  };
+  const Case cases[] = {
+      {R"({"parity": "odd", "parityCode": 5})", 5},
+      {R"({"parityCode": 5})", 5},
+      {R"({"parityCode": 255})", 255},
+      {R"({"parity": "none", "parityCode": 0})", 0},
+      {R"({"parity": "odd"})", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    const auto profile = ProfileFromJson(c.text, error);
+    ASSERT_TRUE(profile) << error;
+    EXPECT_TRUE(profile->values.Has(Field::Parity));
+    GatewaySettings s;
+    s.parity = 1;
+    ASSERT_FALSE(ApplyWriteValues(profile->values, s));
+    EXPECT_EQ(s.parity, c.parity);
+  }
+  // What read prints of such a unit is a profile of it.
+  GatewaySettings unit = DefaultSettings();
+  unit.parity = 5;
+  std::string error;
+  const auto profile = ProfileFromJson(SettingsJson(unit), error);
+  ASSERT_TRUE(profile) << error;
+  GatewaySettings back = unit;
+  back.parity = 0;
+  ASSERT_FALSE(ApplyWriteValues(profile->values, back));
+  EXPECT_EQ(back, unit);
+  // A flag's parity over a profile's code replaces it.
+  WriteValues flags;
+  flags.parity = "even";
+  WriteValues values = profile->values;
+  values.Overlay(flags);
+  ASSERT_FALSE(ApplyWriteValues(values, back));
+  EXPECT_EQ(back.parity, 1);
+}
+
 TEST(Profile, RefusalsNameTheKey) {
   struct Case {
     const char* text;
@@ -44,6 +88,12 @@ TEST(Profile, RefusalsNameTheKey) {
       {R"({"ipAddress": 17})", "key \"ipAddress\": expected a string"},
       {R"({"ipAddress": "10.0.0"})", "key \"ipAddress\": expected a dotted quad"},
       {R"({"parity": "Odd"})", "key \"parity\": expected none, even or odd"},
+      {R"({"parityCode": 256})", "key \"parityCode\": expected a parity code from 0 to 255"},
+      {R"({"parityCode": "5"})", "key \"parityCode\": expected a parity code from 0 to 255"},
+      {R"({"parity": "even", "parityCode": 5})",
+       "key \"parity\": \"even\" does not agree with parityCode 5, which is odd"},
+      {R"({"parity": "odd", "parityCode": 1})",
+       "key \"parity\": \"odd\" does not agree with parityCode 1, which is even"},
       {R"({"mac": "00-1A"})", "key \"mac\""},
       {R"({"ipadress": "10.0.0.1"})", "unknown key \"ipadress\""},
       {R"({"port": "/dev/ttyUSB0"})", "unknown key \"port\""},

@@ -171,6 +171,29 @@ TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
   }
 }
 
+// A value not given keeps what the unit has, a parity code past odd included: only the IP is
+// asked for, so ":Z" carries the unit's own code back and nothing else changes.
+TEST(RunUnit, AParityCodeNotAskedForIsWrittenBackUnchanged) {
+  GatewaySettings before = Unit();
+  before.parity = 5;
+  GatewaySettings after = before;
+  after.ipAddress = 0x0A000005;
+  WriteValues values;
+  values.ip = "10.0.0.5";
+  ScriptedLink link;
+  link.replies = WholeRun(before, after);
+  SilentView view;
+  UnitOptions options;
+  options.readBack = true;
+  const UnitReport report = RunUnit(link, "P", values, options, view);
+  EXPECT_EQ(report.status, UnitStatus::Done);
+  ASSERT_EQ(report.changes.size(), 1u);
+  EXPECT_EQ(report.changes[0].field, Field::Ip);
+  ASSERT_GE(link.written.size(), 6u);
+  EXPECT_EQ(link.written[5], BuildSerialCommand(after));
+  EXPECT_EQ(report.after.parity, 5);
+}
+
 // A device that ends every reply with CR LF, on one line: each command queues its reply and the
 // two bytes after it, a read takes what it asks for, a purge drops what is queued.
 class CrLfDevice : public Link {

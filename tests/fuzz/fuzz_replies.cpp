@@ -31,20 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GatewaySettings s;
     if (k.decode != nullptr) {
       k.decode(reply, s);  // also on rejected replies: decoders must never read out of bounds
-      if (s.parity > 2)
-        std::abort();
       if (status != ReplyStatus::Accepted)
         continue;
       // An accepted block of hex digits decodes to values that encode back to the same
-      // payload, up to the case of its digits (a parity code above 2 is the one value that is
-      // changed on purpose).
+      // payload, up to the case of its digits (a parity code above 2 included).
       const std::string_view payload = reply.substr(2, k.length - 5);
       const bool allHex = std::all_of(payload.begin(), payload.end(), [](char c) {
         return std::isxdigit(static_cast<unsigned char>(c)) != 0;
       });
-      const bool parityKept =
-          k.letter != 'Q' && k.letter != 'Z' ? true : ParseHexField(payload.substr(12, 2)) <= 2;
-      if (allHex && parityKept) {
+      if (allHex) {
         const std::string again = k.letter == 'O' ? BuildMacBlock(s)
                                   : k.letter == 'P' || k.letter == 'Y'
                                       ? BuildNetworkBlock(k.letter, s)

@@ -155,9 +155,10 @@ TEST(Decode, SerialBlockParityAndUnofferedValues) {
     const char* text;
     std::uint8_t parity;
   };
+  // A code past odd is kept as the unit sent it: a write that leaves parity alone sends it back.
   const Case cases[] = {{":Z00009600012C0001FF", 0}, {":Z00009600012C0101FF", 1},
-                        {":Z00009600012C0201FF", 2}, {":Z00009600012C0301FF", 2},
-                        {":Z00009600012C0701FF", 2}, {":Z00009600012Cff01FF", 2}};
+                        {":Z00009600012C0201FF", 2}, {":Z00009600012C0301FF", 3},
+                        {":Z00009600012C0701FF", 7}, {":Z00009600012Cff01FF", 0xFF}};
   for (const Case& c : cases) {
     GatewaySettings s;
     ASSERT_TRUE(DecodeSerialBlock(BuildFrame(c.text), s));

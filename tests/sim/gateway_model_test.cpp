@@ -307,7 +307,7 @@ TEST(SimState, RoundTripsThroughJson) {
 }
 
 // What `read --json` prints (and `write --json`, with "written") is a state file as it stands:
-// parity by name, and a code the list does not have as a number.
+// parity by name, and for a code the list does not have, "odd" with the code beside it.
 TEST(SimState, AProfileIsAStateFile) {
   GatewaySettings s = DefaultSimSettings();
   std::string error;
@@ -319,7 +319,12 @@ TEST(SimState, AProfileIsAStateFile) {
   EXPECT_EQ(s.mac[5], 0x5F);
   EXPECT_NE(SimStateToJson(s).find("\"parity\": \"odd\""), std::string::npos);
   s.parity = 5;
-  EXPECT_NE(SimStateToJson(s).find("\"parity\": 5"), std::string::npos);
+  const std::string text = SimStateToJson(s);
+  EXPECT_NE(text.find("\"parity\": \"odd\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"parityCode\": 5"), std::string::npos) << text;
+  GatewaySettings back = DefaultSimSettings();
+  ASSERT_TRUE(SimStateFromJson(text, back, error)) << error;
+  EXPECT_EQ(back, s);
   EXPECT_FALSE(SimStateFromJson(R"({"parity":"mark"})", s, error));
   EXPECT_NE(error.find("parity"), std::string::npos);
 }
@@ -353,6 +358,8 @@ TEST(SimState, RefusesBadValuesNamingTheKey) {
       {R"({"baudRate": "fast"})", "baudRate"},
       {R"({"timeoutMs": 1.5})", "timeoutMs"},
       {R"({"parity": 256})", "parity"},
+      {R"({"parityCode": 256})", "parityCode"},
+      {R"({"parity": "even", "parityCode": 5})", "parityCode 5"},
       {R"({"rs485Id": true})", "rs485Id"},
   };
   for (const Case& c : cases) {

@@ -240,6 +240,30 @@ TEST_F(ConfigWindowTest, ReportedValuesTheListsLackAreAddedAndWrittenBack) {
   EXPECT_EQ(view.Chosen(kParityList), 2);
 }
 
+// Parity is the one value the window narrows: a code past odd shows as odd, the window holds
+// odd, and a write sends what it shows (the command line keeps the code instead).
+TEST_F(ConfigWindowTest, AParityCodePastOddShowsAsOddAndIsWrittenAsShown) {
+  GatewaySettings device = Device();
+  device.parity = 5;
+  Open();
+  view.Choose(kParityList, 0);
+  link.replies = {BuildMacBlock(device), BuildNetworkBlock('P', device),
+                  BuildSerialBlock('Q', device)};
+  EXPECT_FALSE(Run(window->BeginRead()));
+  EXPECT_EQ(view.Chosen(kParityList), 2);
+  EXPECT_EQ(window->Settings().parity, 2);
+
+  GatewaySettings shown = device;
+  shown.parity = 2;
+  link.written.clear();
+  link.replies = {BuildMacBlock(shown), BuildNetworkBlock('Y', shown), BuildSerialBlock('Z', shown),
+                  ":S53\r"};
+  scripted = std::make_unique<ScriptedLink>(link);
+  Run(window->BeginWrite());
+  ASSERT_GE(link.written.size(), 3u);
+  EXPECT_EQ(link.written[2], BuildSerialCommand(shown));
+}
+
 TEST_F(ConfigWindowTest, EachOutcomeShowsItsMessageWithTheSystemsWordOnlyOnFailure) {
   struct Case {
     const char* name;
