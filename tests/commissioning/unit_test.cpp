@@ -182,11 +182,11 @@ TEST(RunUnit, AParityCodeNotAskedForIsWrittenBackUnchanged) {
   values.ip = "10.0.0.5";
   ScriptedLink link;
   link.replies = WholeRun(before, after);
-  SilentView view;
+  NoReports view;
   UnitOptions options;
   options.readBack = true;
   const UnitReport report = RunUnit(link, "P", values, options, view);
-  EXPECT_EQ(report.status, UnitStatus::Done);
+  EXPECT_EQ(report.status, Outcome::Done);
   ASSERT_EQ(report.changes.size(), 1u);
   EXPECT_EQ(report.changes[0].field, Field::Ip);
   ASSERT_GE(link.written.size(), 6u);
