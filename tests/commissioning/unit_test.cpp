@@ -12,42 +12,13 @@
 #include "cli/tracing_link.h"
 #include "cli/write_stops.h"
 #include "serial/serial_link.h"
+#include "tests/support/scripted_link.h"
 
 namespace velkorin::commissioning {
 using namespace velkorin::cli;
 namespace {
 
-// Answers from a list of replies; a missing reply or a chosen failed write stops the unit there.
-class ScriptedLink : public Link {
- public:
-  std::vector<std::string> replies;
-  int failWriteAt = -1;
-  std::vector<std::string> written;
-  // Called as each frame goes out, with its index.
-  std::function<void(std::size_t, const std::string&)> onWrite;
-
-  bool Open(const std::string&, std::uint32_t) override { return open_ = true; }
-  bool Write(const std::uint8_t* data, std::int32_t length, std::uint32_t) override {
-    written.emplace_back(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
-    if (onWrite)
-      onWrite(written.size() - 1, written.back());
-    return static_cast<int>(written.size()) - 1 != failWriteAt;
-  }
-  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t) override {
-    if (reads_ >= replies.size())
-      return false;
-    const std::string& r = replies[reads_++];
-    const std::size_t n = std::min(r.size(), static_cast<std::size_t>(count));
-    std::memcpy(buffer, r.data(), n);
-    return n == static_cast<std::size_t>(count);
-  }
-  void Close() override { open_ = false; }
-  bool IsOpen() const override { return open_; }
-
- private:
-  bool open_ = false;
-  std::size_t reads_ = 0;
-};
+using testing::ScriptedLink;
 
 GatewaySettings Unit() {
   GatewaySettings s;
@@ -289,7 +260,8 @@ TEST(WriteInterruptDeathTest, CtrlCAtEachStepOfAWrite) {
       {6, 2, 8, "the gateway had accepted :Y, :Z;"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "frame " << c.at << ", " << c.interrupts << " interrupt(s)");
+    SCOPED_TRACE(::testing::Message()
+                 << "frame " << c.at << ", " << c.interrupts << " interrupt(s)");
     const auto run = [&] {
       SetBeforeWriteStop(Language::English, false);
       SetLettingFinishText("letting the write finish\n");
@@ -311,7 +283,7 @@ TEST(WriteInterruptDeathTest, CtrlCAtEachStepOfAWrite) {
       std::fflush(stderr);
       std::_Exit(report.status == Outcome::Done && link.written.size() == 7 ? 0 : 1);
     };
-    EXPECT_EXIT(run(), testing::ExitedWithCode(c.exitCode), c.says);
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(c.exitCode), c.says);
   }
 }
 

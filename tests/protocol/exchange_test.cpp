@@ -1,6 +1,7 @@
 #include "protocol/exchange.h"
 #include "protocol/probe.h"
 #include "tests/support/sample_settings.h"
+#include "tests/support/scripted_link.h"
 
 #include <gtest/gtest.h>
 
@@ -13,81 +14,9 @@ namespace velkorin {
 namespace {
 
 using testing::SampleSettings;
+using testing::ScriptedLink;
 
 using Log = std::vector<std::string>;
-
-// A link that answers from a script and writes every call into a shared log.
-class ScriptedLink : public Link {
- public:
-  explicit ScriptedLink(Log& log) : log_(log) {}
-
-  bool openSucceeds = true;
-  int failWriteAt = -1;              // index of the Write call that fails
-  bool hangUp = false;               // the failing Write or Read fails as the device hanging up
-  std::vector<std::string> replies;  // one per Read; shorter than asked means a short read
-  // With `stream`, the device's side of a line instead: each Write queues the next reply, each
-  // Read takes what it asks for from the queue, and what a Read leaves waits for the next one
-  // unless the input is purged.
-  bool stream = false;
-  int purges = 0;
-  std::vector<std::string> written;
-  std::vector<std::uint32_t> drainLimits, firstByteLimits;
-
-  bool Open(const std::string& name, std::uint32_t speed) override {
-    log_.push_back("open " + name + " " + std::to_string(speed));
-    open_ = openSucceeds;
-    error_ = open_ ? LinkError{} : LinkError{5, "Input/output error", LinkFault::HungUp};
-    return open_;
-  }
-  bool Write(const std::uint8_t* data, std::int32_t length, std::uint32_t drain) override {
-    written.emplace_back(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
-    drainLimits.push_back(drain);
-    log_.push_back("write " + written.back().substr(0, 2));
-    if (stream && written.size() <= replies.size())
-      queued_ += replies[written.size() - 1];
-    if (static_cast<int>(written.size()) - 1 != failWriteAt)
-      return true;
-    error_ = hangUp ? LinkError{5, "Input/output error", LinkFault::HungUp}
-                    : LinkError{0, "the output did not leave the port in time", LinkFault::TimedOut};
-    return false;
-  }
-  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t firstByteLimit) override {
-    firstByteLimits.push_back(firstByteLimit);
-    log_.push_back("read " + std::to_string(count));
-    // The exchange must hand over a cleared buffer each time.
-    EXPECT_TRUE(std::all_of(buffer, buffer + count, [](std::uint8_t b) { return b == 0; }));
-    std::string r = reads_ < replies.size() ? replies[reads_++] : std::string();
-    if (stream) {
-      r = queued_.substr(0, static_cast<std::size_t>(count));
-      queued_.erase(0, r.size());
-    }
-    const std::size_t n = std::min(r.size(), static_cast<std::size_t>(count));
-    std::memcpy(buffer, r.data(), n);
-    if (n == static_cast<std::size_t>(count))
-      return true;
-    error_ = hangUp ? LinkError{5, "Input/output error", LinkFault::HungUp}
-                    : LinkError{0, "the reply did not come in time", LinkFault::TimedOut};
-    error_.received = static_cast<std::int32_t>(n);
-    return false;
-  }
-  void Close() override {
-    log_.push_back("close");
-    open_ = false;
-  }
-  bool IsOpen() const override { return open_; }
-  LinkError LastError() const override { return error_; }
-  void PurgeInput() override {
-    ++purges;
-    queued_.clear();
-  }
-
- private:
-  Log& log_;
-  LinkError error_;
-  bool open_ = false;
-  std::size_t reads_ = 0;
-  std::string queued_;
-};
 
 class RecordingView : public ExchangeView {
  public:
@@ -157,6 +86,7 @@ TEST(Exchanges, OpenFailureIsInformationAndHoldsNoPort) {
     ScriptedLink link(log);
     RecordingView view(log);
     link.openSucceeds = false;
+    link.openError = {5, "Input/output error", LinkFault::HungUp};
     GatewaySettings s = SampleSettings();
     const ExchangeResult r =
         write ? RunWriteExchange(link, "", s, view) : RunReadExchange(link, "", s, view);

@@ -83,6 +83,6 @@ class WindowDriver {
 };
 
 // The driver of the toolkit this test program is built for, over `store` and `link`.
-std::unique_ptr<WindowDriver> MakeWindowDriver(SettingsStore& store, ScriptedLink::State& link);
+std::unique_ptr<WindowDriver> MakeWindowDriver(SettingsStore& store, LinkScript& link);
 
 }  // namespace velkorin::testing

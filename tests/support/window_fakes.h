@@ -17,6 +17,7 @@
 #include "protocol/frames.h"
 #include "protocol/link.h"
 #include "settings/settings_store.h"
+#include "tests/support/scripted_link.h"
 
 namespace velkorin::testing {
 
@@ -74,72 +75,6 @@ class MemorySettingsStore : public SettingsStore {
   std::uint32_t Int(const std::string& entry) const {
     return std::get<std::uint32_t>(values.at(entry));
   }
-};
-
-// A link that answers each Read from a script. It runs on the exchange's worker thread; the test
-// looks at it once the exchange is over.
-class ScriptedLink : public Link {
- public:
-  struct State {
-    std::atomic<int> opens{0};
-    std::atomic<bool> open{false};
-    bool openSucceeds = true;
-    LinkError openError;
-    std::vector<std::string> replies;  // one per Read; shorter than asked is a short read
-    // Sent after each reply, as by a unit that ends its replies with CR LF: it waits ahead of
-    // the next reply unless the input is purged.
-    std::string tail;
-    std::vector<std::string> written;
-    std::string openedName;
-    // When set, the first Read waits here until `release` is called.
-    bool holdFirstRead = false;
-    std::mutex mutex;
-    std::condition_variable released;
-    bool releasedFlag = false;
-    void Release() {
-      std::lock_guard lock(mutex);
-      releasedFlag = true;
-      released.notify_all();
-    }
-  };
-
-  explicit ScriptedLink(State& state) : state_(state) {}
-
-  bool Open(const std::string& name, std::uint32_t) override {
-    ++state_.opens;
-    state_.openedName = name;
-    state_.open = state_.openSucceeds;
-    return state_.openSucceeds;
-  }
-  bool Write(const std::uint8_t* data, std::int32_t length, std::uint32_t) override {
-    state_.written.emplace_back(reinterpret_cast<const char*>(data),
-                                static_cast<std::size_t>(length));
-    return true;
-  }
-  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t) override {
-    if (state_.holdFirstRead && reads_ == 0) {
-      std::unique_lock lock(state_.mutex);
-      state_.released.wait(lock, [this] { return state_.releasedFlag; });
-    }
-    if (reads_ >= state_.replies.size()) {
-      ++reads_;
-      return false;
-    }
-    const std::string reply = left_ + state_.replies[reads_++];
-    left_ = state_.tail;
-    const std::size_t n = std::min(reply.size(), static_cast<std::size_t>(count));
-    std::memcpy(buffer, reply.data(), n);
-    return n == static_cast<std::size_t>(count);
-  }
-  void Close() override { state_.open = false; }
-  bool IsOpen() const override { return state_.open; }
-  LinkError LastError() const override { return state_.open ? LinkError{} : state_.openError; }
-  void PurgeInput() override { left_.clear(); }
-
- private:
-  State& state_;
-  std::size_t reads_ = 0;
-  std::string left_;  // what came after the last reply and was not read
 };
 
 // Links of which only the one opened on the named port has a gateway behind it: it answers the

@@ -36,6 +36,7 @@ namespace velkorin {
 namespace {
 
 using testing::BoxAnswerer;
+using testing::LinkScript;
 using testing::MemorySettingsStore;
 using testing::OnePortAnswers;
 using testing::Q;
@@ -80,7 +81,7 @@ class ConfigDialogTest : public ::testing::Test {
   }
 
   MemorySettingsStore store;
-  ScriptedLink::State link;
+  LinkScript link;
 };
 
 // ---- the window as the table describes it -----------------------------------------------------

@@ -22,7 +22,7 @@ namespace {
 
 class QtWindowDriver final : public WindowDriver {
  public:
-  QtWindowDriver(SettingsStore& store, ScriptedLink::State& link) : store_(store), link_(link) {
+  QtWindowDriver(SettingsStore& store, LinkScript& link) : store_(store), link_(link) {
     previousHook_ = SetMessageBoxHook([this](QMessageBox& box) { Answer(box); });
   }
   ~QtWindowDriver() override {
@@ -145,7 +145,7 @@ class QtWindowDriver final : public WindowDriver {
   }
 
   SettingsStore& store_;
-  ScriptedLink::State& link_;
+  LinkScript& link_;
   std::unique_ptr<ConfigDialog> dialog_;
   MessageBoxHook previousHook_;
   int abouts_ = 0;
@@ -153,7 +153,7 @@ class QtWindowDriver final : public WindowDriver {
 
 }  // namespace
 
-std::unique_ptr<WindowDriver> MakeWindowDriver(SettingsStore& store, ScriptedLink::State& link) {
+std::unique_ptr<WindowDriver> MakeWindowDriver(SettingsStore& store, LinkScript& link) {
   return std::make_unique<QtWindowDriver>(store, link);
 }
 

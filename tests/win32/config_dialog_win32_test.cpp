@@ -26,6 +26,7 @@
 namespace velkorin {
 namespace {
 
+using testing::LinkScript;
 using testing::MemorySettingsStore;
 using testing::OnePortAnswers;
 using testing::ScriptedLink;
@@ -123,7 +124,7 @@ class Win32DialogTest : public ::testing::Test {
   }
 
   MemorySettingsStore store;
-  ScriptedLink::State link;
+  LinkScript link;
   std::unique_ptr<Win32ConfigDialog> dialog;
   HWND window = nullptr;
   std::vector<Box> boxes;

@@ -33,7 +33,7 @@ void CALLBACK CloseAbout(HWND, UINT, UINT_PTR, DWORD) {
 
 class Win32WindowDriver final : public WindowDriver {
  public:
-  Win32WindowDriver(SettingsStore& store, ScriptedLink::State& link) : store_(store), link_(link) {
+  Win32WindowDriver(SettingsStore& store, LinkScript& link) : store_(store), link_(link) {
     static const bool initialised = [] {
       INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_INTERNET_CLASSES};
       return InitCommonControlsEx(&controls) != FALSE;
@@ -186,7 +186,7 @@ class Win32WindowDriver final : public WindowDriver {
   }
 
   SettingsStore& store_;
-  ScriptedLink::State& link_;
+  LinkScript& link_;
   std::unique_ptr<Win32ConfigDialog> dialog_;
   HWND window_ = nullptr;
   Win32ConfigDialog::MessageBoxFunction previous_;
@@ -195,7 +195,7 @@ class Win32WindowDriver final : public WindowDriver {
 
 }  // namespace
 
-std::unique_ptr<WindowDriver> MakeWindowDriver(SettingsStore& store, ScriptedLink::State& link) {
+std::unique_ptr<WindowDriver> MakeWindowDriver(SettingsStore& store, LinkScript& link) {
   return std::make_unique<Win32WindowDriver>(store, link);
 }
 

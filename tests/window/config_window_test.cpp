@@ -19,6 +19,7 @@
 namespace velkorin {
 namespace {
 
+using testing::LinkScript;
 using testing::MemorySettingsStore;
 using testing::ScriptedLink;
 
@@ -112,7 +113,7 @@ GatewaySettings Device() {
 }
 
 // A read that comes back from a gateway: the window's values are the unit's from then on.
-void ReadFromGateway(ConfigWindow& window, ScriptedLink::State& link) {
+void ReadFromGateway(ConfigWindow& window, LinkScript& link) {
   const GatewaySettings d = Device();
   link.replies = {BuildMacBlock(d), BuildNetworkBlock('P', d), BuildSerialBlock('Q', d)};
   ScriptedLink scripted(link);
@@ -144,7 +145,7 @@ class ConfigWindowTest : public ::testing::Test {
 
   FakeView view;
   MemorySettingsStore store;
-  ScriptedLink::State link;
+  LinkScript link;
   std::unique_ptr<ScriptedLink> scripted = std::make_unique<ScriptedLink>(link);
   std::unique_ptr<ConfigWindow> window;
 };
@@ -419,7 +420,7 @@ TEST(SecondLook, AddressesThatCannotWorkAreAskedAboutBeforeTheWrite) {
       SCOPED_TRACE(std::string(c.name) + (yes ? " yes" : " no"));
       FakeView view;
       MemorySettingsStore store;
-      ScriptedLink::State link;
+      LinkScript link;
       ScriptedLink scripted(link);
       ConfigWindow window(view, store, {"COM1"});
       window.FillControls();

@@ -17,9 +17,9 @@
 namespace velkorin {
 namespace {
 
+using testing::LinkScript;
 using testing::MakeWindowDriver;
 using testing::MemorySettingsStore;
-using testing::ScriptedLink;
 using testing::WindowDriver;
 using testing::WindowSetup;
 using Key = WindowDriver::Key;
@@ -49,7 +49,7 @@ class WindowConformance : public ::testing::Test {
   }
 
   MemorySettingsStore store;
-  ScriptedLink::State link;
+  LinkScript link;
   std::unique_ptr<WindowDriver> window = MakeWindowDriver(store, link);
 };
 
