@@ -1,5 +1,6 @@
 #include "protocol/exchange.h"
 #include "protocol/probe.h"
+#include "tests/support/recording_view.h"
 #include "tests/support/sample_settings.h"
 #include "tests/support/scripted_link.h"
 
@@ -13,28 +14,11 @@
 namespace velkorin {
 namespace {
 
+using testing::RecordingView;
 using testing::SampleSettings;
 using testing::ScriptedLink;
 
 using Log = std::vector<std::string>;
-
-class RecordingView : public ExchangeView {
- public:
-  explicit RecordingView(Log& log) : log_(log) {}
-  void ShowMac(const GatewaySettings&) override { log_.push_back("show mac"); }
-  void ShowNetwork(const GatewaySettings&) override { log_.push_back("show network"); }
-  void ShowSerial(const GatewaySettings&) override { log_.push_back("show serial"); }
-  void ShowResult(const ExchangeResult& result) override {
-    static constexpr const char* kKinds[] = {"read", "write", "steps"};
-    static constexpr const char* kOutcomes[] = {"done", "open failed", "send failed",
-                                                "receive failed", "bad data", "hung up"};
-    log_.push_back(std::string("result ") + kKinds[static_cast<int>(result.kind)] + " " +
-                   kOutcomes[static_cast<int>(result.outcome)]);
-  }
-
- private:
-  Log& log_;
-};
 
 std::string Result(const char* kind, const char* outcome) {
   return std::string("result ") + kind + " " + outcome;

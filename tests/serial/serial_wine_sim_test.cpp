@@ -10,6 +10,7 @@
 
 #include "protocol/exchange.h"
 #include "serial/serial_link.h"
+#include "tests/support/recording_view.h"
 
 namespace velkorin {
 namespace {
@@ -19,15 +20,7 @@ std::string PortName() {
   return name != nullptr ? name : "";
 }
 
-class RecordingView : public ExchangeView {
- public:
-  void ShowMac(const GatewaySettings&) override { shown.push_back("mac"); }
-  void ShowNetwork(const GatewaySettings&) override { shown.push_back("network"); }
-  void ShowSerial(const GatewaySettings&) override { shown.push_back("serial"); }
-  void ShowResult(const ExchangeResult& r) override { ended.push_back(r.kind); }
-  std::vector<std::string> shown;
-  std::vector<ExchangeKind> ended;
-};
+using testing::RecordingView;
 
 // What the simulator holds when it starts without a state file.
 // The simulator starts from the factory record with a MAC of its own.
@@ -56,7 +49,8 @@ TEST_F(WineSerial, ReadExchangeRoundTrip) {
     EXPECT_EQ(result.outcome, ExchangeOutcome::Done)
         << result.command << " " << result.linkError.text;
     EXPECT_EQ(view.shown, (std::vector<std::string>{"mac", "network", "serial"}));
-    EXPECT_EQ(view.ended, std::vector<ExchangeKind>{ExchangeKind::Read});
+    ASSERT_EQ(view.results.size(), 1u);
+    EXPECT_EQ(view.results[0].kind, ExchangeKind::Read);
     EXPECT_EQ(settings, SimDefaults());
     EXPECT_FALSE(link.IsOpen());
   }
@@ -72,7 +66,8 @@ TEST_F(WineSerial, WriteExchangeRoundTrip) {
   const ExchangeResult result = RunWriteExchange(link, PortName(), settings, view);
   EXPECT_EQ(result.outcome, ExchangeOutcome::Done)
       << result.command << " " << result.linkError.text;
-  EXPECT_EQ(view.ended, std::vector<ExchangeKind>{ExchangeKind::Write});
+  ASSERT_EQ(view.results.size(), 1u);
+  EXPECT_EQ(view.results[0].kind, ExchangeKind::Write);
   EXPECT_EQ(settings.serverPort, 1502);
   EXPECT_EQ(settings.baudRate, 115200u);
   EXPECT_EQ(settings.parity, 2);
