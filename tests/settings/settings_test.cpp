@@ -1,5 +1,6 @@
 // Loading and saving the record over an in-memory store: defaults, value names, cuts and clamp.
 #include "settings/settings.h"
+#include "tests/support/memory_settings_store.h"
 #include "tests/support/sample_settings.h"
 
 #include <gmock/gmock.h>
@@ -15,48 +16,13 @@
 namespace velkorin {
 namespace {
 
+using testing::MemorySettingsStore;
 using testing::SampleSettings;
 
 using ::testing::ElementsAre;
 
-class MemoryStore : public SettingsStore {
- public:
-  std::string GetText(std::string_view section, std::string_view entry,
-                      std::string_view defaultValue) override {
-    const auto found = texts.find(Key(section, entry));
-    return found != texts.end() ? found->second : std::string(defaultValue);
-  }
-  std::uint32_t GetNumber(std::string_view section, std::string_view entry,
-                          std::uint32_t defaultValue) override {
-    const auto found = numbers.find(Key(section, entry));
-    return found != numbers.end() ? found->second : defaultValue;
-  }
-  bool SetText(std::string_view section, std::string_view entry, std::string_view value) override {
-    calls.push_back("text " + Key(section, entry));
-    texts[Key(section, entry)] = value;
-    return true;
-  }
-  bool SetNumber(std::string_view section, std::string_view entry, std::uint32_t value) override {
-    calls.push_back("number " + Key(section, entry));
-    numbers[Key(section, entry)] = value;
-    return true;
-  }
-  bool Commit() override {
-    calls.push_back("commit");
-    return true;
-  }
-
-  static std::string Key(std::string_view section, std::string_view entry) {
-    return std::string(section) + '/' + std::string(entry);
-  }
-
-  std::map<std::string, std::string> texts;
-  std::map<std::string, std::uint32_t> numbers;
-  std::vector<std::string> calls;
-};
-
 TEST(LoadSettings, FirstRunGivesEveryDefault) {
-  MemoryStore store;
+  MemorySettingsStore store;
   std::string port = "left over";
   GatewaySettings s = SampleSettings();
   LoadSettings(store, port, s);
@@ -78,7 +44,7 @@ TEST(LoadSettings, FirstRunGivesEveryDefault) {
 
 // The value names are the stored format: other copies of the program read them.
 TEST(SaveSettings, WritesEveryValueByItsNameThenCommits) {
-  MemoryStore store;
+  MemorySettingsStore store;
   SaveSettings(store, "COM3", SampleSettings());
   EXPECT_THAT(
       store.calls,
@@ -90,15 +56,15 @@ TEST(SaveSettings, WritesEveryValueByItsNameThenCommits) {
                   "number Tessamor/Server Port", "number Tessamor/MBT ADU ID",
                   "number Tessamor/Baud Rate", "number Tessamor/Timeout", "number Tessamor/Parity",
                   "number Tessamor/RS485 ID", "commit"));
-  EXPECT_EQ(store.texts["Tessamor/Port"], "COM3");
-  EXPECT_EQ(store.numbers["Tessamor/MAC Addr5"], 0xFFu);
-  EXPECT_EQ(store.numbers["Tessamor/Server IP Addr"], 0xFFFFFFFFu);
-  EXPECT_EQ(store.numbers["Tessamor/Server Port"], 65535u);
-  EXPECT_EQ(store.numbers["Tessamor/Baud Rate"], 115200u);
+  EXPECT_EQ(store.Text("Port"), "COM3");
+  EXPECT_EQ(store.Int("MAC Addr5"), 0xFFu);
+  EXPECT_EQ(store.Int("Server IP Addr"), 0xFFFFFFFFu);
+  EXPECT_EQ(store.Int("Server Port"), 65535u);
+  EXPECT_EQ(store.Int("Baud Rate"), 115200u);
 }
 
 TEST(SaveSettings, WhatIsSavedLoadsBackUnchanged) {
-  MemoryStore store;
+  MemorySettingsStore store;
   SaveSettings(store, "/dev/ttyUSB0", SampleSettings());
   std::string port;
   GatewaySettings s;
@@ -108,8 +74,8 @@ TEST(SaveSettings, WhatIsSavedLoadsBackUnchanged) {
 }
 
 TEST(LoadSettings, EmptyStoredPortStaysEmpty) {
-  MemoryStore store;
-  store.texts["Tessamor/Port"] = "";
+  MemorySettingsStore store;
+  store.values["Port"] = std::string();
   std::string port = "COM9";
   GatewaySettings s;
   LoadSettings(store, port, s);
@@ -141,8 +107,8 @@ TEST(LoadSettings, CutsEachNumberToItsFieldAndClampsParity) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.entry) + " = " + std::to_string(c.stored));
-    MemoryStore store;
-    store.numbers[MemoryStore::Key("Tessamor", c.entry)] = c.stored;
+    MemorySettingsStore store;
+    store.values[c.entry] = c.stored;
     std::string port;
     GatewaySettings s;
     LoadSettings(store, port, s);

@@ -16,7 +16,7 @@
 #include "gateway/gateway_settings.h"
 #include "protocol/frames.h"
 #include "protocol/link.h"
-#include "settings/settings_store.h"
+#include "tests/support/memory_settings_store.h"
 #include "tests/support/scripted_link.h"
 
 namespace velkorin::testing {
@@ -37,45 +37,6 @@ inline GatewaySettings SampleGateway() {
   s.rs485Id = 7;
   return s;
 }
-
-class MemorySettingsStore : public SettingsStore {
- public:
-  using Value = std::variant<std::string, std::uint32_t>;
-  std::map<std::string, Value> values;  // by entry name; the one section is implied
-  int commits = 0;
-
-  std::string GetText(std::string_view, std::string_view entry,
-                      std::string_view defaultValue) override {
-    const auto it = values.find(std::string(entry));
-    if (it == values.end() || !std::holds_alternative<std::string>(it->second)) {
-      return std::string(defaultValue);
-    }
-    return std::get<std::string>(it->second);
-  }
-  std::uint32_t GetNumber(std::string_view, std::string_view entry,
-                          std::uint32_t defaultValue) override {
-    const auto it = values.find(std::string(entry));
-    if (it == values.end() || !std::holds_alternative<std::uint32_t>(it->second)) {
-      return defaultValue;
-    }
-    return std::get<std::uint32_t>(it->second);
-  }
-  bool SetText(std::string_view, std::string_view entry, std::string_view value) override {
-    values[std::string(entry)] = std::string(value);
-    return true;
-  }
-  bool SetNumber(std::string_view, std::string_view entry, std::uint32_t value) override {
-    values[std::string(entry)] = value;
-    return true;
-  }
-  bool Commit() override {
-    ++commits;
-    return true;
-  }
-  std::uint32_t Int(const std::string& entry) const {
-    return std::get<std::uint32_t>(values.at(entry));
-  }
-};
 
 // Links of which only the one opened on the named port has a gateway behind it: it answers the
 // MAC query of a probe; the others stay silent.
