@@ -12,26 +12,15 @@
 #include "cli/tracing_link.h"
 #include "cli/write_stops.h"
 #include "serial/serial_link.h"
+#include "tests/support/sample_settings.h"
 #include "tests/support/scripted_link.h"
 
 namespace velkorin::commissioning {
 using namespace velkorin::cli;
 namespace {
 
+using testing::SampleUnit;
 using testing::ScriptedLink;
-
-GatewaySettings Unit() {
-  GatewaySettings s;
-  s.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-  s.ipAddress = 0xC0A80064;
-  s.subnetMask = 0xFFFFFF00;
-  s.baudRate = 38400;
-  s.timeoutMs = 300;
-  s.rs485Id = 1;
-  s.mbtAduId = 1;
-  s.serverPort = 502;
-  return s;
-}
 
 // Every reply of a unit whose IP changes: read, write (with its own ":O"), save, read back.
 std::vector<std::string> WholeRun(const GatewaySettings& before, const GatewaySettings& after) {
@@ -41,7 +30,7 @@ std::vector<std::string> WholeRun(const GatewaySettings& before, const GatewaySe
 }
 
 TEST(RunUnit, WhereItStopsTellsWhatTheGatewayMayHold) {
-  const GatewaySettings before = Unit();
+  const GatewaySettings before = SampleUnit();
   GatewaySettings after = before;
   after.ipAddress = 0x0A000005;
   WriteValues values;
@@ -77,7 +66,7 @@ TEST(RunUnit, WhereItStopsTellsWhatTheGatewayMayHold) {
 }
 
 TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
-  const GatewaySettings before = Unit();
+  const GatewaySettings before = SampleUnit();
   NoReports view;
   {
     // Already in place: three reads, no write, unless forced.
@@ -85,7 +74,7 @@ TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
       ScriptedLink link;
       link.replies = WholeRun(before, before);
       WriteValues values;
-      values.ip = "192.168.0.100";
+      values.ip = "10.0.0.1";
       UnitOptions options;
       options.force = force;
       const UnitReport report = RunUnit(link, "P", values, options, view);
@@ -202,7 +191,7 @@ class CrLfDevice : public Link {
 // one step's reply must not be taken for the start of the next step's, through the command
 // line's trace around the link as well.
 TEST(RunUnit, ADeviceThatEndsItsRepliesWithCrLfIsWrittenAndCheckedBack) {
-  const GatewaySettings before = Unit();
+  const GatewaySettings before = SampleUnit();
   GatewaySettings after = before;
   after.ipAddress = 0x0A000005;
   WriteValues values;
@@ -234,7 +223,7 @@ TEST(RunUnit, ADeviceThatEndsItsRepliesWithCrLfIsWrittenAndCheckedBack) {
 // with 8 and says what the gateway took.
 TEST(WriteInterruptDeathTest, CtrlCAtEachStepOfAWrite) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const GatewaySettings before = Unit();
+  const GatewaySettings before = SampleUnit();
   GatewaySettings after = before;
   after.ipAddress = 0x0A000005;
   WriteValues values;

@@ -7,22 +7,15 @@
 
 #include "protocol/frames.h"
 #include "sim/sim_state.h"
+#include "tests/support/sample_settings.h"
 
 namespace velkorin {
 namespace {
 
+// The sample as this simulator holds it once it is written: ":Y" and ":Z" leave its MAC alone.
 GatewaySettings Changed() {
-  GatewaySettings s = DefaultSimSettings();
-  s.ipAddress = 0x0A000002;
-  s.subnetMask = 0xFFFF0000;
-  s.gatewayAddress = 0x0A000001;
-  s.serverIpAddress = 0x0A000064;
-  s.serverPort = 1502;
-  s.baudRate = 9600;
-  s.timeoutMs = 1000;
-  s.parity = 1;
-  s.rs485Id = 7;
-  s.mbtAduId = 3;
+  GatewaySettings s = testing::SampleSettings();
+  s.mac = DefaultSimSettings().mac;
   return s;
 }
 

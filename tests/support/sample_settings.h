@@ -23,4 +23,13 @@ inline GatewaySettings SampleSettings() {
   return s;
 }
 
+// The sample as a unit on a network that works holds it: its server off the broadcast address,
+// which the address checks rightly ask about, so a window or the engine writes it without a
+// question or a finding. Every other value is the sample's.
+inline GatewaySettings SampleUnit() {
+  GatewaySettings s = SampleSettings();
+  s.serverIpAddress = 0xDFFFFFFE;  // 223.255.255.254
+  return s;
+}
+
 }  // namespace velkorin::testing

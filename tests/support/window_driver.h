@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "protocol/link.h"
-#include "tests/support/window_fakes.h"
+#include "settings/settings_store.h"
+#include "tests/support/scripted_link.h"
 #include "text/text_catalog.h"
 
 namespace velkorin::testing {

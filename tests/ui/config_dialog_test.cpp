@@ -24,6 +24,7 @@
 
 #include "protocol/frames.h"
 #include "settings/settings.h"
+#include "tests/support/sample_settings.h"
 #include "tests/ui/ui_fakes.h"
 #include "ui/about_dialog.h"
 #include "ui/ip_address_edit.h"
@@ -40,6 +41,7 @@ using testing::LinkScript;
 using testing::MemorySettingsStore;
 using testing::OnePortAnswers;
 using testing::Q;
+using testing::SampleUnit;
 using testing::ScriptedLink;
 using testing::Settle;
 
@@ -536,24 +538,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- exchanges through the window, over a scripted link ---------------------------------------
 
-GatewaySettings Device() {
-  GatewaySettings s;
-  s.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-  s.ipAddress = 0x0A000002;
-  s.subnetMask = 0xFFFF0000;
-  s.gatewayAddress = 0x0A000001;
-  s.serverIpAddress = 0x0A0000FE;
-  s.serverPort = 5020;
-  s.mbtAduId = 7;
-  s.baudRate = 115200;
-  s.timeoutMs = 700;
-  s.parity = 1;
-  s.rs485Id = 42;
-  return s;
-}
-
 TEST_F(ConfigDialogTest, ReadShowsEveryValueAndClosesBeforeTheMessage) {
-  const GatewaySettings device = Device();
+  const GatewaySettings device = SampleUnit();
   link.replies = {BuildMacBlock(device), BuildNetworkBlock('P', device),
                   BuildSerialBlock('Q', device)};
   BoxAnswerer boxes([this] { return link.open.load(); });
@@ -567,23 +553,23 @@ TEST_F(ConfigDialogTest, ReadShowsEveryValueAndClosesBeforeTheMessage) {
   EXPECT_EQ(boxes.boxes[0].text, Q(velkorin::Text(TextId::ReadDone, Language::Korean)));
   EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Information);
   EXPECT_FALSE(boxes.boxes[0].linkOpen);
-  const char* mac[] = {"00", "1A", "2B", "3C", "4D", "5E"};
+  const char* mac[] = {"00", "1A", "2B", "3C", "4D", "FF"};
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(Edit(*dialog, kMacEdit1 + i)->text(), mac[i]);
   EXPECT_EQ(Address(*dialog, kIpAddressCtrl)->Address(), device.ipAddress);
   EXPECT_EQ(Address(*dialog, kServerIpAddressCtrl)->Address(), device.serverIpAddress);
-  EXPECT_EQ(Edit(*dialog, kServerPortEdit)->text(), "5020");
+  EXPECT_EQ(Edit(*dialog, kServerPortEdit)->text(), "65535");
   EXPECT_EQ(List(*dialog, kBaudRateList)->currentText(), "115200 BPS");
-  EXPECT_EQ(List(*dialog, kTimeoutList)->currentText(), "700 msec");
+  EXPECT_EQ(List(*dialog, kTimeoutList)->currentText(), "1000 msec");
   EXPECT_EQ(List(*dialog, kParityList)->currentText(), "Even Parity");
-  EXPECT_EQ(List(*dialog, kRs485IdList)->currentText(), "42");
-  EXPECT_EQ(List(*dialog, kMbtAduIdList)->currentText(), "7");
+  EXPECT_EQ(List(*dialog, kRs485IdList)->currentText(), "255");
+  EXPECT_EQ(List(*dialog, kMbtAduIdList)->currentText(), "1");
   EXPECT_EQ(dialog->Settings(), device);
   EXPECT_FALSE(dialog->IsBusy());
 }
 
 TEST_F(ConfigDialogTest, ReadFailureShowsTheMessageWhileThePortIsHeldAndKeepsDecodedValues) {
-  const GatewaySettings device = Device();
+  const GatewaySettings device = SampleUnit();
   std::string badNetwork = BuildNetworkBlock('P', device);
   badNetwork[badNetwork.size() - 2] ^= 1;  // a checksum digit
   link.replies = {BuildMacBlock(device), badNetwork};
@@ -597,7 +583,7 @@ TEST_F(ConfigDialogTest, ReadFailureShowsTheMessageWhileThePortIsHeldAndKeepsDec
   EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Critical);
   EXPECT_TRUE(boxes.boxes[0].linkOpen);
   EXPECT_FALSE(link.open);
-  EXPECT_EQ(Edit(*dialog, kMacEdit1 + 5)->text(), "5E");
+  EXPECT_EQ(Edit(*dialog, kMacEdit1 + 5)->text(), "FF");
   EXPECT_EQ(Address(*dialog, kIpAddressCtrl)->Address(), shownIp);
   EXPECT_EQ(dialog->Settings().mac, device.mac);
 }
@@ -622,7 +608,7 @@ TEST_F(ConfigDialogTest, RefusedPortShowsTheSystemsWordInTheDetail) {
 }
 
 TEST_F(ConfigDialogTest, WriteSendsTheWindowsValuesAndShowsTheEcho) {
-  GatewaySettings echo = Device();
+  GatewaySettings echo = SampleUnit();
   echo.serverPort = 6000;  // the gateway's echo wins over what was sent
   const GatewaySettings read = DefaultSettings();
   link.replies = {BuildMacBlock(read),     BuildNetworkBlock('P', read),
@@ -716,7 +702,7 @@ TEST_F(ConfigDialogTest, AddressThatCannotWorkIsAskedAboutAndOnlyYesWrites) {
   using Answer = BoxAnswerer::Answer;
   for (const Answer answer : {Answer::No, Answer::Escape, Answer::Yes}) {
     SCOPED_TRACE(static_cast<int>(answer));
-    const GatewaySettings d = Device();
+    const GatewaySettings d = SampleUnit();
     link.replies = {BuildMacBlock(d),          BuildNetworkBlock('P', d), BuildSerialBlock('Q', d),
                     BuildMacBlock(d),          BuildNetworkBlock('Y', d), BuildSerialBlock('Z', d),
                     ":S00\r"};

@@ -22,8 +22,10 @@
 #include <variant>
 #include <vector>
 
-#include "text/result_words.h"
+#include "tests/support/memory_settings_store.h"
+#include "tests/support/scripted_link.h"
 #include "tests/support/window_fakes.h"
+#include "text/result_words.h"
 #include "ui/message_box.h"
 
 namespace velkorin::testing {

@@ -17,6 +17,8 @@
 #include "protocol/frames.h"
 #include "serial/serial_link.h"
 #include "tests/support/address_typing_cases.h"
+#include "tests/support/memory_settings_store.h"
+#include "tests/support/scripted_link.h"
 #include "tests/support/window_fakes.h"
 #include "tests/win32/window_pump.h"
 #include "text/result_words.h"

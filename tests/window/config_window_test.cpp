@@ -10,6 +10,9 @@
 #include <mutex>
 
 #include "protocol/frames.h"
+#include "tests/support/memory_settings_store.h"
+#include "tests/support/sample_settings.h"
+#include "tests/support/scripted_link.h"
 #include "tests/support/window_fakes.h"
 #include "text/result_words.h"
 #include "window/device_events.h"
@@ -21,6 +24,7 @@ namespace {
 
 using testing::LinkScript;
 using testing::MemorySettingsStore;
+using testing::SampleUnit;
 using testing::ScriptedLink;
 
 // The window's controls as plain data, and every box it was asked to show.
@@ -108,13 +112,9 @@ class FakeView : public WindowView {
   int closes = 0;
 };
 
-GatewaySettings Device() {
-  return testing::SampleGateway();
-}
-
 // A read that comes back from a gateway: the window's values are the unit's from then on.
 void ReadFromGateway(ConfigWindow& window, LinkScript& link) {
-  const GatewaySettings d = Device();
+  const GatewaySettings d = SampleUnit();
   link.replies = {BuildMacBlock(d), BuildNetworkBlock('P', d), BuildSerialBlock('Q', d)};
   ScriptedLink scripted(link);
   auto job = window.BeginRead();
@@ -204,7 +204,7 @@ TEST_F(ConfigWindowTest, ASavedPortThatIsNotPluggedInIsKept) {
 // A write right after a read sends back what the gateway had, even where a list did not offer
 // the value: nothing the person never touched changes on the gateway.
 TEST_F(ConfigWindowTest, ReportedValuesTheListsLackAreAddedAndWrittenBack) {
-  GatewaySettings device = Device();
+  GatewaySettings device = SampleUnit();
   device.rs485Id = 0;
   device.mbtAduId = 0;
   device.baudRate = 4800;
@@ -274,7 +274,7 @@ TEST_F(ConfigWindowTest, EachOutcomeShowsItsMessageWithTheSystemsWordOnlyOnFailu
     MessageIcon icon;
     bool detail;
   };
-  const GatewaySettings d = Device();
+  const GatewaySettings d = SampleUnit();
   std::string badSum = BuildMacBlock(d);
   badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';
   const Case cases[] = {
@@ -432,7 +432,7 @@ TEST(SecondLook, AddressesThatCannotWorkAreAskedAboutBeforeTheWrite) {
       view.SetAddress(kSubnetMaskCtrl, c.mask);
       view.SetAddress(kGatewayAddressCtrl, c.gateway);
       view.SetAddress(kServerIpAddressCtrl, c.server);
-      const GatewaySettings d = Device();
+      const GatewaySettings d = SampleUnit();
       link.replies = {BuildMacBlock(d), BuildNetworkBlock('Y', d), BuildSerialBlock('Z', d),
                       ":S53\r"};
       auto job = window.BeginWrite();
@@ -462,7 +462,7 @@ TEST(SecondLook, AddressesThatCannotWorkAreAskedAboutBeforeTheWrite) {
 // The window opens with stored or factory values; a write before anything came back from a
 // gateway asks first, No the default. A failed read leaves it asking; a good one ends it.
 TEST_F(ConfigWindowTest, AWriteOfValuesNobodyReadAsksFirst) {
-  const GatewaySettings d = Device();
+  const GatewaySettings d = SampleUnit();
   const std::vector<std::string> writeReplies = {BuildMacBlock(d), BuildNetworkBlock('Y', d),
                                                  BuildSerialBlock('Z', d), ":S53\r"};
   Open();
@@ -509,7 +509,7 @@ TEST_F(ConfigWindowTest, SecondLookSpeaksKoreanByDefault) {
   EXPECT_FALSE(window->BeginWrite());
   ASSERT_EQ(view.questions.size(), 1u);
   EXPECT_EQ(view.questions[0],
-            "• 게이트웨이 10.0.1.1이(가) IP 주소의 서브넷 255.255.255.0 밖에 있습니다\n\n"
+            "• 게이트웨이 10.0.1.1이(가) IP 주소의 서브넷 255.255.0.0 밖에 있습니다\n\n"
             "그래도 쓰시겠습니까?");
   EXPECT_EQ(link.opens, 0);
 }
@@ -661,7 +661,7 @@ TEST_F(ConfigWindowTest, FindingTheGatewayProbesAllButTheConsoleAndSelectsTheFir
   std::vector<ProbeResult> results(3);
   results[0] = {"ttyUSB0", ProbeStatus::NoAnswer, {}, {}};
   results[1] = {"ttyUSB1", ProbeStatus::OtherReply, {}, {}};
-  results[2] = {"ttyUSB2", ProbeStatus::Gateway, Device(), {}};
+  results[2] = {"ttyUSB2", ProbeStatus::Gateway, SampleUnit(), {}};
   EXPECT_FALSE(window->FinishScan(results));
   EXPECT_FALSE(view.busy);
   EXPECT_EQ(view.Text(kPortList), "ttyUSB2");
@@ -734,8 +734,8 @@ namespace {
 // accepted: a write cut off in between is left recorded, for the next write of that unit to
 // finish. A record that cannot be written stops the write before ":Y".
 TEST_F(ConfigWindowTest, AWriteIsRecordedUntilItsSaveIsAccepted) {
-  const GatewaySettings device = Device();
-  const std::string mac = "00-1A-2B-3C-4D-5E";
+  const GatewaySettings device = SampleUnit();
+  const std::string mac = "00-1A-2B-3C-4D-FF";
   struct Case {
     const char* what;
     std::vector<std::string> replies;
@@ -909,7 +909,7 @@ TEST_F(ConfigWindowTest, FindingTheGatewayRunsOnTheWorker) {
   EXPECT_TRUE(window->IsBusy());
   ASSERT_TRUE(windowThread.RunUntil([&] { return !window->IsBusy(); }));
   EXPECT_EQ(view.Text(kPortList), "COM3");
-  EXPECT_EQ(view.Text(kMacEdit1 + 5), "5E");
+  EXPECT_EQ(view.Text(kMacEdit1 + 5), "FF");
   EXPECT_TRUE(view.boxes.empty());
 }
 

@@ -9,7 +9,10 @@
 
 #include "gateway/values.h"
 #include "protocol/frames.h"
+#include "tests/support/memory_settings_store.h"
+#include "tests/support/sample_settings.h"
 #include "tests/support/window_driver.h"
+#include "tests/support/window_fakes.h"
 #include "text/result_words.h"
 #include "window/config_window.h"
 #include "window/dialog_templates.h"
@@ -107,7 +110,7 @@ TEST_F(WindowConformance, TheRequestedPortOrTheSavedOneIsChosen) {
 // A read shows every value the gateway reported (a value its list lacks is added and chosen),
 // then its message, with the port already closed.
 TEST_F(WindowConformance, ReadShowsEveryValueThenItsMessage) {
-  GatewaySettings unit = testing::SampleGateway();
+  GatewaySettings unit = testing::SampleUnit();
   unit.rs485Id = 0;
   unit.baudRate = 4800;
   link.replies = {BuildMacBlock(unit), BuildNetworkBlock('P', unit), BuildSerialBlock('Q', unit)};
@@ -121,18 +124,18 @@ TEST_F(WindowConformance, ReadShowsEveryValueThenItsMessage) {
   EXPECT_FALSE(window->boxes[0].linkOpen);
   EXPECT_TRUE(window->boxes[0].titledWithTheApp);
   EXPECT_TRUE(window->boxes[0].windowTakesInput);  // the box, not a busy window, takes input
-  const char* mac[] = {"00", "1A", "2B", "3C", "4D", "5E"};
+  const char* mac[] = {"00", "1A", "2B", "3C", "4D", "FF"};
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(window->Text(kMacEdit1 + i), mac[i]);
   EXPECT_EQ(window->Address(kIpAddressCtrl), unit.ipAddress);
   EXPECT_EQ(window->Address(kServerIpAddressCtrl), unit.serverIpAddress);
-  EXPECT_EQ(window->Text(kServerPortEdit), "1502");
+  EXPECT_EQ(window->Text(kServerPortEdit), "65535");
   EXPECT_EQ(window->Text(kBaudRateList), "4800 BPS");
   EXPECT_EQ(window->Entries(kBaudRateList).size(), kBaudRates.size() + 1);
-  EXPECT_EQ(window->Text(kTimeoutList), "500 msec");
+  EXPECT_EQ(window->Text(kTimeoutList), "1000 msec");
   EXPECT_EQ(window->Text(kParityList), "Even Parity");
   EXPECT_EQ(window->Text(kRs485IdList), "0");
-  EXPECT_EQ(window->Text(kMbtAduIdList), "3");
+  EXPECT_EQ(window->Text(kMbtAduIdList), "1");
   EXPECT_TRUE(window->TakesInput());
 }
 
@@ -140,7 +143,7 @@ TEST_F(WindowConformance, ReadShowsEveryValueThenItsMessage) {
 // the port is still held while the box is up (a failure after the open is shown before the
 // close).
 TEST_F(WindowConformance, EachFailureShowsItsMessageDetailAndIcon) {
-  std::string badSum = BuildMacBlock(testing::SampleGateway());
+  std::string badSum = BuildMacBlock(testing::SampleUnit());
   badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';
   struct Case {
     const char* name;
@@ -228,7 +231,7 @@ TEST_F(WindowConformance, AWriteBeforeAnyReadAsksAndNoSendsNothing) {
 
 // After a read, a write sends what the window shows, and the unit's echo and save are shown.
 TEST_F(WindowConformance, AWriteSendsTheWindowsValues) {
-  const GatewaySettings unit = testing::SampleGateway();
+  const GatewaySettings unit = testing::SampleUnit();
   link.replies = {BuildMacBlock(unit), BuildNetworkBlock('Y', unit), BuildSerialBlock('Z', unit),
                   ":S53\r"};
   window->Open({});
@@ -251,7 +254,7 @@ TEST_F(WindowConformance, AnAddressThatCannotWorkIsAskedAboutAndOnlyYesWrites) {
     SCOPED_TRACE(yes ? "yes" : "no");
     Renew();
     link.written.clear();
-    const GatewaySettings unit = testing::SampleGateway();
+    const GatewaySettings unit = testing::SampleUnit();
     link.replies = {BuildMacBlock(unit), BuildNetworkBlock('Y', unit), BuildSerialBlock('Z', unit),
                     ":S53\r"};
     window->Open({{"COM1"}, {}, Language::English});
@@ -361,7 +364,7 @@ TEST_F(WindowConformance, TheContextMenuOffersAboutAndTheSearch) {
             (std::vector<std::string>{Korean(TextId::FindGatewayItem), Korean(TextId::AboutItem)}));
   window->ChooseFromContextMenu(0);
   EXPECT_EQ(window->Text(kPortList), "COM4");
-  EXPECT_EQ(window->Text(kMacEdit1 + 5), "5E");
+  EXPECT_EQ(window->Text(kMacEdit1 + 5), "FF");
   EXPECT_TRUE(window->boxes.empty());
 }
 
