@@ -134,7 +134,7 @@ TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
 // A value not given keeps what the unit has, a parity code past odd included: only the IP is
 // asked for, so ":Z" carries the unit's own code back and nothing else changes.
 TEST(RunUnit, AParityCodeNotAskedForIsWrittenBackUnchanged) {
-  GatewaySettings before = Unit();
+  GatewaySettings before = SampleUnit();
   before.parity = 5;
   GatewaySettings after = before;
   after.ipAddress = 0x0A000005;
@@ -154,39 +154,6 @@ TEST(RunUnit, AParityCodeNotAskedForIsWrittenBackUnchanged) {
   EXPECT_EQ(report.after.parity, 5);
 }
 
-// A device that ends every reply with CR LF, on one line: each command queues its reply and the
-// two bytes after it, a read takes what it asks for, a purge drops what is queued.
-class CrLfDevice : public Link {
- public:
-  std::vector<std::string> replies;
-
-  bool Open(const std::string&, std::uint32_t) override {
-    input_.clear();
-    return open_ = true;
-  }
-  bool Write(const std::uint8_t*, std::int32_t, std::uint32_t) override {
-    if (next_ < replies.size())
-      input_ += replies[next_++] + "\r\n";
-    return true;
-  }
-  bool Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t) override {
-    const auto n = static_cast<std::size_t>(count);
-    if (input_.size() < n)
-      return false;
-    std::memcpy(buffer, input_.data(), n);
-    input_.erase(0, n);
-    return true;
-  }
-  void Close() override { open_ = false; }
-  bool IsOpen() const override { return open_; }
-  void PurgeInput() override { input_.clear(); }
-
- private:
-  bool open_ = false;
-  std::size_t next_ = 0;
-  std::string input_;
-};
-
 // The unit's job holds the port open from its read to its write and read-back: the CR LF after
 // one step's reply must not be taken for the start of the next step's, through the command
 // line's trace around the link as well.
@@ -198,7 +165,10 @@ TEST(RunUnit, ADeviceThatEndsItsRepliesWithCrLfIsWrittenAndCheckedBack) {
   values.ip = "10.0.0.5";
   for (const bool traced : {false, true}) {
     SCOPED_TRACE(traced ? "traced" : "bare");
-    CrLfDevice device;
+    // A device that ends every reply with CR LF, on one line.
+    ScriptedLink device;
+    device.stream = true;
+    device.tail = "\r\n";
     device.replies = WholeRun(before, after);
     std::ostringstream trace;
     std::mutex lock;
