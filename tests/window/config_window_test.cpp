@@ -244,7 +244,7 @@ TEST_F(ConfigWindowTest, ReportedValuesTheListsLackAreAddedAndWrittenBack) {
 // Parity is the one value the window narrows: a code past odd shows as odd, the window holds
 // odd, and a write sends what it shows (the command line keeps the code instead).
 TEST_F(ConfigWindowTest, AParityCodePastOddShowsAsOddAndIsWrittenAsShown) {
-  GatewaySettings device = Device();
+  GatewaySettings device = SampleUnit();
   device.parity = 5;
   Open();
   view.Choose(kParityList, 0);
