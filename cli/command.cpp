@@ -4,8 +4,8 @@
 
 #include "cli/files.h"
 #include "cli/interrupt.h"
-#include "commissioning/json_text.h"
 #include "cli/tracing_link.h"
+#include "commissioning/json_text.h"
 
 namespace velkorin::cli {
 

@@ -21,10 +21,10 @@
 #include "commissioning/unit.h"
 #include "gateway/address_checks.h"
 #include "protocol/exchange.h"
-#include "text/address_words.h"
-#include "text/text_catalog.h"
 #include "serial/serial_link.h"
 #include "settings/unfinished_writes.h"
+#include "text/address_words.h"
+#include "text/text_catalog.h"
 
 namespace velkorin::cli {
 

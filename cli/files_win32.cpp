@@ -59,8 +59,8 @@ bool ReadInputFile(const std::string& path, std::string& text, std::string& erro
     error = Say(TextId::InputIsFolder, language, {path});
     return false;
   }
-  UniqueHandle h(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle h(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (h.Get() == INVALID_HANDLE_VALUE) {
     error = Say(TextId::InputCannotBeRead, language, {path, SystemErrorText(GetLastError())});
     return false;
@@ -110,8 +110,8 @@ OpenedRecord OpenRecordFile(const std::string& path, bool keep, Language languag
     return opened;
   }
   // Shared for reading only: a second writer is refused by Windows itself while this one lives.
-  UniqueHandle h(CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle h(CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (h.Get() == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
     if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION) {

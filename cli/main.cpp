@@ -15,8 +15,8 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/interrupt.h"
-#include "commissioning/json_text.h"
 #include "cli/tracing_link.h"
+#include "commissioning/json_text.h"
 #include "serial/serial_link.h"
 
 namespace velkorin::cli {

@@ -1,8 +1,8 @@
 #include "cli/write_stops.h"
 
 #include "cli/exit_codes.h"
-#include "commissioning/fields.h"
 #include "cli/failure.h"
+#include "commissioning/fields.h"
 #include "commissioning/json_text.h"
 
 namespace velkorin::cli {

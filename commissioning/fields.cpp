@@ -123,7 +123,6 @@ void WriteValues::Overlay(const WriteValues& over) {
 
 namespace {
 
-
 std::string OutOfRange(Field field, Naming naming, Language language, std::string_view allowed) {
   return FormatText(Text(TextId::InvalidValue, language),
                     {NameOf(field, naming, language), allowed});

@@ -42,7 +42,6 @@ std::string NameOf(Field field, Naming naming, Language language = Language::Eng
 // A whole decimal number of at most nine digits, nothing else ("12abc", "", "+5" are not).
 std::optional<long long> ParseWholeNumber(std::string_view text);
 
-
 // The values a write may change; each unset one keeps what the gateway has.
 struct WriteValues {
   std::optional<std::string> ip, subnet, gateway, serverIp;
@@ -81,7 +80,6 @@ struct FieldChange {
 // The fields (MAC aside) in which `wanted` differs from `current`, in table order.
 std::vector<FieldChange> DiffSettings(const GatewaySettings& current,
                                       const GatewaySettings& wanted);
-
 
 // True when the fields a write carries (everything but the MAC) are equal.
 bool SameWrittenFields(const GatewaySettings& a, const GatewaySettings& b);

@@ -16,7 +16,7 @@ namespace velkorin::commissioning {
 struct StationEntry {
   std::string time;  // UTC, ISO 8601
   std::string mac;
-  int row = 0;         // the plan row given to the unit; 0 for none
+  int row = 0;  // the plan row given to the unit; 0 for none
   Outcome result = Outcome::Started;
   std::string values;  // the row's values as a JSON object text, when a row was given
   std::string detail;

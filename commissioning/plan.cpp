@@ -97,8 +97,8 @@ PlanSummary RunPlan(const std::vector<Profile>& plan, const PlanRunOptions& opti
       }
     }
   };
-  const std::size_t workers = std::min<std::size_t>(
-      static_cast<std::size_t>(std::max(options.jobs, 1)), ports.size());
+  const std::size_t workers =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), ports.size());
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < workers; ++i)
     threads.emplace_back(worker);

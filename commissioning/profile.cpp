@@ -389,9 +389,9 @@ std::vector<std::string> FindPlanConflicts(const std::vector<Profile>& plan, Lan
   }
   for (const auto& [port, rows] : rowsOfPort) {
     if (rows.size() >= 2) {
-      conflicts.push_back(FormatText(Text(TextId::ConflictPortWithoutMac, language),
-                                     {std::to_string(rows[0]->line),
-                                      std::to_string(rows[1]->line), port}));
+      conflicts.push_back(
+          FormatText(Text(TextId::ConflictPortWithoutMac, language),
+                     {std::to_string(rows[0]->line), std::to_string(rows[1]->line), port}));
     }
   }
   return conflicts;

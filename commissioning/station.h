@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "commissioning/record_file.h"
-#include "commissioning/plan.h"
 #include "commissioning/ledger.h"
+#include "commissioning/plan.h"
+#include "commissioning/record_file.h"
 
 namespace velkorin::commissioning {
 
@@ -31,9 +31,9 @@ class StationObserver {
 struct StationSetup {
   std::string port;
   int pollMs = 500;
-  bool allowOddAddresses = false;  // write units whose values carry address findings
-  std::function<std::string()> now;    // UTC, ISO 8601
-  std::function<void(int)> sleepMs;    // the pause between two polls of the port
+  bool allowOddAddresses = false;    // write units whose values carry address findings
+  std::function<std::string()> now;  // UTC, ISO 8601
+  std::function<void(int)> sleepMs;  // the pause between two polls of the port
 };
 
 enum class StationEnd {
@@ -56,10 +56,10 @@ bool RepairStationLog(StationMemory& memory, bool endsInFragment, RecordFile& lo
                       std::string& error);
 
 // Waits for units on `setup.port` until an interrupt, holding the port (`link`, opened by the
-// caller so a port that cannot be had is refused at once) for the whole run: each is identified by its MAC, given its
-// row (the one it has, the one naming its MAC, else the next row given to no unit), written,
-// read back, and logged. "started" is on disk before anything is sent to a unit; its outcome
-// after.
+// caller so a port that cannot be had is refused at once) for the whole run: each is identified by
+// its MAC, given its row (the one it has, the one naming its MAC, else the next row given to no
+// unit), written, read back, and logged. "started" is on disk before anything is sent to a unit;
+// its outcome after.
 StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memory, RecordFile& log,
                           Link& link, UnfinishedWrites* record, Interruption& interruption,
                           StationObserver& observer, const StationSetup& setup,

@@ -201,8 +201,8 @@ TEST(Plans, FourGatewaysOneFaultyAndABadPlanRefusedWhole) {
   for (const Refused& r :
        {Refused{"bad.csv", "line 7: invalid value for key \"baudRate\"", false},
         Refused{"dup.csv", "rows 3 and 7 both give IP address 10.0.0.2", false},
-        Refused{"twice.csv", "rows 2 and 7 are both on port " + sims[0]->port() + " and name no mac",
-                false},
+        Refused{"twice.csv",
+                "rows 2 and 7 are both on port " + sims[0]->port() + " and name no mac", false},
         Refused{"odd.csv", "row 2: the IP address 10.0.0.0 is the network", true}}) {
     const Outcome o = RunCli({"apply", "--plan", dir / r.file});
     EXPECT_EQ(o.exit, 2) << r.file;
@@ -659,8 +659,8 @@ TEST(Outcomes, AStopInTheReadBackSaysTheUnitWasSaved) {
   WriteText(dir / "bench.csv", "ipAddress\n10.0.6.2\n");
   WriteText(dir / "unit.json", R"({"mac":"00-00-00-00-02-02"})");
   {
-    Cli station({"station", "--port", link, "--plan", dir / "bench.csv", "--log", log,
-                 "--poll-ms", "20"});
+    Cli station(
+        {"station", "--port", link, "--plan", dir / "bench.csv", "--log", log, "--poll-ms", "20"});
     EXPECT_NE(station.process().FirstLine().find("waiting for a gateway"), std::string::npos);
     Sim unit({"--link", link, "--state", dir / "unit.json", "--fault", "P:hold"});
     ASSERT_TRUE(unit.process().WaitForStderr("holding the reply to 'P'"));
@@ -703,8 +703,7 @@ TEST(Outcomes, RowsAreCheckedOnTheValuesTheirUnitsWillHold) {
   EXPECT_EQ(byRow[2]["result"], "odd-addresses") << byRow[2];
   EXPECT_EQ(byRow[2]["error"], 9) << byRow[2];
   EXPECT_EQ(byRow[2]["written"], false) << byRow[2];
-  EXPECT_NE(byRow[2]["findings"][0].get<std::string>().find("broadcast address"),
-            std::string::npos)
+  EXPECT_NE(byRow[2]["findings"][0].get<std::string>().find("broadcast address"), std::string::npos)
       << byRow[2];
   EXPECT_FALSE(Exists(dir / "a.json"));
   EXPECT_EQ(byRow[3]["result"], "done") << byRow[3];
@@ -755,8 +754,8 @@ TEST(Outcomes, AStationsPortAndLogAreCheckedAtOnceAndThePortKept) {
     const Outcome write = RunCli({"write", "--port", sim.port(), "--ip", "10.0.7.9"});
     EXPECT_EQ(write.exit, 3) << write.err;
     EXPECT_NE(write.err.find("velkorin-cli"), std::string::npos) << write.err;
-    const Outcome second = RunCli(
-        {"station", "--port", sim.port(), "--plan", plan, "--log", dir / "other.jsonl"});
+    const Outcome second =
+        RunCli({"station", "--port", sim.port(), "--plan", plan, "--log", dir / "other.jsonl"});
     EXPECT_EQ(second.exit, 3) << second.err;
     station.process().Signal(SIGINT);
     EXPECT_EQ(station.Finish().exit, 0);

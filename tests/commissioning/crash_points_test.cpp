@@ -9,10 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
-#include <thread>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "commissioning/plan.h"
 #include "commissioning/station.h"
@@ -59,9 +59,8 @@ class ModelLink : public Link {
     Gateway* unit = plugged_();
     if (!world_.Step() || unit == nullptr)
       return Fail();
-    for (const SimReply& reply :
-         unit->model.Feed(std::string(reinterpret_cast<const char*>(data),
-                                      static_cast<std::size_t>(length)))) {
+    for (const SimReply& reply : unit->model.Feed(
+             std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length)))) {
       const std::string bytes = reply.Bytes();
       pending_.insert(pending_.end(), bytes.begin(), bytes.end());
       if (reply.saved)
@@ -192,9 +191,8 @@ PlanSummary RunOnDisk(const std::vector<Profile>& plan, World& world, int jobs,
   CountingObserver observer(reportFile);
   PlanRunOptions options;
   options.jobs = jobs;
-  const PlanSummary summary = RunPlan(plan, options, links,
-                                      unfinished != nullptr ? &record : nullptr, interruption,
-                                      observer);
+  const PlanSummary summary = RunPlan(
+      plan, options, links, unfinished != nullptr ? &record : nullptr, interruption, observer);
   results = observer.results;
   if (order != nullptr)
     *order = observer.order;
@@ -260,8 +258,8 @@ TEST(CrashPoints, APlanInterruptedAtAnyStepSaysTrulyWhatItDid) {
     interruption.world = &world;
     interruption.stopAt = stopAt;
     std::map<int, Outcome> results;
-    const PlanSummary summary = RunOnDisk(plan, world, 1, ModelLinks(world, units), &unfinished,
-                                          interruption, results);
+    const PlanSummary summary =
+        RunOnDisk(plan, world, 1, ModelLinks(world, units), &unfinished, interruption, results);
     sawEveryStep = world.steps < stopAt;
     EXPECT_EQ(summary.failed, 0);
     EXPECT_TRUE(unfinished.empty());
@@ -317,7 +315,8 @@ TEST(PlanRunner, MorePortsThanJobsShareTheWorkers) {
       plan, world, 2,
       [&](const std::string& port) {
         Gateway* unit = unitOf[port];
-        return std::make_unique<Counting>(world, [unit] { return unit; }, alive, most);
+        return std::make_unique<Counting>(
+            world, [unit] { return unit; }, alive, most);
       },
       nullptr, interruption, results, &order);
   EXPECT_EQ(summary.counts.at(Outcome::Done), 8);
@@ -427,7 +426,8 @@ TEST(CrashPoints, AStationStoppedAtAnyStepGivesEachUnitItsOwnRowOnce) {
       const int row = rowOfMac[unit->Mac()];
       EXPECT_EQ(Ip(unit->saved), "10.0.1." + std::to_string(row - 1)) << unit->Mac() << "\n" << log;
       EXPECT_TRUE(lastResult[unit->Mac()] == "done" || lastResult[unit->Mac()] == "unchanged")
-          << unit->Mac() << "\n" << log;
+          << unit->Mac() << "\n"
+          << log;
     }
     EXPECT_TRUE(unfinished.empty());
     EXPECT_TRUE(ReadStationLog(log).openStarts.empty()) << log;
@@ -484,10 +484,9 @@ TEST(CrashPoints, AStationInterruptedAtAnyStepClosesEveryUnit) {
 // A log whose last line a crash cut short is mended on the next start; a stop (or a full disk)
 // in the middle of that mend, at any byte, leaves a log the start after it still takes.
 TEST(CrashPoints, AMendCutShortIsMendedByTheNextStart) {
-  const std::string torn =
-      R"({"time":"t","mac":"00-00-00-00-00-01","row":2,"result":"started"})"
-      "\n"
-      R"({"time":"t","mac":"00-00-00-00-00-01","ro)";
+  const std::string torn = R"({"time":"t","mac":"00-00-00-00-00-01","row":2,"result":"started"})"
+                           "\n"
+                           R"({"time":"t","mac":"00-00-00-00-00-01","ro)";
   for (int deathAt = 1; deathAt <= 3; ++deathAt) {
     SCOPED_TRACE("died at step " + std::to_string(deathAt));
     std::string log = torn;
