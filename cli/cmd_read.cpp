@@ -12,7 +12,7 @@ namespace velkorin::cli {
 
 std::function<int()> DefineRead(CLI::App& command, CommandContext& context) {
   auto port = std::make_shared<std::string>();
-  command.add_option("--port", *port, T(TextId::CliPortOption))->required();
+  command.add_option("--port", *port, T(TextId::CliPortOption))->required()->check(PortNameCheck());
   command.add_flag("--json", context.json, T(TextId::CliJsonObjectFlag));
   return [&context, port] {
     const auto link = context.makeLink(context.tracing.waits);

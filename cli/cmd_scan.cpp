@@ -4,11 +4,11 @@
 
 #include "app/startup.h"
 #include "cli/command.h"
+#include "cli/value_options.h"
 #include "commissioning/json_text.h"
 #include "ports/port_details.h"
 #include "ports/port_list.h"
 #include "protocol/probe.h"
-#include "serial/serial_link.h"
 
 namespace velkorin::cli {
 namespace {
@@ -46,7 +46,7 @@ std::string ProbeStatusText(ProbeStatus status) {
 
 // One ":O" on each port that may be asked: the ones named, else the listed ones that are not the
 // console. 0 when a gateway answered somewhere, 1 when none did.
-int RunScan(const std::vector<std::string>& named, bool json) {
+int RunScan(CommandContext& context, const std::vector<std::string>& named, bool json) {
   std::vector<std::string> probed = named;
   std::vector<std::string> consoles;
   if (named.empty()) {
@@ -63,7 +63,7 @@ int RunScan(const std::vector<std::string>& named, bool json) {
     }
   }
   const std::vector<ProbeResult> results =
-      ProbeGateways(probed, [] { return std::make_unique<SerialLink>(); });
+      ProbeGateways(probed, [&context] { return context.makeLink(false); });
   const bool found = std::any_of(results.begin(), results.end(), [](const ProbeResult& r) {
     return r.status == ProbeStatus::Gateway;
   });
@@ -99,9 +99,9 @@ int RunScan(const std::vector<std::string>& named, bool json) {
 
 std::function<int()> DefineScan(CLI::App& command, CommandContext& context) {
   auto ports = std::make_shared<std::vector<std::string>>();
-  command.add_option("--port", *ports, T(TextId::CliScanPortOption));
+  command.add_option("--port", *ports, T(TextId::CliScanPortOption))->check(PortNameCheck());
   command.add_flag("--json", context.json, T(TextId::CliJsonArrayFlag));
-  return [&context, ports] { return RunScan(*ports, context.json); };
+  return [&context, ports] { return RunScan(context, *ports, context.json); };
 }
 
 }  // namespace velkorin::cli

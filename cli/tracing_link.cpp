@@ -33,7 +33,15 @@ void TracingLink::Line(std::string_view direction, std::string_view bytes) {
 
 bool TracingLink::Open(const std::string& portName, std::uint32_t speed) {
   port_ = portName;
-  return inner_.Open(portName, speed);
+  const bool opened = inner_.Open(portName, speed);
+  // A port behind a device server says what its opening measured: the waits grow by it.
+  if (opened && frames_) {
+    if (const std::string note = inner_.OpenNote(); !note.empty()) {
+      const std::lock_guard lock(lock_);
+      out_ << Timestamp() << ' ' << port_ << " opened: " << note << '\n' << std::flush;
+    }
+  }
+  return opened;
 }
 
 bool TracingLink::Write(const std::uint8_t* data, std::int32_t length, std::uint32_t drainLimitMs) {

@@ -40,6 +40,7 @@ class TracingLink : public Link {
   bool IsOpen() const override { return inner_.IsOpen(); }
   LinkError LastError() const override { return inner_.LastError(); }
   void PurgeInput() override { inner_.PurgeInput(); }
+  std::string OpenNote() const override { return inner_.OpenNote(); }
 
  private:
   void Line(std::string_view direction, std::string_view bytes);

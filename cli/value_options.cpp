@@ -2,6 +2,7 @@
 #include "cli/value_options.h"
 
 #include "cli/files.h"
+#include "text/result_words.h"
 
 namespace velkorin::cli {
 namespace {
@@ -36,6 +37,17 @@ CLI::Validator FieldValidator(Field field) {
 }
 
 }  // namespace
+
+CLI::Validator PortNameCheck() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::string refusal = DescribePortNameFault(text, TextLanguage());
+        if (!refusal.empty() && FlagRefusal().empty())
+          FlagRefusal() = refusal;
+        return refusal;
+      },
+      "", "");
+}
 
 void AddValueFlags(CLI::App& command, WriteValues& values) {
   for (const FieldInfo& f : Fields()) {

@@ -25,6 +25,10 @@ struct WriteRequest {
 // The value flags (--ip, --server-port, ...), each checked as a profile's key is.
 void AddValueFlags(CLI::App& command, WriteValues& values);
 
+// Every --port: a name in the form of a network port ("rfc2217://", "socket://") that cannot be
+// one is refused before anything is opened, worded whole.
+CLI::Validator PortNameCheck();
+
 // Reads the profile, if one is given, with the flags over it; its MAC into `profileMac`. The
 // exit code when it was refused.
 std::optional<int> LoadValues(const ValueOptions& options, bool json, WriteValues& values,

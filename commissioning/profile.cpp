@@ -1,5 +1,7 @@
 #include "commissioning/profile.h"
 
+#include "text/result_words.h"
+
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -46,6 +48,11 @@ bool TakeValue(Profile& p, std::string_view key, const std::string& text, bool a
   if (key == "port" && allowPort) {
     if (text.empty()) {
       error = say(TextId::KeyEmpty, {keyName("port")});
+      return false;
+    }
+    // A network port that cannot be one is refused with the plan, before any port is opened.
+    if (std::string refusal = DescribePortNameFault(text, language); !refusal.empty()) {
+      error = std::move(refusal);
       return false;
     }
     p.port = text;

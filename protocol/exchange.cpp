@@ -48,6 +48,12 @@ ExchangeResult Fail(Link& link, ExchangeView& view, ExchangeKind kind, ExchangeO
                         std::move(reply)};
   if (result.linkError.fault == LinkFault::HungUp)
     result.outcome = ExchangeOutcome::HungUp;
+  // A port that turns out held only once the exchange began (a device server that closes the
+  // connection before its first reply, because another client has its port) never opened.
+  if (result.linkError.fault == LinkFault::Busy) {
+    result.outcome = ExchangeOutcome::OpenFailed;
+    result.command = 0;
+  }
   view.ShowResult(result);
   link.Close();
   return result;

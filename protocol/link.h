@@ -33,6 +33,14 @@ enum class LinkReason {
   DrainTimedOut,  // the output did not leave the port in time
   NoRoom,         // no room for the reply
   ReplyTimedOut,  // the reply did not come in time
+  // A port behind a serial device server:
+  ConnectTimedOut,      // no answer to the connection in time
+  NegotiationTimedOut,  // the Telnet negotiation did not end in time
+  ComPortRefused,       // the server does not take the RFC 2217 COM-PORT option
+  LineRefused,          // the server set its line to something else (text: what it reported)
+  TelnetTooLong,        // a Telnet sub-negotiation longer than the codec keeps
+  RemoteBusy,           // the server closed before its first reply: its port is held
+  RemoteClosed,         // the server closed the connection
 };
 
 struct LinkError {
@@ -64,6 +72,9 @@ class Link {
   // byte: a device that ends its replies with CR LF leaves those bytes behind. A link that keeps
   // no input of its own has nothing to drop; one that wraps another passes this on.
   virtual void PurgeInput() {}
+  // What the link measured while opening, for a trace ("connected in 3 ms, ..."); empty for a
+  // local port, where there is nothing to measure.
+  virtual std::string OpenNote() const { return {}; }
 };
 
 }  // namespace velkorin

@@ -1,5 +1,8 @@
 #include "serial/serial_link.h"
 
+#include "protocol/port_name.h"
+#include "serial/network_port.h"
+
 namespace velkorin {
 namespace {
 
@@ -22,10 +25,20 @@ LinkError SerialLink::PortError() const {
   return error;
 }
 
-SerialLink::SerialLink() : SerialLink(MakePlatformSerialPort(), SystemClock()) {}
+std::unique_ptr<SerialPort> MakePortFor(const std::string& name,
+                                        std::shared_ptr<PortHolders> holders) {
+  if (IsNetworkPortName(name))
+    return std::make_unique<NetworkSerialPort>(MakePlatformTcpSocket());
+  return MakePlatformSerialPort(std::move(holders));
+}
+
+SerialLink::SerialLink() : SerialLink(std::shared_ptr<PortHolders>{}) {}
 
 SerialLink::SerialLink(std::shared_ptr<PortHolders> holders)
-    : SerialLink(MakePlatformSerialPort(std::move(holders)), SystemClock()) {}
+    : port_(MakePlatformSerialPort(holders)),
+      choosesPort_(true),
+      holders_(std::move(holders)),
+      clock_(SystemClock()) {}
 
 SerialLink::SerialLink(std::unique_ptr<SerialPort> port, Clock& clock)
     : port_(std::move(port)), clock_(clock) {}
@@ -43,6 +56,8 @@ bool SerialLink::Open(const std::string& portName, std::uint32_t speed) {
     lastError_ = ProgramError(LinkFault::InvalidName, LinkReason::NameInvalid, "the port name is empty or not a name");
     return false;
   }
+  if (choosesPort_)
+    port_ = MakePortFor(portName, holders_);
   if (port_->Open(portName, speed))
     return true;
   lastError_ = PortError();
@@ -60,6 +75,10 @@ bool SerialLink::IsOpen() const {
 
 LinkError SerialLink::LastError() const {
   return lastError_;
+}
+
+std::string SerialLink::OpenNote() const {
+  return port_->IsOpen() ? port_->OpenNote() : std::string{};
 }
 
 void SerialLink::PurgeInput() {
@@ -106,7 +125,9 @@ bool SerialLink::Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t fi
   }
   const auto wanted = static_cast<std::size_t>(count);
   std::size_t received = 0;
-  std::uint32_t limit = firstByteLimitMs;
+  // A port behind a device server is further away than a cable: its round trip comes first.
+  const ReplyAllowance allowance = port_->Allowance();
+  std::uint32_t limit = firstByteLimitMs + allowance.firstByteMs;
   // Empty reads in a row since the last byte (or since the call began). Idle time runs from the
   // first of them and is compared from the second on.
   unsigned emptyReads = 0;
@@ -123,7 +144,7 @@ bool SerialLink::Read(std::uint8_t* buffer, std::int32_t count, std::uint32_t fi
     if (result == ByteRead::Byte) {
       ++received;
       emptyReads = 0;
-      limit = kAfterByteLimitMs;
+      limit = kAfterByteLimitMs + allowance.afterByteMs;
     } else {
       if (emptyReads++ == 0) {
         idleStart = clock_.NowMs();

@@ -25,6 +25,13 @@ constexpr std::uint32_t SilentReadWaitMs(std::uint32_t firstByteLimitMs) {
   return kByteReadLimitMs * (1 + following);
 }
 
+// How much longer than over a cable a port's replies may take: a device server adds its round
+// trip before the first byte, and forwards a reply in pieces as its own timers decide.
+struct ReplyAllowance {
+  std::uint32_t firstByteMs = 0;
+  std::uint32_t afterByteMs = 0;
+};
+
 // The operating system's side of one serial port, as small as the read rules need. One file per
 // platform implements it (termios, Win32 comm API).
 class SerialPort {
@@ -49,6 +56,9 @@ class SerialPort {
   // port takes one byte at a time). Never more than `max`; the rest stays queued.
   virtual std::size_t ReadQueued(std::uint8_t* /*buffer*/, std::size_t /*max*/) { return 0; }
   virtual LinkError LastError() const = 0;
+  virtual ReplyAllowance Allowance() const { return {}; }
+  // What opening measured, for a trace; empty for a local port.
+  virtual std::string OpenNote() const { return {}; }
 };
 
 // A millisecond clock and a sleep, injectable so the read rules can be tested without waiting.
@@ -80,11 +90,19 @@ LinkFault FaultOfSystemCode(int code);
 // where the system keeps its devices; a full device path is taken as it stands.
 std::string SystemDevicePath(const std::string& name);
 
+// The link factory's choice of port for a name: one behind a serial device server for
+// `rfc2217://HOST:PORT` and `socket://HOST:PORT`, the system's serial device for any other.
+// `holders` serves the local kind (a network port has no holder to look up).
+std::unique_ptr<SerialPort> MakePortFor(const std::string& name,
+                                        std::shared_ptr<PortHolders> holders = nullptr);
+
 // One serial port for the exchanges, with the byte-exact read rules written once over SerialPort.
 class SerialLink final : public Link {
  public:
-  SerialLink();  // the platform's port and the system clock
+  // Each open takes the kind of port its name asks for, with the system clock.
+  SerialLink();
   explicit SerialLink(std::shared_ptr<PortHolders> holders);
+  // One given port whatever the name (the tests' scripted ones).
   SerialLink(std::unique_ptr<SerialPort> port, Clock& clock);
   ~SerialLink() override;
   SerialLink(const SerialLink&) = delete;
@@ -97,11 +115,14 @@ class SerialLink final : public Link {
   bool IsOpen() const override;
   LinkError LastError() const override;
   void PurgeInput() override;
+  std::string OpenNote() const override;
 
  private:
   LinkError PortError() const;
 
   std::unique_ptr<SerialPort> port_;
+  bool choosesPort_ = false;  // a new port of the name's kind at each open
+  std::shared_ptr<PortHolders> holders_;
   Clock& clock_;
   LinkError lastError_;
 };

@@ -80,8 +80,39 @@ ResultWords DescribeResult(const ExchangeResult& result, std::string_view port, 
                          : said) +
                     ")";
   }
-  words.hint = FaultHint(e.fault, language);
+  // A remote port's other client is not a program on this machine.
+  words.hint = e.reason == LinkReason::RemoteBusy ? Text(TextId::HintRemoteBusy, language)
+                                                  : FaultHint(e.fault, language);
   return words;
+}
+
+std::string DescribePortNameFault(std::string_view name, Language language) {
+  if (!IsNetworkPortName(name))
+    return {};
+  TextId words = TextId::PortNameUnknownScheme;
+  switch (ParseNetworkPortName(name).fault) {
+    case PortNameFault::None:
+      return {};
+    case PortNameFault::UnknownScheme:
+      words = TextId::PortNameUnknownScheme;
+      break;
+    case PortNameFault::NoHost:
+      words = TextId::PortNameNoHost;
+      break;
+    case PortNameFault::NoPort:
+      words = TextId::PortNameNoPort;
+      break;
+    case PortNameFault::BadPort:
+      words = TextId::PortNameBadPort;
+      break;
+    case PortNameFault::TrailingText:
+      words = TextId::PortNameTrailingText;
+      break;
+    case PortNameFault::BadHost:
+      words = TextId::PortNameBadHost;
+      break;
+  }
+  return FormatText(Text(TextId::PortNameNotNetwork, language), {name, Text(words, language)});
 }
 
 std::string EscapeBytes(std::string_view bytes) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "protocol/exchange.h"
+#include "protocol/port_name.h"
 #include "text/text_catalog.h"
 
 namespace velkorin {
@@ -25,6 +26,10 @@ ResultWords DescribeResult(const ExchangeResult& result, std::string_view port, 
 // What a person can do about a fault on this system, or nothing. Each system has its own file:
 // a Linux hint on Windows only misleads.
 std::string_view FaultHint(LinkFault fault, Language language);
+
+// Why `name`, which has the form of a network port's name, cannot be one ("rfc2217://host: not a
+// network port name: the TCP port is missing ..."); empty when it can, or names a local port.
+std::string DescribePortNameFault(std::string_view name, Language language);
 
 // Printable ASCII as it is; CR, quotes, backslashes and everything else escaped ("\r", "\x1B").
 std::string EscapeBytes(std::string_view bytes);

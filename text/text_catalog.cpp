@@ -93,8 +93,8 @@ constexpr CatalogEntry kCatalog[] = {
      "List the serial ports of this machine (-v: USB ids, serial number, by-id link)"},
     {TextId::CliScanCommand, "콘솔이 아닌 비어 있는 포트마다 게이트웨이의 MAC을 묻습니다 (\":O\" 한 번)",
      "Ask each free port that is not the console for a gateway's MAC (one \":O\")"},
-    {TextId::CliPortOption, "포트 목록의 포트 이름 또는 장치의 절대 경로",
-     "Port name from the port list, or an absolute device path"},
+    {TextId::CliPortOption, "포트 목록의 포트 이름, 장치의 절대 경로, 또는 직렬 장치 서버 뒤의 포트: rfc2217://호스트:포트 (RFC 2217) 또는 socket://호스트:포트 (TCP 그대로, 서버의 회선이 이미 115200 8N1이어야 함)",
+     "Port name from the port list, an absolute device path, or a port behind a serial device server: rfc2217://HOST:PORT (RFC 2217) or socket://HOST:PORT (raw TCP; the server's line must already be 115200 8N1)"},
     {TextId::CliJsonObjectFlag, "JSON 객체 하나로 출력합니다", "Print one JSON object"},
     {TextId::CliJsonLinesFlag, "JSON lines 형식으로 출력합니다", "Print JSON lines"},
     {TextId::CliJsonArrayFlag, "JSON 배열 하나로 출력합니다", "Print one JSON array"},
@@ -375,6 +375,22 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::ExchangeStopped, "설정 정보를 보내지 않았습니다", "The settings were not sent."},
     {TextId::DetailStopped, "미완료 쓰기 기록을 남길 수 없어 {0}부터 아무것도 보내지 않았습니다 ({1})", "the record of unfinished writes could not be written, so nothing was sent from {0} on ({1})"},
     {TextId::ScanHungUp, "장치가 연결을 끊음", "hung up"},
+    // Ports behind a serial device server
+    {TextId::LinkConnectTimedOut, "서버가 제한 시간 안에 연결에 응답하지 않았습니다", "the server did not answer the connection in time"},
+    {TextId::LinkNegotiationTimedOut, "서버가 제한 시간 안에 Telnet 협상을 끝내지 않았습니다", "the server did not finish the Telnet negotiation in time"},
+    {TextId::LinkComPortRefused, "서버가 RFC 2217 COM-PORT 옵션을 받지 않습니다. 서버의 회선이 이미 115200 8N1이면 같은 호스트와 포트로 socket://을 쓰십시오", "the server does not take the RFC 2217 COM-PORT option; if its line is already 115200 8N1, use socket:// with the same host and port"},
+    {TextId::LinkLineRefused, "서버가 회선을 115200 8N1로 맞추지 않았습니다 (서버가 알린 값: {0})", "the server did not set its line to 115200 8N1 (it reported {0})"},
+    {TextId::LinkTelnetTooLong, "서버가 너무 긴 Telnet 부협상을 보냈습니다", "the server sent a Telnet sub-negotiation that is too long"},
+    {TextId::LinkRemoteBusy, "서버가 첫 응답 전에 연결을 끊었습니다. 다른 클라이언트가 원격 포트를 쓰고 있을 수 있습니다", "the server closed the connection before its first reply: another client may be using the remote port"},
+    {TextId::LinkRemoteClosed, "서버가 연결을 끊었습니다", "the server closed the connection"},
+    {TextId::PortNameNotNetwork, "{0}: 네트워크 포트 이름이 아닙니다: {1}", "{0}: not a network port name: {1}"},
+    {TextId::PortNameUnknownScheme, "rfc2217:// 또는 socket://으로 시작해야 합니다", "a network port begins with rfc2217:// or socket://"},
+    {TextId::PortNameNoHost, "호스트가 없습니다 (rfc2217://호스트:포트)", "the host is missing (rfc2217://HOST:PORT)"},
+    {TextId::PortNameNoPort, "TCP 포트가 없습니다 (rfc2217://호스트:포트)", "the TCP port is missing (rfc2217://HOST:PORT)"},
+    {TextId::PortNameBadPort, "TCP 포트는 1에서 65535 사이의 수여야 합니다", "the TCP port must be a number from 1 to 65535"},
+    {TextId::PortNameTrailingText, "TCP 포트 뒤에는 아무것도 올 수 없습니다", "nothing may follow the TCP port"},
+    {TextId::PortNameBadHost, "호스트는 이름, IPv4 주소 또는 대괄호로 묶은 IPv6 주소여야 합니다", "the host must be a name, an IPv4 address or a bracketed IPv6 address"},
+    {TextId::HintRemoteBusy, "원격 포트를 쓰고 있는 다른 클라이언트를 끝내고 다시 시도하십시오", "end the other client of the remote port and try again"},
 };
 // clang-format on
 
@@ -429,6 +445,20 @@ std::string LinkErrorText(const LinkError& error, Language language) {
       return std::string(Text(TextId::LinkNoRoom, language));
     case LinkReason::ReplyTimedOut:
       return std::string(Text(TextId::LinkReplyTimedOut, language));
+    case LinkReason::ConnectTimedOut:
+      return std::string(Text(TextId::LinkConnectTimedOut, language));
+    case LinkReason::NegotiationTimedOut:
+      return std::string(Text(TextId::LinkNegotiationTimedOut, language));
+    case LinkReason::ComPortRefused:
+      return std::string(Text(TextId::LinkComPortRefused, language));
+    case LinkReason::LineRefused:
+      return FormatText(Text(TextId::LinkLineRefused, language), {error.text});
+    case LinkReason::TelnetTooLong:
+      return std::string(Text(TextId::LinkTelnetTooLong, language));
+    case LinkReason::RemoteBusy:
+      return std::string(Text(TextId::LinkRemoteBusy, language));
+    case LinkReason::RemoteClosed:
+      return std::string(Text(TextId::LinkRemoteClosed, language));
     case LinkReason::None:
       break;
   }

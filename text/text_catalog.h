@@ -339,6 +339,22 @@ enum class TextId {
   DetailStopped,
   ScanHungUp,
   // Not a text: how many there are. New ids go above it.
+  // Ports behind a serial device server
+  LinkConnectTimedOut,
+  LinkNegotiationTimedOut,
+  LinkComPortRefused,
+  LinkLineRefused,
+  LinkTelnetTooLong,
+  LinkRemoteBusy,
+  LinkRemoteClosed,
+  PortNameNotNetwork,
+  PortNameUnknownScheme,
+  PortNameNoHost,
+  PortNameNoPort,
+  PortNameBadPort,
+  PortNameTrailingText,
+  PortNameBadHost,
+  HintRemoteBusy,
   Count,
 };
 
