@@ -15,6 +15,10 @@ constexpr std::size_t kLongestPurge = 64 * 1024;
 // A device server forwards a reply in pieces, as its own timers decide (ser2net waits for a
 // pause of a few character times, or 20 ms and more on some boxes): room for that after a byte.
 constexpr std::uint32_t kForwardingJitterMs = 200;
+// How long a raw stream's opening waits for a server that turns it away, beyond two connect
+// times, and at most.
+constexpr std::uint32_t kSettleMs = 30;
+constexpr std::uint32_t kLongestSettleMs = 500;
 
 std::uint32_t MsSince(Steady::time_point start) {
   return static_cast<std::uint32_t>(
@@ -71,13 +75,37 @@ bool NetworkSerialPort::Open(const std::string& name, std::uint32_t speed) {
   }
   connectMs_ = MsSince(start);
   negotiationMs_ = 0;
-  if (name_.scheme == NetworkScheme::Rfc2217 && !Negotiate(speed)) {
+  const bool opened = name_.scheme == NetworkScheme::Rfc2217 ? Negotiate(speed) : Settle();
+  if (!opened) {
     socket_->Close();
     codec_.reset();
     closed_ = false;
-    return false;
   }
-  return true;
+  return opened;
+}
+
+// A raw stream has no handshake to tell a served client from a turned-away one: a server whose
+// port another client holds accepts, says so ("Port already in use") and closes at once. So the
+// opening waits a moment for that, and whatever comes meanwhile is a banner, dropped before the
+// first command.
+bool NetworkSerialPort::Settle() {
+  const auto deadline = Steady::now() + std::chrono::milliseconds(
+                                            std::min<std::uint32_t>(kSettleMs + 2 * connectMs_, kLongestSettleMs));
+  std::uint8_t batch[kBatch];
+  for (;;) {
+    std::size_t received = 0;
+    const SocketRead read = socket_->Receive(batch, sizeof batch, RemainingMs(deadline), received);
+    if (read == SocketRead::TimedOut)
+      return true;
+    if (read == SocketRead::Closed) {
+      ClosedByServer();
+      return false;
+    }
+    if (read == SocketRead::Failed) {
+      SocketFailed(socket_->LastError());
+      return false;
+    }
+  }
 }
 
 bool NetworkSerialPort::Negotiate(std::uint32_t speed) {

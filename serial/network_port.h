@@ -46,6 +46,7 @@ class NetworkSerialPort final : public SerialPort {
   // came in time, Failed with error_ set.
   ByteRead Fill(std::uint32_t limitMs);
   bool Negotiate(std::uint32_t speed);
+  bool Settle();
   bool SendRaw(const std::string& bytes);
   void Fail(LinkFault fault, LinkReason reason, std::string text);
   void SocketFailed(const LinkError& error);

@@ -174,6 +174,11 @@ TEST(Plan, ABadLineRefusesTheWholePlanAndIsNamed) {
       {"[]", "the plan is empty"},
       {R"([{"port":"A"},{"ipAddress":"10.0.0.1"}])", "entry 2: no \"port\""},
       {R"([{"port":"A","timeoutMs":150}])", "entry 1: invalid value for key \"timeoutMs\""},
+      // A network port that cannot be one is the plan's refusal, before any port is opened.
+      {"port,ipAddress\nrfc2217://ts:4001,10.0.0.1\nrfc2217://ts:0,10.0.0.2\n",
+       "line 3: rfc2217://ts:0: not a network port name: the TCP port must be"},
+      {"port\ntelnet://ts:23\n", "line 2: telnet://ts:23: not a network port name: a network"},
+      {R"([{"port":"socket://[::1]"}])", "entry 1: socket://[::1]: not a network port name"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -236,5 +236,33 @@ TEST(ProbeGateway, OneMacQueryAndWhatCameBack) {
   }
 }
 
+// A remote port whose server turns this client away only once the first command went out (a raw
+// stream has no handshake): the exchange never had the port, so it is a port that could not be
+// opened, and nothing of a write can have landed.
+TEST(Exchange, ARemotePortHeldElsewhereIsOneThatCouldNotBeOpened) {
+  class TurnedAway final : public Link {
+   public:
+    bool Open(const std::string&, std::uint32_t) override { return open_ = true; }
+    bool Write(const std::uint8_t*, std::int32_t, std::uint32_t) override { return true; }
+    bool Read(std::uint8_t*, std::int32_t, std::uint32_t) override { return false; }
+    void Close() override { open_ = false; }
+    bool IsOpen() const override { return open_; }
+    LinkError LastError() const override {
+      return {0, "closed", LinkFault::Busy, LinkReason::RemoteBusy};
+    }
+
+   private:
+    bool open_ = false;
+  };
+  TurnedAway link;
+  GatewaySettings settings;
+  NoReports view;
+  const ExchangeResult r = RunWriteExchange(link, "socket://h:7", settings, view);
+  EXPECT_EQ(r.outcome, ExchangeOutcome::OpenFailed);
+  EXPECT_EQ(r.command, 0);
+  EXPECT_FALSE(WriteMayHaveLanded(r));
+  EXPECT_FALSE(link.IsOpen());
+}
+
 }  // namespace
 }  // namespace velkorin

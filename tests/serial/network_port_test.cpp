@@ -150,14 +150,20 @@ TEST(NetworkPort, OpeningFailures) {
 // A raw stream that closes before its first reply was never served (the remote port is held);
 // after a reply, a close is a hang-up.
 TEST(NetworkPort, CloseBeforeFirstReplyIsBusyAfterItHangUp) {
-  Port before({Closed{}});
+  // Turned away at once, as ser2net does: the opening waits for it.
+  Port turnedAway({std::string("Port already in use\r\n"), Closed{}});
+  EXPECT_FALSE(turnedAway.port.Open("socket://h:7", 115200));
+  EXPECT_EQ(turnedAway.port.LastError().reason, LinkReason::RemoteBusy);
+  EXPECT_EQ(turnedAway.port.LastError().fault, LinkFault::Busy);
+
+  Port before({Silence{}, Closed{}});
   ASSERT_TRUE(before.port.Open("socket://h:7", 115200));
   std::uint8_t byte = 0;
   EXPECT_EQ(before.port.ReadByte(byte), ByteRead::Failed);
   EXPECT_EQ(before.port.LastError().reason, LinkReason::RemoteBusy);
   EXPECT_EQ(before.port.LastError().fault, LinkFault::Busy);
 
-  Port after({std::string("ab"), Closed{}});
+  Port after({Silence{}, std::string("ab"), Closed{}});
   ASSERT_TRUE(after.port.Open("socket://h:7", 115200));
   EXPECT_EQ(ReadAll(after.port, 3), "ab");
   EXPECT_EQ(after.port.LastError().fault, LinkFault::HungUp);
@@ -168,7 +174,7 @@ TEST(NetworkPort, CloseBeforeFirstReplyIsBusyAfterItHangUp) {
 }
 
 TEST(NetworkPort, PurgeDropsABannerAndMemoryStaysBounded) {
-  Port p({std::string("ser2net port 4001\r\n"), Silence{}, std::string(100000, 'x')});
+  Port p({Silence{}, std::string("ser2net port 4001\r\n"), Silence{}, std::string(100000, 'x')});
   ASSERT_TRUE(p.port.Open("socket://h:7", 115200));
   p.port.PurgeInput();
   EXPECT_EQ(p.port.QueuedInput(), 0u);

@@ -25,8 +25,9 @@ author:
 options:
   port:
     description:
-      - The serial port of the unit to read, a name from the port list (C(ttyUSB0)) or an
-        absolute device path.
+      - The serial port of the unit to read, a name from the port list (C(ttyUSB0)), an
+        absolute device path, or a port behind a serial device server (C(rfc2217://HOST:PORT),
+        C(socket://HOST:PORT)).
       - Without it, the module lists the ports.
     type: str
   scan:
