@@ -54,6 +54,9 @@ struct Options {
   std::string mac;  // over the state file's: one simulator per unit needs one MAC per unit
   std::uint32_t lineRate = 0;  // 0: bytes pass at once
   std::uint32_t turnaroundMs = 0;
+  // Answers only while the terminal's line is 115200 bit/s 8N1, as a real unit that hears
+  // garbage at any other speed or framing.
+  bool strictLine = false;
   std::vector<PlannedFault> faults;
 };
 
@@ -98,6 +101,7 @@ int ParseOptions(int argc, char** argv, Options& options, bool& help, bool& vers
       ->check(UnsignedIn(50, 4000000, TextId::SimBadLineRate));
   app.add_option("--turnaround", options.turnaroundMs)
       ->check(UnsignedIn(0, 600000, TextId::SimBadTurnaround));
+  app.add_flag("--strict-line", options.strictLine);
   app.add_option("--lang")->check(CLI::Validator(
       [](std::string& text) -> std::string {
         return ParseLanguage(text) ? "" : "'" + text + "': " + T(TextId::SimLangExpected);
@@ -239,6 +243,17 @@ class Terminal {
 
   bool IsOpen() const { return master_ >= 0; }
   int Master() const { return master_; }
+
+  // Whether the line is as the gateway's own port is set: 115200 bit/s, 8 data bits, no parity,
+  // one stop bit. The master shares the terminal side's settings, so whatever a client (or a
+  // device server) set on its side is read here.
+  bool LineIs115200_8N1() const {
+    termios tio{};
+    if (master_ < 0 || tcgetattr(master_, &tio) != 0)
+      return false;
+    return cfgetispeed(&tio) == B115200 && cfgetospeed(&tio) == B115200 &&
+           (tio.c_cflag & CSIZE) == CS8 && !(tio.c_cflag & PARENB) && !(tio.c_cflag & CSTOPB);
+  }
   const std::string& Path() const { return path_; }
 
  private:
@@ -290,7 +305,9 @@ class Host {
           std::perror("velkorin-sim: read");
           return 1;
         }
-        if (n > 0)
+        // On a line set otherwise the unit hears garbage: what came is not a frame, and it
+        // stays silent.
+        if (n > 0 && (!options_.strictLine || terminal_.LineIs115200_8N1()))
           Take(buffer, static_cast<std::size_t>(n));
       } else if (count == 2 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
         // We hold the terminal side ourselves, so this means the terminal itself is gone:

@@ -263,19 +263,25 @@ constexpr CatalogEntry kCatalog[] = {
     // velkorin-sim.
     {TextId::SimUsage,
      "사용법: velkorin-sim [--link PATH] [--state FILE] [--mac MAC] [--line-rate BAUD]\n"
-     "                     [--turnaround MS] [--fault LETTER:KIND[:ARG]]... [--lang ko|en]\n"
+     "                     [--turnaround MS] [--strict-line] [--fault LETTER:KIND[:ARG]]...\n"
+     "                     [--lang ko|en]\n"
      "        velkorin-sim --help | --version\n"
      "  fault: silent badsum wrongletter truncate:N surplus:N lower garbage delay:MS\n"
      "         split:N:MS hangup[:N] parity:HH hold   (LETTER는 O P Q Y Z S 중 하나)\n"
      "  터미널의 경로를 먼저 출력하고, SIGINT나 SIGTERM을 받을 때까지 응답한 뒤 0으로 끝냅니다.\n"
-     "  hangup 뒤에는 신호를 받을 때까지 터미널을 닫아 둡니다 (--link는 가리키는 곳 없이 남습니다).\n",
+     "  hangup 뒤에는 신호를 받을 때까지 터미널을 닫아 둡니다 (--link는 가리키는 곳 없이 남습니다).\n"
+     "  --strict-line: 터미널의 회선이 115200 bit/s 8N1일 때만 응답합니다. 다른 속도나 형식에서는\n"
+     "  실제 장치처럼 잡음만 듣고 응답하지 않습니다.\n",
      "usage: velkorin-sim [--link PATH] [--state FILE] [--mac MAC] [--line-rate BAUD]\n"
-     "                    [--turnaround MS] [--fault LETTER:KIND[:ARG]]... [--lang ko|en]\n"
+     "                    [--turnaround MS] [--strict-line] [--fault LETTER:KIND[:ARG]]...\n"
+     "                    [--lang ko|en]\n"
      "       velkorin-sim --help | --version\n"
      "  faults: silent badsum wrongletter truncate:N surplus:N lower garbage delay:MS\n"
      "          split:N:MS hangup[:N] parity:HH hold   (LETTER one of O P Q Y Z S)\n"
      "  Prints the terminal's path first, serves until SIGINT or SIGTERM, exits 0. After a\n"
-     "  hangup the terminal is closed for good (the --link dangles) until the signal.\n"},
+     "  hangup the terminal is closed for good (the --link dangles) until the signal.\n"
+     "  --strict-line: answers only while the terminal's line is 115200 bit/s 8N1; at any other\n"
+     "  speed or framing it hears garbage, as a real unit would, and stays silent.\n"},
     {TextId::SimUnknownArgument, "알 수 없는 인수입니다", "unknown argument"},
     {TextId::SimNeedsValue, "값이 필요합니다", "needs a value"},
     {TextId::SimNeedsPath, "경로가 필요합니다", "needs a path"},

@@ -1,6 +1,9 @@
 // velkorin-sim as a program: its arguments, its signals, its link and its state file.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -220,6 +223,86 @@ TEST(SimCommandLine, AfterAHangUpItWaitsForItsSignal) {
   link.Close();
   EXPECT_FALSE(link.Open(path, 115200));  // the terminal is gone
   EXPECT_EQ(sim.Stop(), 0);
+}
+
+// A line as a client sets it on the terminal: its speed and stop bits.
+struct Line {
+  const char* name;
+  speed_t speed;
+  tcflag_t stop;  // 0 or CSTOPB; always 8 data bits, no parity (see below)
+};
+
+// Opens the terminal raw with `line` set, sends `frame` and returns what came back within
+// `limitMs` (up to `replyLength` bytes); "<...>" when the terminal could not be used.
+std::string ExchangeOnLine(const std::string& path, const Line& line, const std::string& frame,
+                           std::size_t replyLength, int limitMs) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    return "<open failed>";
+  termios tio{};
+  tcgetattr(fd, &tio);
+  cfmakeraw(&tio);
+  tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
+  tio.c_cflag |= CS8 | line.stop | CREAD | CLOCAL;
+  cfsetispeed(&tio, line.speed);
+  cfsetospeed(&tio, line.speed);
+  if (tcsetattr(fd, TCSANOW, &tio) != 0 ||
+      write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
+    close(fd);
+    return "<setup failed>";
+  }
+  std::string reply;
+  const long long deadline = MonotonicMs() + limitMs;
+  while (reply.size() < replyLength) {
+    const long long left = deadline - MonotonicMs();
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
+      break;
+    char buffer[64];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0)
+      break;
+    reply.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return reply;
+}
+
+// --strict-line: a unit hears its frames only at 115200 8N1. Any other speed or framing is
+// garbage to it and gets no answer; the garbage leaves nothing behind, so the right line answers
+// again at once. Without the option any line is served, as before.
+// Linux keeps a pseudo-terminal at 8 data bits without parity: it refuses CS7 or PARENB with
+// EINVAL. So only the speed and the stop bits can be set wrong here.
+TEST(SimCommandLine, StrictLineAnswersOnlyAt115200_8N1) {
+  const std::string answer = ":O001A2B3C4D5EFD\r";
+  const Line right{"115200 8N1", B115200, 0};
+  const Line wrong[] = {
+      {"9600 8N1", B9600, 0},
+      {"9600 8N2", B9600, CSTOPB},
+      {"38400 8N1 (a terminal's own default)", B38400, 0},
+      {"57600 8N1", B57600, 0},
+      {"230400 8N1", B230400, 0},
+      {"115200 8N2", B115200, CSTOPB},
+  };
+  ChildProcess strict(VELKORIN_SIM_PATH, {"--strict-line"});
+  const std::string path = strict.FirstLine();
+  ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+  EXPECT_EQ(ExchangeOnLine(path, right, BuildMacQuery(), kMacBlockLength, 5000), answer);
+  for (const Line& line : wrong) {
+    SCOPED_TRACE(line.name);
+    // Silence can only be waited for: the right line's answer above came at once.
+    EXPECT_EQ(ExchangeOnLine(path, line, BuildMacQuery(), kMacBlockLength, 300), "");
+    EXPECT_EQ(ExchangeOnLine(path, right, BuildMacQuery(), kMacBlockLength, 5000), answer);
+  }
+  EXPECT_EQ(strict.Stop(), 0);
+
+  ChildProcess lenient(VELKORIN_SIM_PATH, {});
+  const std::string lenientPath = lenient.FirstLine();
+  for (const Line& line : wrong) {
+    SCOPED_TRACE(std::string("without --strict-line: ") + line.name);
+    EXPECT_EQ(ExchangeOnLine(lenientPath, line, BuildMacQuery(), kMacBlockLength, 5000), answer);
+  }
+  EXPECT_EQ(lenient.Stop(), 0);
 }
 
 }  // namespace
