@@ -53,7 +53,7 @@ void NetworkSerialPort::SocketFailed(const LinkError& error) {
 // same; once the line is set and purged, a close is a hang-up, as an adapter pulled out.
 void NetworkSerialPort::ClosedByServer() {
   closed_ = true;
-  if (!replied_ && !codec_)
+  if (negotiating_ || (!replied_ && !codec_))
     Fail(LinkFault::Busy, LinkReason::RemoteBusy, "the server closed the connection before its first reply");
   else
     Fail(LinkFault::HungUp, LinkReason::RemoteClosed, "the server closed the connection");
@@ -110,6 +110,13 @@ bool NetworkSerialPort::Settle() {
 
 bool NetworkSerialPort::Negotiate(std::uint32_t speed) {
   codec_.emplace(speed);
+  negotiating_ = true;
+  const bool negotiated = NegotiateLine();
+  negotiating_ = false;
+  return negotiated;
+}
+
+bool NetworkSerialPort::NegotiateLine() {
   const auto start = Steady::now();
   const auto deadline = start + std::chrono::milliseconds(limits_.negotiationMs);
   if (!SendRaw(codec_->Start()))
@@ -124,9 +131,7 @@ bool NetworkSerialPort::Negotiate(std::uint32_t speed) {
       return false;
     }
     if (read == SocketRead::Closed) {
-      closed_ = true;
-      Fail(LinkFault::Busy, LinkReason::RemoteBusy,
-           HostAndPort(name_) + ": the server closed the connection while opening the port");
+      ClosedByServer();
       return false;
     }
     if (read == SocketRead::Failed) {

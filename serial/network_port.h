@@ -46,6 +46,7 @@ class NetworkSerialPort final : public SerialPort {
   // came in time, Failed with error_ set.
   ByteRead Fill(std::uint32_t limitMs);
   bool Negotiate(std::uint32_t speed);
+  bool NegotiateLine();
   bool Settle();
   bool SendRaw(const std::string& bytes);
   void Fail(LinkFault fault, LinkReason reason, std::string text);
@@ -60,6 +61,7 @@ class NetworkSerialPort final : public SerialPort {
   std::size_t taken_ = 0;
   bool replied_ = false;  // a data byte came after the open
   bool closed_ = false;   // the server closed: every later read fails the same way
+  bool negotiating_ = false;
   LinkError error_;
   std::uint32_t connectMs_ = 0;
   std::uint32_t negotiationMs_ = 0;

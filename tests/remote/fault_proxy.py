@@ -9,6 +9,8 @@ with its own upstream connection) until SIGTERM or SIGINT, then exits 0.
 Faults that forward (they combine; --target needed):
   --delay-ms N      hold every piece N ms, each way (order kept)
   --cut-after N     after N bytes from the server to the client, close both sides
+  --cut-connection K  cut only the Kth connection (from 1), so a run that connects more than
+                    once (a write reads first) is cut where the test wants
   --split           server to client one byte per TCP segment; when the server speaks Telnet
                     (its first byte is IAC), an IAC NOP and a COM-PORT NOTIFY-MODEMSTATE
                     (IAC SB 44 107 x IAC SE) go between data bytes
@@ -84,6 +86,7 @@ class Proxy:
     def __init__(self, args):
         self.args = args
         self.tasks = set()
+        self.connections = 0
 
     async def handle(self, reader, writer):
         task = asyncio.current_task()
@@ -100,6 +103,8 @@ class Proxy:
 
     async def serve(self, reader, writer):
         a = self.args
+        self.connections += 1
+        cut = a.cut_after if a.cut_connection in (None, self.connections) else None
         if a.close_at_once:
             return
         if a.silent:
@@ -119,8 +124,8 @@ class Proxy:
         up_writer.get_extra_info("socket").setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         try:
             done = asyncio.Event()
-            jobs = [asyncio.ensure_future(self.pump(reader, up_writer, False, done)),
-                    asyncio.ensure_future(self.pump(up_reader, writer, True, done))]
+            jobs = [asyncio.ensure_future(self.pump(reader, up_writer, False, done, cut)),
+                    asyncio.ensure_future(self.pump(up_reader, writer, True, done, cut))]
             await done.wait()
             for job in jobs:
                 job.cancel()
@@ -128,7 +133,7 @@ class Proxy:
         finally:
             up_writer.close()
 
-    async def pump(self, source, sink, from_server, done):
+    async def pump(self, source, sink, from_server, done, cut):
         """Forwards one way; sets `done` when either side ends or the cut comes."""
         a = self.args
         queue = asyncio.Queue()
@@ -145,8 +150,8 @@ class Proxy:
                 delay = due - loop.time()
                 if delay > 0:
                     await asyncio.sleep(delay)
-                if from_server and a.cut_after is not None:
-                    data = data[:a.cut_after - sent]
+                if from_server and cut is not None:
+                    data = data[:cut - sent]
                 if from_server and a.split:
                     if telnet is None:
                         telnet = data[0] == IAC
@@ -161,13 +166,13 @@ class Proxy:
                     sink.write(data)
                     await sink.drain()
                 sent += len(data)
-                if from_server and a.cut_after is not None and sent >= a.cut_after:
+                if from_server and cut is not None and sent >= cut:
                     done.set()  # the cut: both sides close now
                     return
 
         sender = asyncio.ensure_future(send())
         try:
-            if from_server and a.cut_after == 0:
+            if from_server and cut == 0:
                 return
             while not sender.done():
                 data = await source.read(4096)
@@ -256,6 +261,7 @@ def main(argv):
     parser.add_argument("--port", type=int, default=0, help="TCP port (default 0: a free one)")
     parser.add_argument("--delay-ms", type=int, default=0)
     parser.add_argument("--cut-after", type=int)
+    parser.add_argument("--cut-connection", type=int)
     parser.add_argument("--split", action="store_true")
     parser.add_argument("--banner")
     stand_in = parser.add_mutually_exclusive_group()
