@@ -7,7 +7,8 @@ The examples are the lines of the README's ```sh blocks that start with "velkori
 placeholder (PORT, [OPTIONS], a|b); its ```csv block is the plan they use, as site.csv. Three
 simulators stand in for the ports the examples name: ttyUSB0 (and /dev/ttyUSB0, /tmp/velkorin-a),
 ttyUSB1 (/dev/ttyUSB1, /tmp/velkorin-b) and /dev/ttyUSB2, which the plan's third row wants to be
-00-1A-2B-3C-4D-5F. Each example runs in one folder, in the README's order, and must end with the
+00-1A-2B-3C-4D-5F; ser2net on loopback stands in for the device server "ts-site3" (port 4001:
+RFC 2217 to the first simulator, 4002: raw TCP to the second). Each example runs in one folder, in the README's order, and must end with the
 exit status its comment gives ("# exit 1: ..."), else 0; the station runs until it has served
 its unit and is then stopped with Ctrl+C, as a person would.
 """
@@ -59,6 +60,16 @@ def main(argv):
              ("/dev/ttyUSB0", links["a"]), ("/dev/ttyUSB1", links["b"]),
              ("/dev/ttyUSB2", links["c"]), ("ttyUSB0", links["a"]), ("ttyUSB1", links["b"])]
 
+    # The examples of ports behind a serial device server: ser2net on loopback in front of the
+    # simulators, one accepter of each kind, where the README names "ts-site3".
+    servers = []
+    if "ts-site3" in "\n".join(lines):
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "remote"))
+        import servers as remote  # noqa: E402
+        servers = [remote.Ser2net(links["a"]).start(), remote.Ser2net(links["b"]).start()]
+        ports[:0] = [("rfc2217://ts-site3:4001", servers[0].urls["rfc2217"]),
+                     ("socket://ts-site3:4002", servers[1].urls["socket"])]
+
     def local(text):
         for written, real in ports:
             text = text.replace(written, real)
@@ -98,6 +109,8 @@ def main(argv):
                 print("  stdout: " + out.strip().replace("\n", "\n          "))
                 print("  stderr: " + err.strip().replace("\n", "\n          "))
     finally:
+        for server in servers:
+            server.stop()
         for process in sims:
             process.terminate()
             process.wait(timeout=10)
