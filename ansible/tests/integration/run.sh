@@ -193,5 +193,38 @@ play -f 2 "$here/info.yml"
 recap cabinet_north changed=0 failed=0
 recap cabinet_south changed=0 failed=0
 
+echo "== a site behind a serial device server: ser2net in front of the unit, rfc2217://"
+# The unit answers only at 115200 8N1 and ser2net starts its line at 9600: only a client that
+# sets the line gets an answer.
+start_sim east 00-1A-2B-3C-4D-03 --strict-line
+/usr/bin/python3 "$here/../../../tests/remote/servers.py" ser2net --device "$work/east" \
+  --line 9600e71 --workdir "$work" >"$work/ser2net.json" &
+holder="$holder $!"
+for _ in $(seq 200); do
+  [ -s "$work/ser2net.json" ] && break
+  sleep 0.05
+done
+east_port=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["rfc2217"])' \
+  "$work/ser2net.json")
+cat >"$work/inventory.yml" <<EOF
+all:
+  vars:
+    ansible_connection: local
+    ansible_python_interpreter: /usr/bin/python3
+  hosts:
+    cabinet_east:
+      gateway_port: "$east_port"
+      gateway_ip: 10.40.1.11
+      gateway_router: 10.40.1.1
+      server_ip: 10.40.1.2
+      station: 31
+EOF
+play "$here/site.yml"
+[ "$status" -eq 0 ] || fail "the run over rfc2217:// failed"
+recap cabinet_east changed=1 failed=0
+holds east ipAddress 10.40.1.11
+play "$here/site.yml"
+recap cabinet_east changed=0 failed=0
+
 [ "$failed" -eq 0 ] && echo "the collection did what its documentation says"
 exit "$failed"
