@@ -2,8 +2,9 @@
 """Ports behind a serial device server, timed against simulated gateways paced like a real
 115200 bit/s line (2 ms turnaround), served by ser2net on loopback.
 
-read: `velkorin-cli read` over a local pseudo-terminal and over rfc2217:// on loopback, side by
-side in one run (alternating, ROUNDS each; median wall time from exec to exit), and what the
+read: `velkorin-cli read` over a local pseudo-terminal and over rfc2217:// on loopback (two
+simulators alike), side by side in one run (alternating, ROUNDS each; median wall time from exec
+to exit), and what the
 opening took (from the -v trace: the connect and the line's negotiation). Beside it, pyserial's
 own rfc2217:// client doing the same three round trips (it sets modem lines, which ser2net on a
 pseudo-terminal refuses unless told `?ign_set_control`).
@@ -84,11 +85,14 @@ class Proxy:
 
 def bench_read(rounds):
     print("== read: local pseudo-terminal against rfc2217:// through ser2net on loopback ==")
-    with servers.Simulator(SIM, *PACING) as sim, servers.Ser2net(sim.path) as server:
+    # Two simulators alike, one local and one behind ser2net: ser2net holds its device for a
+    # moment after each client, which would make the local reads of the same one busy.
+    with servers.Simulator(SIM, *PACING) as near, servers.Simulator(SIM, *PACING) as sim, \
+            servers.Ser2net(sim.path) as server:
         url = server.urls["rfc2217"]
         local, remote, opens, negotiations, py, py_open = [], [], [], [], [], []
         for _ in range(rounds):
-            local.append(timed([CLI, "read", "--port", sim.path])[0])
+            local.append(timed([CLI, "read", "--port", near.path])[0])
             ms, trace = timed([CLI, "-v", "read", "--port", url])
             remote.append(ms)
             connect, negotiation = opening(trace)
@@ -115,11 +119,13 @@ def bench_distance(local_ms):
             for what, argv in (("read", ["read"]), ("write", ["write", "--server-port", "5020", "--force"])):
                 ms, trace = timed([CLI, "-v", *argv, "--port", proxy.url])
                 commands = round_trips(trace)
-                # The opening: the connect, then the options, then the line and the purge.
-                trips = commands + 3
+                # Each opening: the options, then the line and the purge (the connect is to the
+                # proxy, next door).
+                opens = trace.count(" opened: ")
+                trips = commands + 2 * opens
                 model = trips * 200 + local_ms
-                print("%-6s %7.0f ms  round trips %d (3 opening + %d commands)  model %d ms  ratio %.2f" %
-                      (what, ms, trips, commands, model, ms / model))
+                print("%-6s %7.0f ms  round trips %d (%d opening + %d commands)  model %d ms  ratio %.2f" %
+                      (what, ms, trips, 2 * opens, commands, model, ms / model))
         finally:
             proxy.stop()
 

@@ -39,6 +39,19 @@ int WaitFor(int fd, short events, Steady::time_point deadline) {
   }
 }
 
+// Device servers seldom turn Nagle off (ser2net does not): a small answer that follows another
+// unacknowledged one waits for this side's ACK, which Linux delays by up to 40 ms. Acknowledging
+// at once lets the server's answers come when they are ready. The kernel drops back to delayed
+// acknowledgements by itself, so it is asked again before each wait.
+void AcknowledgeAtOnce(int fd) {
+#ifdef TCP_QUICKACK
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+#else
+  (void)fd;
+#endif
+}
+
 class PosixTcpSocket final : public TcpSocket {
  public:
   ~PosixTcpSocket() override { Close(); }
@@ -115,6 +128,7 @@ class PosixTcpSocket final : public TcpSocket {
     received = 0;
     const auto deadline = Steady::now() + std::chrono::milliseconds(limitMs);
     for (;;) {
+      AcknowledgeAtOnce(fd_);
       const ssize_t n = ::recv(fd_, buffer, max, MSG_DONTWAIT);
       if (n > 0) {
         received = static_cast<std::size_t>(n);

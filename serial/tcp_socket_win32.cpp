@@ -1,6 +1,7 @@
 // A TCP connection over Winsock: non-blocking, every wait a select() against a deadline.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <mstcpip.h>
 
 #include <chrono>
 #include <mutex>
@@ -166,6 +167,13 @@ class Win32TcpSocket final : public TcpSocket {
     // The commands are a few bytes each, and each waits for its reply: send them at once.
     const BOOL one = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+    // Device servers seldom turn Nagle off: a small answer that follows another unacknowledged
+    // one waits for this side's ACK, which Windows delays by up to 200 ms. Acknowledge every
+    // segment (where the system does not know the request, nothing changes).
+    DWORD everySegment = 1;
+    DWORD returned = 0;
+    WSAIoctl(s, SIO_TCP_SET_ACK_FREQUENCY, &everySegment, sizeof everySegment, nullptr, 0, &returned, nullptr,
+             nullptr);
     if (connect(s, a.ai_addr, static_cast<int>(a.ai_addrlen)) == SOCKET_ERROR) {
       const int code = WSAGetLastError();
       if (code != WSAEWOULDBLOCK) {
