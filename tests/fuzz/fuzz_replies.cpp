@@ -1,16 +1,49 @@
-// Feeds arbitrary bytes to reply checking and decoding, as a device on the line could.
+// Feeds arbitrary bytes to reply checking and decoding, as a device on the line could, and to
+// the Telnet COM-PORT codec, as a device server on the network could.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "protocol/frames.h"
+#include "serial/telnet_codec.h"
 
 using namespace velkorin;
 
+namespace {
+
+struct Fed {
+  std::string data, reply;
+  TelnetCodec::State state;
+};
+
+Fed FeedCodec(const std::uint8_t* bytes, std::size_t size, std::size_t split) {
+  TelnetCodec codec(115200);
+  Fed fed{{}, codec.Start(), TelnetCodec::State::Negotiating};
+  codec.Feed(bytes, split, fed.data, fed.reply);
+  codec.Feed(bytes + split, size - split, fed.data, fed.reply);
+  fed.state = codec.GetState();
+  return fed;
+}
+
+// Whatever a server sends, split anywhere: the same data, answers and state as sent whole, and
+// never more data than came.
+void CheckCodec(const std::uint8_t* data, std::size_t size) {
+  const Fed whole = FeedCodec(data, size, 0);
+  const Fed split = FeedCodec(data, size, size == 0 ? 0 : data[0] % (size + 1));
+  if (whole.data != split.data || whole.reply != split.reply || whole.state != split.state)
+    std::abort();
+  if (whole.data.size() > size)
+    std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CheckCodec(data, size);
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   struct Kind {
     std::size_t length;
