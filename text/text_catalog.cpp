@@ -397,6 +397,11 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::PortNameTrailingText, "TCP 포트 뒤에는 아무것도 올 수 없습니다", "nothing may follow the TCP port"},
     {TextId::PortNameBadHost, "호스트는 이름, IPv4 주소 또는 대괄호로 묶은 IPv6 주소여야 합니다", "the host must be a name, an IPv4 address or a bracketed IPv6 address"},
     {TextId::HintRemoteBusy, "원격 포트를 쓰고 있는 다른 클라이언트를 끝내고 다시 시도하십시오", "end the other client of the remote port and try again"},
+    {TextId::PortNoteNetwork, "네트워크 포트", "network port"},
+    {TextId::PortEnterNetwork, "네트워크 포트 입력...", "Network port..."},
+    {TextId::NetworkPortCaption, "직렬 장치 서버의 포트", "Port behind a serial device server"},
+    {TextId::NetworkPortPrompt, "직렬 장치 서버 뒤의 포트: rfc2217://호스트:포트 (RFC 2217) 또는 socket://호스트:포트 (TCP 그대로, 서버의 회선이 이미 115200 8N1)", "A port behind a serial device server: rfc2217://HOST:PORT (RFC 2217) or socket://HOST:PORT (raw TCP, the server's line already 115200 8N1)"},
+    {TextId::NetworkPortCancel, "취소", "Cancel"},
 };
 // clang-format on
 

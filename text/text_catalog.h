@@ -355,6 +355,11 @@ enum class TextId {
   PortNameTrailingText,
   PortNameBadHost,
   HintRemoteBusy,
+  PortNoteNetwork,
+  PortEnterNetwork,
+  NetworkPortCaption,
+  NetworkPortPrompt,
+  NetworkPortCancel,
   Count,
 };
 

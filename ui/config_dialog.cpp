@@ -100,6 +100,9 @@ ConfigDialog::ConfigDialog(SettingsStore& store, std::vector<std::string> portNa
       });
     }
   }
+  // A choice by the person's hand (not the rules' own): the last entry asks for a network port.
+  if (QComboBox* ports = List(kPortList))
+    connect(ports, &QComboBox::activated, this, [this](int) { rules_.OnPortChosen(); });
   // The exchanges' reports and ends come to this thread as queued calls; Qt drops those still
   // queued when the window goes.
   rules_.RunExchangesOn(*link_, [this](std::function<void()> task) {
@@ -240,6 +243,26 @@ void ConfigDialog::RequestClose() {
 void ConfigDialog::ShowAbout() {
   AboutDialog box(this, rules_.TextLanguage());
   box.exec();
+}
+
+std::optional<std::string> ConfigDialog::AskNetworkPort(std::string_view initial) {
+  QDialog box(this, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint);
+  box.setObjectName("networkPortBox");
+  BuildFromTemplate(box, NetworkPortDialogTemplate(), AppIcon(), rules_.TextLanguage());
+  auto* edit = qobject_cast<QLineEdit*>(FindItem(box, kNetworkPortEdit));
+  if (auto* ok = qobject_cast<QPushButton*>(FindItem(box, kIdOk)))
+    connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+  if (auto* cancel = qobject_cast<QPushButton*>(FindItem(box, kIdCancel)))
+    connect(cancel, &QPushButton::clicked, &box, &QDialog::reject);
+  if (edit == nullptr)
+    return std::nullopt;
+  edit->setText(ToQString(initial));
+  edit->selectAll();
+  edit->setFocus();
+  if (box.exec() != QDialog::Accepted)
+    return std::nullopt;
+  return edit->text().trimmed().toStdString();
 }
 
 void ConfigDialog::done(int) {

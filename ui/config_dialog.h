@@ -78,6 +78,7 @@ class ConfigDialog : public QDialog, public WindowView {
   void ShowMessageBox(std::string_view text, MessageIcon icon, std::string_view detail) override;
   bool AskYesNo(std::string_view text) override;
   void ShowAbout() override;
+  std::optional<std::string> AskNetworkPort(std::string_view initial) override;
   void CloseWindow() override;
 
  public slots:

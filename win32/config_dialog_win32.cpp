@@ -74,6 +74,39 @@ INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
   return FALSE;
 }
 
+// The network port box: the name in and out through the dialog's parameter.
+INT_PTR CALLBACK NetworkPortProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtrW(window, DWLP_USER, lParam);
+      const auto* name = reinterpret_cast<const std::wstring*>(lParam);
+      HWND edit = GetDlgItem(window, kNetworkPortEdit);
+      SetWindowTextW(edit, name->c_str());
+      SendMessageW(edit, EM_SETSEL, 0, -1);
+      SetFocus(edit);
+      return FALSE;  // the focus is set
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        auto* name = reinterpret_cast<std::wstring*>(GetWindowLongPtrW(window, DWLP_USER));
+        HWND edit = GetDlgItem(window, kNetworkPortEdit);
+        name->assign(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+        name->resize(static_cast<std::size_t>(
+            GetWindowTextW(edit, name->data(), static_cast<int>(name->size()))));
+        EndDialog(window, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(window, IDCANCEL);
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
 }  // namespace
 
 Win32ConfigDialog::MessageBoxFunction Win32ConfigDialog::SetMessageBoxFunction(
@@ -213,6 +246,10 @@ INT_PTR Win32ConfigDialog::OnCommand(WPARAM wParam) {
       rules_.Command(WindowCommand::Close);
       return TRUE;
     case IDOK:  // there is no OK button: Enter ends nothing
+      return TRUE;
+    case kPortList:  // a choice by the person's hand: the last entry asks for a network port
+      if (HIWORD(wParam) == CBN_SELCHANGE)
+        rules_.OnPortChosen();
       return TRUE;
     case kFindGatewayCommandId:  // the context menu's items
       rules_.Command(WindowCommand::FindGateway);
@@ -363,6 +400,19 @@ void Win32ConfigDialog::ShowAbout() {
       BuildDialogTemplate(AboutDialogTemplate(), false, kIconId, rules_.TextLanguage());
   DialogBoxIndirectParamW(instance_, reinterpret_cast<LPCDLGTEMPLATEW>(aboutTemplate.data()),
                           window_, AboutProc, 0);
+}
+
+std::optional<std::string> Win32ConfigDialog::AskNetworkPort(std::string_view initial) {
+  const std::vector<WORD> boxTemplate =
+      BuildDialogTemplate(NetworkPortDialogTemplate(), false, kIconId, rules_.TextLanguage());
+  std::wstring name = Widen(initial);
+  if (DialogBoxIndirectParamW(instance_, reinterpret_cast<LPCDLGTEMPLATEW>(boxTemplate.data()),
+                              window_, NetworkPortProc, reinterpret_cast<LPARAM>(&name)) != IDOK)
+    return std::nullopt;
+  std::string typed = Narrow(name);
+  const auto first = typed.find_first_not_of(" \t");
+  const auto last = typed.find_last_not_of(" \t");
+  return first == std::string::npos ? std::string() : typed.substr(first, last - first + 1);
 }
 
 std::string Win32ConfigDialog::Text(int id) const {

@@ -69,6 +69,7 @@ class Win32ConfigDialog final : public WindowView {
   void ShowMessageBox(std::string_view text, MessageIcon icon, std::string_view detail) override;
   bool AskYesNo(std::string_view text) override;
   void ShowAbout() override;
+  std::optional<std::string> AskNetworkPort(std::string_view initial) override;
   void CloseWindow() override;
 
   // Every message box goes through here: MessageBoxW unless a test answers in its place.

@@ -138,11 +138,20 @@ void ConfigWindow::FillControls() {
 
   std::vector<ListEntry> ports;
   for (const std::string& name : portNames_) {
+    // A port behind a device server named on the command line is one of the network ports the
+    // list keeps whatever discovery finds.
+    if (IsNetworkPortName(name)) {
+      KeepNetworkPort(name);
+      continue;
+    }
     ports.push_back({name, 0, {}});
     if (IsConsole(name))
       ports.back().note = Text(TextId::PortNoteConsole, language_);
   }
-  SetList(kPortList, std::move(ports));
+  // So is a saved one: it stays in the list from run to run, like a port not plugged in.
+  if (IsNetworkPortName(selectedPortName_))
+    KeepNetworkPort(selectedPortName_);
+  SetPortList(std::move(ports));
   // A port saved last time that is not here now (an adapter unplugged, a terminal gone) stays
   // the choice: listed as not connected, selected, saved again on the way out, and taken when
   // it appears. Only a port that was saved: the default name is no one's choice.
@@ -155,6 +164,7 @@ void ConfigWindow::FillControls() {
     SelectPortOrFirst(selectedPortName_,
                       !requestedPort_.empty() && SameLetters(requestedPort_, selectedPortName_));
   }
+  portBeforeAsking_ = ChosenPort();
 
   // The stored MAC is not shown: only a gateway's own answer fills these.
   for (int i = 0; i < 6; ++i)
@@ -208,7 +218,7 @@ void ConfigWindow::SelectPortOrFirst(std::string_view name, bool consoleAllowed)
     return;
   }
   for (std::size_t i = 0; i < ports.size(); ++i) {
-    if (!IsConsole(ports[i].text)) {
+    if (!IsConsole(ports[i].text) && ports[i].value != kAskForNetworkPort) {
       view_.Choose(kPortList, static_cast<int>(i));
       return;
     }
@@ -216,20 +226,104 @@ void ConfigWindow::SelectPortOrFirst(std::string_view name, bool consoleAllowed)
   view_.Choose(kPortList, -1);
 }
 
+void ConfigWindow::KeepNetworkPort(const std::string& name) {
+  if (std::none_of(networkPorts_.begin(), networkPorts_.end(),
+                   [&](const std::string& kept) { return kept == name; }))
+    networkPorts_.push_back(name);
+}
+
+// Every port list the window shows ends the same way: the network ports it keeps, then the
+// entry that asks for another.
+void ConfigWindow::SetPortList(std::vector<ListEntry> ports) {
+  for (const std::string& name : networkPorts_) {
+    if (MatchingEntryExactly(ports, name) < 0)
+      ports.push_back({name, 0, std::string(Text(TextId::PortNoteNetwork, language_))});
+  }
+  ports.push_back({std::string(Text(TextId::PortEnterNetwork, language_)), kAskForNetworkPort, {}});
+  SetList(kPortList, std::move(ports));
+}
+
+int ConfigWindow::MatchingEntryExactly(const std::vector<ListEntry>& entries,
+                                       std::string_view name) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].value != kAskForNetworkPort && SameLetters(entries[i].text, name))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string ConfigWindow::ChosenPort() const {
+  const ListEntry* entry = ChosenEntry(kPortList);
+  if (entry == nullptr)
+    return {};
+  return entry->value == kAskForNetworkPort ? portBeforeAsking_ : entry->text;
+}
+
+void ConfigWindow::OnPortChosen() {
+  const ListEntry* entry = ChosenEntry(kPortList);
+  if (entry == nullptr)
+    return;
+  if (entry->value != kAskForNetworkPort) {
+    portBeforeAsking_ = entry->text;
+    return;
+  }
+  const std::string before = portBeforeAsking_;
+  const auto restore = [&] {
+    const int index = MatchingEntryExactly(Entries(kPortList), before);
+    view_.Choose(kPortList, index);
+  };
+  if (state_ != WindowState::Idle) {
+    restore();
+    return;
+  }
+  const std::optional<std::string> typed =
+      view_.AskNetworkPort(IsNetworkPortName(before) ? before : std::string());
+  if (!typed || typed->empty()) {
+    restore();
+    return;
+  }
+  // The same rules as --port: the form of a network port, or the reason it is not one.
+  std::string refusal = DescribePortNameFault(*typed, language_);
+  if (refusal.empty() && !IsNetworkPortName(*typed)) {
+    refusal = FormatText(Text(TextId::PortNameNotNetwork, language_),
+                         {*typed, Text(TextId::PortNameUnknownScheme, language_)});
+  }
+  if (!refusal.empty()) {
+    restore();
+    view_.ShowMessageBox(refusal, MessageIcon::Information, {});
+    return;
+  }
+  KeepNetworkPort(*typed);
+  std::vector<ListEntry> ports = Entries(kPortList);
+  ports.pop_back();  // the asking entry, which SetPortList puts back last
+  SetPortList(std::move(ports));
+  view_.Choose(kPortList, MatchingEntryExactly(Entries(kPortList), *typed));
+  portBeforeAsking_ = *typed;
+}
+
 int ConfigWindow::AddAbsentPort(const std::string& name) {
   std::vector<ListEntry> ports = Entries(kPortList);
-  ports.push_back({name, 0, std::string(Text(TextId::PortNoteAbsent, language_))});
-  const int index = static_cast<int>(ports.size()) - 1;
-  SetList(kPortList, std::move(ports));
-  return index;
+  if (!ports.empty() && ports.back().value == kAskForNetworkPort)
+    ports.pop_back();
+  if (IsNetworkPortName(name)) {
+    KeepNetworkPort(name);
+  } else {
+    ports.push_back({name, 0, std::string(Text(TextId::PortNoteAbsent, language_))});
+  }
+  SetPortList(std::move(ports));
+  return MatchingEntryExactly(Entries(kPortList), name);
 }
 
 void ConfigWindow::PortsChanged(const std::vector<PortEntry>& entries) {
-  const std::string chosen = ChosenText(kPortList);
+  const std::string chosen = ChosenPort();
   consolePorts_.clear();
   std::vector<ListEntry> ports;
   int chosenIndex = -1;
   for (const PortEntry& entry : entries) {
+    if (IsNetworkPortName(entry.name)) {
+      KeepNetworkPort(entry.name);  // listed by SetPortList, as a network port
+      continue;
+    }
     if (entry.console)
       consolePorts_.push_back(entry.name);
     std::string note = entry.note;
@@ -240,7 +334,8 @@ void ConfigWindow::PortsChanged(const std::vector<PortEntry>& entries) {
       chosenIndex = static_cast<int>(ports.size());
     ports.push_back({entry.name, 0, std::move(note)});
   }
-  SetList(kPortList, std::move(ports));
+  // The network ports are not the hardware's: a refresh keeps every one of them.
+  SetPortList(std::move(ports));
   if (chosenIndex < 0 && !chosen.empty())
     chosenIndex = AddAbsentPort(chosen);
   // The person's choice stands, the console included: it was chosen by hand or by name.
@@ -248,10 +343,11 @@ void ConfigWindow::PortsChanged(const std::vector<PortEntry>& entries) {
     view_.Choose(kPortList, chosenIndex);
   else
     SelectPortOrFirst({}, false);
+  portBeforeAsking_ = ChosenPort();
 }
 
 void ConfigWindow::ControlsToSettings() {
-  selectedPortName_ = ChosenText(kPortList);
+  selectedPortName_ = ChosenPort();
   for (int i = 0; i < 6; ++i)
     settings_.mac[static_cast<std::size_t>(i)] = MacByteFromText(view_.Text(kMacEdit1 + i));
   std::uint32_t* const targets[] = {&settings_.ipAddress, &settings_.subnetMask,
@@ -296,7 +392,7 @@ bool ConfigWindow::ValidateAddressInputs() {
 std::optional<ExchangeJob> ConfigWindow::BeginRead() {
   if (state_ != WindowState::Idle)
     return std::nullopt;
-  selectedPortName_ = ChosenText(kPortList);
+  selectedPortName_ = ChosenPort();
   return Begin(false);
 }
 
@@ -408,7 +504,7 @@ std::optional<std::vector<std::string>> ConfigWindow::BeginScan() {
     return std::nullopt;
   std::vector<std::string> ports;
   for (const ListEntry& entry : Entries(kPortList)) {
-    if (!IsConsole(entry.text))
+    if (!IsConsole(entry.text) && entry.value != kAskForNetworkPort)
       ports.push_back(entry.text);
   }
   BeginWork();

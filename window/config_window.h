@@ -31,6 +31,10 @@ namespace velkorin {
 inline constexpr std::array<std::string_view, 3> kParityEntries{"None Parity", "Even Parity",
                                                                 "Odd Parity"};
 
+// The value of the port list's last entry, which asks for a port behind a device server (the
+// ports' own entries have 0).
+inline constexpr std::uint32_t kAskForNetworkPort = 1;
+
 // What a person can ask of the window: its buttons, its menus' items and its ways out.
 enum class WindowCommand { Read, Write, FindGateway, About, Close };
 
@@ -107,6 +111,11 @@ class ConfigWindow : public ExchangeView {
   // it is gone it stays in the list, marked absent, so the choice never changes under a person's
   // hand. With nothing chosen, the first port that is not the console is.
   void PortsChanged(const std::vector<PortEntry>& entries);
+  // The port list's choice changed by the person's hand. The list's last entry asks for a port
+  // behind a serial device server: the name typed is checked as --port is, added to the list
+  // (which keeps it, across refreshes and, once saved, across runs) and chosen; a refusal or a
+  // cancel gives the choice back.
+  void OnPortChosen();
   // Copies the controls into the record and the port list's text into the chosen port name.
   void ControlsToSettings();
   // True when the four addresses are complete and the server port is usable; otherwise shows
@@ -173,6 +182,11 @@ class ConfigWindow : public ExchangeView {
   void SelectPortOrFirst(std::string_view name, bool consoleAllowed);
   // Lists `name`, which is not plugged in, marked so; returns its index.
   int AddAbsentPort(const std::string& name);
+  void KeepNetworkPort(const std::string& name);
+  void SetPortList(std::vector<ListEntry> ports);
+  static int MatchingEntryExactly(const std::vector<ListEntry>& entries, std::string_view name);
+  // The chosen port's name; while the asking entry is chosen, the port chosen before it.
+  std::string ChosenPort() const;
   // The list's entries, given to the window too.
   void SetList(int id, std::vector<ListEntry> entries);
   // The chosen entry, or none; its text and value, empty and 0 with none chosen.
@@ -199,6 +213,10 @@ class ConfigWindow : public ExchangeView {
   UnfinishedWrites* record_ = nullptr;
   std::vector<std::string> portNames_;
   std::string requestedPort_;
+  // The ports behind device servers the list keeps (named, saved or typed), and the port chosen
+  // before the asking entry was.
+  std::vector<std::string> networkPorts_;
+  std::string portBeforeAsking_;
   GatewaySettings settings_;
   std::string selectedPortName_;
   WindowState state_ = WindowState::Idle;

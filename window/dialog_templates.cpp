@@ -58,12 +58,24 @@ constexpr std::array<DialogItem, 4> kAboutItems{{
     {kNoItemId, ItemKind::Note,              40, 23, 152,  8, kGroup,
      TextId::AboutAudience},
 }};
+
+constexpr std::array<DialogItem, 4> kNetworkPortItems{{
+    {kNoItemId,        ItemKind::Note,               7,  7, 226, 16, kGroup, TextId::NetworkPortPrompt},
+    {kNetworkPortEdit, ItemKind::Edit,               7, 27, 226, 12,
+     kTabStop | kAutoHScroll | kBorder | kGroup, {}, 300},
+    {kIdOk,            ItemKind::DefaultPushButton, 129, 45,  50, 14, kGroup | kTabStop,
+     TextId::AboutOk},
+    {kIdCancel,        ItemKind::PushButton,        183, 45,  50, 14, kTabStop,
+     TextId::NetworkPortCancel},
+}};
 // clang-format on
 
 constexpr DialogTemplate kConfigTemplate{
     TextId::ConfigCaption, "굴림", 9, 259, 303, kConfigItems};
 constexpr DialogTemplate kAboutTemplate{
     TextId::AboutCaption, "굴림", 9, 251, 64, kAboutItems};
+constexpr DialogTemplate kNetworkPortTemplate{
+    TextId::NetworkPortCaption, "굴림", 9, 240, 66, kNetworkPortItems};
 
 }  // namespace
 
@@ -72,6 +84,9 @@ const DialogTemplate& ConfigDialogTemplate() {
 }
 const DialogTemplate& AboutDialogTemplate() {
   return kAboutTemplate;
+}
+const DialogTemplate& NetworkPortDialogTemplate() {
+  return kNetworkPortTemplate;
 }
 
 }  // namespace velkorin

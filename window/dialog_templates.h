@@ -60,6 +60,11 @@ enum ConfigItemId : int {
   kReadButton = 1018,
 };
 
+// Item ids of the network port box.
+enum NetworkPortItemId : int {
+  kNetworkPortEdit = 1100,
+};
+
 struct DialogItem {
   int id;  // kNoItemId for statics
   ItemKind kind;
@@ -81,6 +86,8 @@ struct DialogTemplate {
 const DialogTemplate& ConfigDialogTemplate();
 // Template 100: the About box.
 const DialogTemplate& AboutDialogTemplate();
+// The box that asks for a port behind a serial device server.
+const DialogTemplate& NetworkPortDialogTemplate();
 
 // A row's text in `language`; empty for a control without one.
 inline std::string_view ItemText(const DialogItem& item, Language language) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,11 @@ class WindowView {
   virtual bool AskYesNo(std::string_view text) = 0;
   // The About box, modal; returns when it has been closed.
   virtual void ShowAbout() = 0;
+  // Asks for the name of a port behind a serial device server, `initial` filled in; nothing when
+  // the person cancelled. Modal.
+  virtual std::optional<std::string> AskNetworkPort(std::string_view /*initial*/) {
+    return std::nullopt;
+  }
   // Ends the window, as its close box would once nothing runs (the rules ask only then).
   virtual void CloseWindow() = 0;
 };

@@ -890,7 +890,7 @@ TEST_F(ConfigDialogTest, ThePortListFollowsDeviceEventsWithNotesAsTooltips) {
   EXPECT_EQ(list->toolTip(), QStringLiteral("COM3\nUSB Serial Port (COM3)"));
   present = {{"COM1", "", false}, {"COM7", "", false}};
   fire();
-  ASSERT_EQ(list->count(), 3);
+  ASSERT_EQ(list->count(), 4);  // COM1, COM7, COM3 not connected, and the network port entry
   EXPECT_EQ(list->currentText(), QStringLiteral("COM3"));
   EXPECT_EQ(list->itemData(2, Qt::ToolTipRole).toString(), QStringLiteral("COM3\n연결되지 않음"));
   EXPECT_GE(list->view()->minimumWidth(),
@@ -924,6 +924,42 @@ TEST_F(ConfigDialogTest, EnterClosesTheAboutBox) {
   QTest::keyClick(FindItem(about, kIdOk), Qt::Key_Return);
   EXPECT_FALSE(about.isVisible());
   EXPECT_EQ(about.result(), QDialog::Accepted);
+}
+
+// The port list's last entry opens the network port box, built from its table; what is typed
+// there is checked, listed and chosen.
+TEST_F(ConfigDialogTest, TheLastPortEntryAsksForANetworkPort) {
+  auto dialog = Make({"COM1", "COM3"});
+  QComboBox* list = List(*dialog, kPortList);
+  ASSERT_EQ(list->itemText(list->count() - 1), QStringLiteral("네트워크 포트 입력..."));
+  QString caption;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    caption = box->windowTitle();
+    auto* edit = qobject_cast<QLineEdit*>(FindItem(*box, kNetworkPortEdit));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(box->focusWidget(), edit);
+    edit->setText(QStringLiteral("  rfc2217://[::1]:4001 "));
+    qobject_cast<QPushButton*>(FindItem(*box, kIdOk))->click();
+  });
+  list->setCurrentIndex(list->count() - 1);
+  emit list->activated(list->count() - 1);
+  EXPECT_EQ(caption, QStringLiteral("직렬 장치 서버의 포트"));
+  EXPECT_EQ(list->currentText(), QStringLiteral("rfc2217://[::1]:4001"));
+  EXPECT_EQ(list->itemData(list->currentIndex(), Qt::ToolTipRole).toString(),
+            QStringLiteral("rfc2217://[::1]:4001\n네트워크 포트"));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  // Cancelled: the choice is given back.
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    qobject_cast<QPushButton*>(FindItem(*box, kIdCancel))->click();
+  });
+  list->setCurrentIndex(list->count() - 1);
+  emit list->activated(list->count() - 1);
+  EXPECT_EQ(list->currentText(), QStringLiteral("rfc2217://[::1]:4001"));
 }
 
 }  // namespace

@@ -102,11 +102,22 @@ class FakeView : public WindowView {
   }
   void ShowAbout() override { ++abouts; }
   void CloseWindow() override { ++closes; }
+  std::optional<std::string> AskNetworkPort(std::string_view initial) override {
+    asked.emplace_back(initial);
+    if (networkAnswers.empty())
+      return std::nullopt;
+    std::optional<std::string> answer = networkAnswers.front();
+    networkAnswers.erase(networkAnswers.begin());
+    return answer;
+  }
 
   std::map<int, Control> controls;
   std::vector<Box> boxes;
   std::vector<std::string> questions;
   bool answerYes = false;
+  // What the network port box answers, in turn (nothing: cancelled), and what it was given.
+  std::vector<std::optional<std::string>> networkAnswers;
+  std::vector<std::string> asked;
   bool busy = false;
   int abouts = 0;
   int closes = 0;
@@ -186,14 +197,14 @@ TEST_F(ConfigWindowTest, PortGivenByTheCallerIsSelectedOverTheStoredOne) {
 TEST_F(ConfigWindowTest, ASavedPortThatIsNotPluggedInIsKept) {
   store.values = {{"Port", std::string("/dev/ttyUSB1")}};
   Open({"/dev/ttyS0", "/dev/ttyUSB0"});
-  ASSERT_EQ(view.Count(kPortList), 3);
+  ASSERT_EQ(view.Count(kPortList), 4);  // and the entry that asks for a network port
   EXPECT_EQ(view.Text(kPortList), "/dev/ttyUSB1");
   EXPECT_EQ(view.controls[kPortList].notes[2], Text(TextId::PortNoteAbsent, Language::Korean));
   window->PortsChanged({{"/dev/ttyS0", "", false}, {"/dev/ttyUSB0", "", false}});
   EXPECT_EQ(view.Text(kPortList), "/dev/ttyUSB1");  // still kept across a hot-plug pass
   window->PortsChanged(
       {{"/dev/ttyS0", "", false}, {"/dev/ttyUSB0", "", false}, {"/dev/ttyUSB1", "", false}});
-  EXPECT_EQ(view.Count(kPortList), 3);
+  EXPECT_EQ(view.Count(kPortList), 4);
   EXPECT_EQ(view.Text(kPortList), "/dev/ttyUSB1");
   EXPECT_TRUE(view.controls[kPortList].notes[2].empty());
   window->PortsChanged({{"/dev/ttyS0", "", false}});
@@ -596,7 +607,13 @@ TEST_F(ConfigWindowTest, TheListFollowsTheHardwareAndKeepsTheChoice) {
   FakeDeviceEvents events;
   std::string why;
   ASSERT_TRUE(events.Start([&] { window->PortsChanged(present); }, why));
-  const auto entries = [&] { return view.controls[kPortList].entries; };
+  // The ports, without the last entry, which asks for a network port whatever the hardware.
+  const auto entries = [&] {
+    std::vector<std::string> ports = view.controls[kPortList].entries;
+    EXPECT_EQ(ports.back(), Text(TextId::PortEnterNetwork, Language::Korean));
+    ports.pop_back();
+    return ports;
+  };
 
   // A port added: listed with its note, the choice untouched.
   present = {{"ttyS0", "serial8250 (ttyS0)", true},
@@ -925,6 +942,86 @@ TEST_F(ConfigWindowTest, AWindowThatGoesMidExchangeDropsWhatIsStillQueued) {
   windowThread.RunAll();
   EXPECT_TRUE(view.boxes.empty());
   EXPECT_EQ(view.closes, 0);
+}
+
+// A port behind a device server: typed in the box the last entry opens, checked as --port is,
+// kept in the list across refreshes and saved as the port; the search and the exchanges use it
+// as any port.
+TEST_F(ConfigWindowTest, ANetworkPortIsTypedCheckedKeptAndSaved) {
+  Open({"COM1", "COM3"});
+  const auto chooseAsking = [&] {
+    view.Choose(kPortList, view.Count(kPortList) - 1);
+    window->OnPortChosen();
+  };
+  ASSERT_EQ(view.controls[kPortList].entries.back(), Text(TextId::PortEnterNetwork, Language::Korean));
+  ASSERT_EQ(view.Text(kPortList), "COM1");
+
+  // Cancelled, or a name that cannot be a network port: the choice goes back, nothing added.
+  struct Case {
+    std::optional<std::string> typed;
+    const char* says;  // empty: no box
+  };
+  const Case refused[] = {
+      {std::nullopt, ""},
+      {"", ""},
+      {"rfc2217://ts-site3", "the TCP port is missing"},
+      {"telnet://ts-site3:23", "begins with rfc2217:// or socket://"},
+      {"COM7", "begins with rfc2217:// or socket://"},
+  };
+  window->SetLanguage(Language::English);
+  for (const Case& c : refused) {
+    view.boxes.clear();
+    view.networkAnswers = {c.typed};
+    chooseAsking();
+    EXPECT_EQ(view.Text(kPortList), "COM1") << c.typed.value_or("(cancelled)");
+    EXPECT_EQ(view.Count(kPortList), 3);
+    if (*c.says == 0) {
+      EXPECT_TRUE(view.boxes.empty());
+    } else {
+      ASSERT_EQ(view.boxes.size(), 1u);
+      EXPECT_NE(view.boxes[0].text.find(c.says), std::string::npos) << view.boxes[0].text;
+    }
+  }
+
+  view.networkAnswers = {"rfc2217://ts-site3:4001"};
+  chooseAsking();
+  EXPECT_EQ(view.Text(kPortList), "rfc2217://ts-site3:4001");
+  EXPECT_EQ(view.controls[kPortList].entries,
+            (std::vector<std::string>{"COM1", "COM3", "rfc2217://ts-site3:4001",
+                                      std::string(Text(TextId::PortEnterNetwork, Language::English))}));
+  EXPECT_EQ(view.controls[kPortList].notes[2], Text(TextId::PortNoteNetwork, Language::English));
+  // The box opens with the network port chosen before, to be changed.
+  view.networkAnswers = {std::nullopt};
+  chooseAsking();
+  EXPECT_EQ(view.asked.back(), "rfc2217://ts-site3:4001");
+  EXPECT_EQ(view.Text(kPortList), "rfc2217://ts-site3:4001");
+
+  // The hardware changes: the network port stays, and stays chosen.
+  window->PortsChanged({{"COM3", "", false}});
+  EXPECT_EQ(view.controls[kPortList].entries[1], "rfc2217://ts-site3:4001");
+  EXPECT_EQ(view.Text(kPortList), "rfc2217://ts-site3:4001");
+  // The search asks it too, never the asking entry.
+  const auto probed = window->BeginScan();
+  ASSERT_TRUE(probed);
+  EXPECT_EQ(*probed, (std::vector<std::string>{"COM3", "rfc2217://ts-site3:4001"}));
+  window->FinishScan({});
+
+  EXPECT_TRUE(window->RequestClose());
+  window->OnDestroy();
+  EXPECT_EQ(std::get<std::string>(store.values.at("Port")), "rfc2217://ts-site3:4001");
+
+  // The next run lists it again, as a network port, chosen; a network port named on the command
+  // line is listed beside it.
+  view = FakeView();
+  Open({"COM1", "socket://[::1]:4002"});
+  EXPECT_EQ(view.controls[kPortList].entries,
+            (std::vector<std::string>{"COM1", "socket://[::1]:4002", "rfc2217://ts-site3:4001",
+                                      std::string(Text(TextId::PortEnterNetwork, Language::Korean))}));
+  EXPECT_EQ(view.Text(kPortList), "rfc2217://ts-site3:4001");
+  EXPECT_EQ(view.controls[kPortList].notes[2], Text(TextId::PortNoteNetwork, Language::Korean));
+  view = FakeView();
+  Open({"COM1", "socket://[::1]:4002"}, "socket://[::1]:4002");
+  EXPECT_EQ(view.Text(kPortList), "socket://[::1]:4002");
 }
 
 }  // namespace
