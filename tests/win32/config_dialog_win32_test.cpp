@@ -385,6 +385,35 @@ TEST_F(Win32DialogTest, SystemCommandsSixteenToThirtyOneOpenTheAboutBox) {
   EXPECT_TRUE(IsWindow(window));
 }
 
+// The port list's last entry opens the network port box (built from its table); what is typed
+// there is listed and chosen.
+TEST_F(Win32DialogTest, TheLastPortEntryAsksForANetworkPort) {
+  Open();
+  static HWND owner;
+  static bool opened;
+  owner = window;
+  opened = false;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+    HWND box = GetLastActivePopup(owner);
+    if (box != nullptr && box != owner && !opened) {
+      opened = true;
+      SetDlgItemTextW(box, kNetworkPortEdit, L"socket://127.0.0.1:4002");
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+  });
+  const int last = Count(kPortList) - 1;
+  ASSERT_GE(last, 0);
+  EXPECT_EQ(String(kPortList, last), velkorin::Text(TextId::PortEnterNetwork, Language::Korean));
+  SendMessageW(Item(kPortList), CB_SETCURSEL, static_cast<WPARAM>(last), 0);
+  SendMessageW(window, WM_COMMAND, MAKEWPARAM(kPortList, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(Item(kPortList)));
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(Text(kPortList), "socket://127.0.0.1:4002");
+  EXPECT_EQ(String(kPortList, Count(kPortList) - 1),
+            velkorin::Text(TextId::PortEnterNetwork, Language::Korean));
+}
+
 // The same typed sequences the Qt window is tested with, through the real address control.
 TEST_F(Win32DialogTest, TypedKeysGiveTheTypedAddress) {
   using testing::TypedKeyKind;
