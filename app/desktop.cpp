@@ -25,6 +25,7 @@ int RunDesktop(const std::vector<std::string>& arguments, const std::string& app
       return 0;
     case WindowArguments::Ask::BadLanguage:
     case WindowArguments::Ask::BadOption:
+    case WindowArguments::Ask::BadPort:
       tell(applicationName + ": " + WindowRefusalText(asked, language) + "\n", true);
       return 2;
     case WindowArguments::Ask::Window:

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "protocol/port_name.h"
+#include "text/result_words.h"
+
 namespace velkorin {
 
 int OsFamilyFromVersion(std::uint32_t platformId, std::uint32_t major, std::uint32_t minor) {
@@ -64,7 +67,10 @@ WindowArguments ParseWindowArguments(const std::vector<std::string>& arguments) 
         value = arguments[++i];
       }
       if (name == "--port") {
-        if (!value->empty())
+        // A network port that cannot be one is refused as velkorin-cli refuses it.
+        if (IsNetworkPortName(*value) && ParseNetworkPortName(*value).fault != PortNameFault::None)
+          settle(WindowArguments::Ask::BadPort, *value);
+        else if (!value->empty())
           result.ports.push_back(*value);
       } else if (const auto language = ParseLanguage(*value)) {
         result.language = language;
@@ -84,6 +90,8 @@ WindowArguments ParseWindowArguments(const std::vector<std::string>& arguments) 
 }
 
 std::string WindowRefusalText(const WindowArguments& arguments, Language language) {
+  if (arguments.ask == WindowArguments::Ask::BadPort)
+    return DescribePortNameFault(arguments.refused, language);
   const TextId id = arguments.ask == WindowArguments::Ask::BadLanguage ? TextId::LangRefused
                                                                       : TextId::WindowBadOption;
   return FormatText(Text(id, language), {arguments.refused});

@@ -29,11 +29,11 @@ std::string CurrentApplicationName(const char* argv0);
 // What the desktop program's command line asks for: the window (with its language and ports),
 // the help, the version, or nothing it knows.
 struct WindowArguments {
-  enum class Ask { Window, Help, Version, BadOption, BadLanguage };
+  enum class Ask { Window, Help, Version, BadOption, BadLanguage, BadPort };
   Ask ask = Ask::Window;
   std::optional<Language> language;  // --lang, when given and valid
   std::vector<std::string> ports;    // --port, in the order given
-  std::string refused;               // the option or --lang value refused
+  std::string refused;               // the option, --lang value or --port name refused
 };
 // `arguments` without the program's own name. --port and --lang take a value (also as
 // --port=PATH); -h, --help, -? ask for the help, -V, --version for the version; anything else

@@ -58,9 +58,11 @@ constexpr CatalogEntry kCatalog[] = {
      "serial port."},
     {TextId::WindowHelpPort,
      "포트 목록에서 PATH를 선택합니다. 목록에 없으면 추가합니다 (가상 터미널, /dev/serial/by-id "
-     "링크). 여러 번 줄 수 있습니다: 처음 것이 선택되고 나머지는 목록에 더해집니다.",
+     "링크, 직렬 장치 서버 뒤의 포트 rfc2217://호스트:포트 또는 socket://호스트:포트). 여러 번 줄 수 "
+     "있습니다: 처음 것이 선택되고 나머지는 목록에 더해집니다.",
      "Select PATH in the port list, adding it when it is not there (a pseudo-terminal, a "
-     "/dev/serial/by-id link). May be given more than once: the first is selected, the others are "
+     "/dev/serial/by-id link, a port behind a serial device server as rfc2217://HOST:PORT or "
+     "socket://HOST:PORT). May be given more than once: the first is selected, the others are "
      "offered."},
     {TextId::WindowHelpLang,
      "시스템 언어와 관계없이 창을 LANG으로 보여 줍니다: ko (한국어) 또는 en (영어).",

@@ -67,6 +67,9 @@ TEST(ParseWindowArguments, Table) {
       {{"COM5"}, Ask::BadOption, "COM5", {}, std::nullopt},
       {{"--port"}, Ask::BadOption, "--port", {}, std::nullopt},
       {{"--lang", "fr"}, Ask::BadLanguage, "fr", {}, std::nullopt},
+      // A port behind a device server, and one that cannot be one, by --port's rules.
+      {{"--port", "rfc2217://[::1]:4001"}, Ask::Window, "", {"rfc2217://[::1]:4001"}, std::nullopt},
+      {{"--port=rfc2217://ts-site3"}, Ask::BadPort, "rfc2217://ts-site3", {}, std::nullopt},
   };
   for (const Case& c : cases) {
     const WindowArguments parsed = ParseWindowArguments(c.arguments);
@@ -76,6 +79,12 @@ TEST(ParseWindowArguments, Table) {
     EXPECT_EQ(parsed.ports, c.ports);
     EXPECT_EQ(parsed.language, c.language);
   }
+  WindowArguments badPort;
+  badPort.ask = Ask::BadPort;
+  badPort.refused = "telnet://ts:23";
+  EXPECT_EQ(WindowRefusalText(badPort, Language::English),
+            "telnet://ts:23: not a network port name: a network port begins with rfc2217:// or "
+            "socket://");
   // The help names every option the parser takes, in the language asked for.
   for (const Language language : {Language::Korean, Language::English}) {
     const std::string help = WindowHelpText("velkorin", language);
