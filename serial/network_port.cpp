@@ -92,20 +92,32 @@ bool NetworkSerialPort::Settle() {
   const auto deadline = Steady::now() + std::chrono::milliseconds(
                                             std::min<std::uint32_t>(kSettleMs + 2 * connectMs_, kLongestSettleMs));
   std::uint8_t batch[kBatch];
-  for (;;) {
-    std::size_t received = 0;
-    const SocketRead read = socket_->Receive(batch, sizeof batch, RemainingMs(deadline), received);
-    if (read == SocketRead::TimedOut)
+  // A server that never stops sending is not turned away: the wait ends at its time all the same.
+  while (Steady::now() < deadline) {
+    const std::optional<std::size_t> received = Receive(batch, RemainingMs(deadline));
+    if (!received)
+      return false;
+    if (*received == 0)
       return true;
-    if (read == SocketRead::Closed) {
-      ClosedByServer();
-      return false;
-    }
-    if (read == SocketRead::Failed) {
-      SocketFailed(socket_->LastError());
-      return false;
-    }
   }
+  return true;
+}
+
+std::optional<std::size_t> NetworkSerialPort::Receive(std::uint8_t* batch, std::uint32_t limitMs) {
+  std::size_t received = 0;
+  switch (socket_->Receive(batch, kBatch, limitMs, received)) {
+    case SocketRead::Bytes:
+      return received;
+    case SocketRead::TimedOut:
+      return 0;
+    case SocketRead::Closed:
+      ClosedByServer();
+      return std::nullopt;
+    case SocketRead::Failed:
+      break;
+  }
+  SocketFailed(socket_->LastError());
+  return std::nullopt;
 }
 
 bool NetworkSerialPort::Negotiate(std::uint32_t speed) {
@@ -123,25 +135,18 @@ bool NetworkSerialPort::NegotiateLine() {
     return false;
   std::uint8_t batch[kBatch];
   while (codec_->GetState() == TelnetCodec::State::Negotiating) {
-    std::size_t received = 0;
-    const SocketRead read = socket_->Receive(batch, sizeof batch, RemainingMs(deadline), received);
-    if (read == SocketRead::TimedOut) {
+    const std::optional<std::size_t> received = Receive(batch, RemainingMs(deadline));
+    if (!received)
+      return false;
+    if (*received == 0) {
       Fail(LinkFault::TimedOut, LinkReason::NegotiationTimedOut,
            HostAndPort(name_) + ": the Telnet negotiation did not end in time");
-      return false;
-    }
-    if (read == SocketRead::Closed) {
-      ClosedByServer();
-      return false;
-    }
-    if (read == SocketRead::Failed) {
-      SocketFailed(socket_->LastError());
       return false;
     }
     std::string reply;
     // What arrives before the line is set and purged belongs to no reply of this session.
     std::string dropped;
-    codec_->Feed(batch, received, dropped, reply);
+    codec_->Feed(batch, *received, dropped, reply);
     if (!reply.empty() && !SendRaw(reply))
       return false;
   }
@@ -212,21 +217,14 @@ ByteRead NetworkSerialPort::Fill(std::uint32_t limitMs) {
   taken_ = 0;
   std::uint8_t batch[kBatch];
   for (;;) {
-    std::size_t received = 0;
-    const SocketRead read = socket_->Receive(batch, sizeof batch, RemainingMs(deadline), received);
-    if (read == SocketRead::TimedOut)
+    const std::optional<std::size_t> received = Receive(batch, RemainingMs(deadline));
+    if (!received)
+      return ByteRead::Failed;
+    if (*received == 0)
       return ByteRead::Empty;
-    if (read == SocketRead::Closed) {
-      ClosedByServer();
-      return ByteRead::Failed;
-    }
-    if (read == SocketRead::Failed) {
-      SocketFailed(socket_->LastError());
-      return ByteRead::Failed;
-    }
     if (codec_) {
       std::string reply;
-      codec_->Feed(batch, received, pending_, reply);
+      codec_->Feed(batch, *received, pending_, reply);
       if (codec_->GetState() == TelnetCodec::State::Malformed) {
         Fail(LinkFault::Other, LinkReason::TelnetTooLong,
              HostAndPort(name_) + ": a Telnet sub-negotiation too long");
@@ -235,7 +233,7 @@ ByteRead NetworkSerialPort::Fill(std::uint32_t limitMs) {
       if (!reply.empty() && !SendRaw(reply))
         return ByteRead::Failed;
     } else {
-      pending_.append(reinterpret_cast<const char*>(batch), received);
+      pending_.append(reinterpret_cast<const char*>(batch), *received);
     }
     if (!pending_.empty()) {
       replied_ = true;

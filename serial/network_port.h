@@ -48,6 +48,9 @@ class NetworkSerialPort final : public SerialPort {
   bool Negotiate(std::uint32_t speed);
   bool NegotiateLine();
   bool Settle();
+  // One batch from the socket within `limitMs`: its size, 0 when none came in time, nothing when
+  // the connection ended or failed (error_ says which).
+  std::optional<std::size_t> Receive(std::uint8_t* batch, std::uint32_t limitMs);
   bool SendRaw(const std::string& bytes);
   void Fail(LinkFault fault, LinkReason reason, std::string text);
   void SocketFailed(const LinkError& error);

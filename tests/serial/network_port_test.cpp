@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <variant>
@@ -25,7 +26,8 @@ const std::string kServerTakesAll = std::string{IAC, DO, 0, IAC, WILL, 0, IAC, D
 // A socket whose other end is a script: each Receive takes the next event.
 struct Closed {};
 struct Silence {};
-using Event = std::variant<std::string, Closed, Silence>;
+struct Flood {};  // bytes without end
+using Event = std::variant<std::string, Closed, Silence, Flood>;
 
 class ScriptedSocket final : public TcpSocket {
  public:
@@ -57,6 +59,11 @@ class ScriptedSocket final : public TcpSocket {
     if (std::holds_alternative<Closed>(next)) {
       peerGone_ = true;
       return SocketRead::Closed;  // stays closed
+    }
+    if (std::holds_alternative<Flood>(next)) {
+      received = max;
+      std::fill_n(buffer, max, std::uint8_t{'x'});
+      return SocketRead::Bytes;
     }
     if (std::holds_alternative<Silence>(next)) {
       events_.pop_front();
@@ -185,6 +192,17 @@ TEST(NetworkPort, PurgeDropsABannerAndMemoryStaysBounded) {
   EXPECT_EQ(byte, 'x');
   EXPECT_LE(p.port.QueuedInput(), 512u);
   p.port.PurgeInput();
+  EXPECT_LE(p.port.QueuedInput(), 512u);
+}
+
+// A raw stream's server that never stops sending is waited for no longer than any other, and
+// what it sends is bounded in memory.
+TEST(NetworkPort, AFloodOpensInItsTimeWithBoundedMemory) {
+  Port p({Flood{}});
+  ASSERT_TRUE(p.port.Open("socket://h:7", 115200));
+  p.port.PurgeInput();
+  std::uint8_t byte = 0;
+  EXPECT_EQ(p.port.ReadByte(byte), ByteRead::Byte);
   EXPECT_LE(p.port.QueuedInput(), 512u);
 }
 
