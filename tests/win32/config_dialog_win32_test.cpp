@@ -496,7 +496,8 @@ TEST_F(Win32DialogTest, FindTheGatewaySelectsThePortThatAnswersAndTheListFollows
   // COM3 goes and COM8 comes: the list is rebuilt once the burst settles, COM3 kept and chosen.
   present = {{"COM1", "", false}, {"COM8", "", false}};
   SendMessageW(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
-  ASSERT_TRUE(PumpUntil([&] { return Count(kPortList) == 3; }));
+  // (and the last entry, which asks for a network port)
+  ASSERT_TRUE(PumpUntil([&] { return Count(kPortList) == 4; }));
   EXPECT_EQ(String(kPortList, 1), "COM8");
   EXPECT_EQ(String(kPortList, 2), "COM3");
   EXPECT_EQ(Text(kPortList), "COM3");
