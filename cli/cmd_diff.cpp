@@ -64,7 +64,9 @@ std::function<int()> DefineDiff(CLI::App& command, CommandContext& context) {
     ValueOptions values;
   };
   auto o = std::make_shared<Options>();
-  command.add_option("--port", o->port, T(TextId::CliPortOption))->required()->check(PortNameCheck());
+  command.add_option("--port", o->port, T(TextId::CliPortOption))
+      ->required()
+      ->check(PortNameCheck());
   o->values.from = command.add_option("--from", o->values.fromPath, T(TextId::CliFromOption));
   command.add_flag("--json", context.json, T(TextId::CliJsonObjectFlag));
   AddValueFlags(command, o->values.flagValues);

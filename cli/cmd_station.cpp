@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "cli/command.h"
-#include "cli/value_options.h"
 #include "cli/console.h"
 #include "cli/files.h"
 #include "cli/interrupt.h"
+#include "cli/value_options.h"
 #include "commissioning/json_text.h"
 #include "commissioning/station.h"
 #include "settings/unfinished_writes.h"
@@ -184,7 +184,9 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
 
 std::function<int()> DefineStation(CLI::App& command, CommandContext& context) {
   auto request = std::make_shared<StationRequest>();
-  command.add_option("--port", request->port, T(TextId::CliPortOption))->required()->check(PortNameCheck());
+  command.add_option("--port", request->port, T(TextId::CliPortOption))
+      ->required()
+      ->check(PortNameCheck());
   command.add_option("--plan", request->planPath, T(TextId::CliPlanOption))->required();
   command.add_option("--log", request->logPath, T(TextId::CliLogOption))->required();
   command.add_option("--poll-ms", request->pollMs, T(TextId::CliPollMsOption))

@@ -132,7 +132,9 @@ std::function<int()> DefineWrite(CLI::App& command, CommandContext& context) {
     CLI::Option* expect = nullptr;
   };
   auto o = std::make_shared<Options>();
-  command.add_option("--port", o->port, T(TextId::CliPortOption))->required()->check(PortNameCheck());
+  command.add_option("--port", o->port, T(TextId::CliPortOption))
+      ->required()
+      ->check(PortNameCheck());
   command.add_flag("--json", context.json, T(TextId::CliJsonObjectFlag));
   o->values.from = command.add_option("--from", o->values.fromPath, T(TextId::CliFromOption));
   o->expect = command.add_option("--expect-mac", o->expectMac, T(TextId::CliExpectMacOption))

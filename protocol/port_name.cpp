@@ -77,8 +77,8 @@ NetworkPortName ParseNetworkPortName(std::string_view name) {
     }
   }
   if (rest.empty() || rest.front() != ':' || rest.size() == 1) {
-    parsed.fault = rest.empty() || rest.front() == ':' ? PortNameFault::NoPort
-                                                         : PortNameFault::TrailingText;
+    parsed.fault =
+        rest.empty() || rest.front() == ':' ? PortNameFault::NoPort : PortNameFault::TrailingText;
     return parsed;
   }
   rest.remove_prefix(1);

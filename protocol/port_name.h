@@ -30,8 +30,9 @@ struct NetworkPortName {
   PortNameFault fault = PortNameFault::None;
 };
 
-// A name that begins with a URL's scheme and "://" names a network port, never a file: the rules that
-// look bare names up under /dev/ or take relative paths from the working folder do not touch it.
+// A name that begins with a URL's scheme and "://" names a network port, never a file: the rules
+// that look bare names up under /dev/ or take relative paths from the working folder do not touch
+// it.
 bool IsNetworkPortName(std::string_view name);
 
 // Splits "rfc2217://HOST:PORT" or "socket://HOST:PORT"; HOST is a name, an IPv4 address or a

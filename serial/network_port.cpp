@@ -54,7 +54,8 @@ void NetworkSerialPort::SocketFailed(const LinkError& error) {
 void NetworkSerialPort::ClosedByServer() {
   closed_ = true;
   if (negotiating_ || (!replied_ && !codec_))
-    Fail(LinkFault::Busy, LinkReason::RemoteBusy, "the server closed the connection before its first reply");
+    Fail(LinkFault::Busy, LinkReason::RemoteBusy,
+         "the server closed the connection before its first reply");
   else
     Fail(LinkFault::HungUp, LinkReason::RemoteClosed, "the server closed the connection");
   error_.text = HostAndPort(name_) + ": " + error_.text;
@@ -89,8 +90,8 @@ bool NetworkSerialPort::Open(const std::string& name, std::uint32_t speed) {
 // opening waits a moment for that, and whatever comes meanwhile is a banner, dropped before the
 // first command.
 bool NetworkSerialPort::Settle() {
-  const auto deadline = Steady::now() + std::chrono::milliseconds(
-                                            std::min<std::uint32_t>(kSettleMs + 2 * connectMs_, kLongestSettleMs));
+  const auto deadline = Steady::now() + std::chrono::milliseconds(std::min<std::uint32_t>(
+                                            kSettleMs + 2 * connectMs_, kLongestSettleMs));
   std::uint8_t batch[kBatch];
   // A server that never stops sending is not turned away: the wait ends at its time all the same.
   while (Steady::now() < deadline) {
@@ -291,9 +292,10 @@ std::string NetworkSerialPort::OpenNote() const {
                      ": connected in " + std::to_string(connectMs_) + " ms";
   if (codec_)
     note += ", line set to 115200 8N1 and purged in " + std::to_string(negotiationMs_) + " ms";
-  note += "; round trip " + std::to_string(allowance.firstByteMs) + " ms, so each reply may start " +
-          std::to_string(allowance.firstByteMs) + " ms later and pause " +
-          std::to_string(allowance.afterByteMs) + " ms longer between bytes";
+  note += "; round trip " + std::to_string(allowance.firstByteMs) +
+          " ms, so each reply may start " + std::to_string(allowance.firstByteMs) +
+          " ms later and pause " + std::to_string(allowance.afterByteMs) +
+          " ms longer between bytes";
   return note;
 }
 

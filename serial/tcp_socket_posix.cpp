@@ -164,7 +164,8 @@ class PosixTcpSocket final : public TcpSocket {
   }
 
   bool TryAddress(const addrinfo& a, Steady::time_point deadline) {
-    const int fd = ::socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol);
+    const int fd =
+        ::socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol);
     if (fd < 0) {
       SystemFailure(errno);
       return false;
@@ -180,7 +181,8 @@ class PosixTcpSocket final : public TcpSocket {
     const int ready = WaitFor(fd, POLLOUT, deadline);
     if (ready <= 0) {
       if (ready == 0)
-        error_ = {0, "no answer to the connection in time", LinkFault::TimedOut, LinkReason::ConnectTimedOut};
+        error_ = {0, "no answer to the connection in time", LinkFault::TimedOut,
+                  LinkReason::ConnectTimedOut};
       else
         SystemFailure(errno);
       ::close(fd);

@@ -1,7 +1,7 @@
 // A TCP connection over Winsock: non-blocking, every wait a select() against a deadline.
+#include <mstcpip.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <mstcpip.h>
 
 #include <chrono>
 #include <mutex>
@@ -172,8 +172,8 @@ class Win32TcpSocket final : public TcpSocket {
     // segment (where the system does not know the request, nothing changes).
     DWORD everySegment = 1;
     DWORD returned = 0;
-    WSAIoctl(s, SIO_TCP_SET_ACK_FREQUENCY, &everySegment, sizeof everySegment, nullptr, 0, &returned, nullptr,
-             nullptr);
+    WSAIoctl(s, SIO_TCP_SET_ACK_FREQUENCY, &everySegment, sizeof everySegment, nullptr, 0,
+             &returned, nullptr, nullptr);
     if (connect(s, a.ai_addr, static_cast<int>(a.ai_addrlen)) == SOCKET_ERROR) {
       const int code = WSAGetLastError();
       if (code != WSAEWOULDBLOCK) {

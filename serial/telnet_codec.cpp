@@ -13,7 +13,8 @@ constexpr std::uint8_t kSetBaudRate = 1, kSetDataSize = 2, kSetParity = 3, kSetS
 constexpr std::uint8_t kServerOffset = 100;
 constexpr std::uint8_t kParityNone = 1, kOneStopBit = 1, kPurgeBoth = 3;
 
-constexpr unsigned kAckSpeed = 1, kAckDataSize = 2, kAckParity = 4, kAckStopSize = 8, kAckPurge = 16;
+constexpr unsigned kAckSpeed = 1, kAckDataSize = 2, kAckParity = 4, kAckStopSize = 8,
+                   kAckPurge = 16;
 
 void Command(std::string& out, std::uint8_t verb, std::uint8_t option) {
   out.push_back(static_cast<char>(kIac));
@@ -150,7 +151,8 @@ void TelnetCodec::Subnegotiation() {
     case kServerOffset + kSetParity:
       ack = kAckParity;
       agrees = byteIs(kParityNone);
-      what = "parity code " + std::to_string(value.empty() ? 0 : static_cast<std::uint8_t>(value[0]));
+      what =
+          "parity code " + std::to_string(value.empty() ? 0 : static_cast<std::uint8_t>(value[0]));
       break;
     case kServerOffset + kSetStopSize:
       ack = kAckStopSize;

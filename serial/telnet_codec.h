@@ -17,11 +17,11 @@ namespace velkorin {
 class TelnetCodec {
  public:
   enum class State {
-    Negotiating,   // waiting for the server's answers
-    Ready,         // the line is set and purged: data may flow
+    Negotiating,     // waiting for the server's answers
+    Ready,           // the line is set and purged: data may flow
     ComPortRefused,  // the server will not take the COM-PORT option
-    LineRefused,   // the server set the line to something else than asked
-    Malformed,     // a sub-negotiation longer than kLongestSubnegotiation
+    LineRefused,     // the server set the line to something else than asked
+    Malformed,       // a sub-negotiation longer than kLongestSubnegotiation
   };
 
   // Longer sub-negotiations are a malformed stream, not something to keep growing.
@@ -47,7 +47,7 @@ class TelnetCodec {
  private:
   enum class Parse { Data, Iac, Verb, Sub, SubIac };
   struct Option {
-    bool want = false;       // this side wants it enabled
+    bool want = false;  // this side wants it enabled
     bool enabled = false;
     bool requested = false;  // asked for and not yet answered
   };

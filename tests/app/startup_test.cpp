@@ -55,7 +55,10 @@ TEST(ParseWindowArguments, Table) {
   };
   const Case cases[] = {
       {{}, Ask::Window, "", {}, std::nullopt},
-      {{"--port", "COM5", "--port=COM7", "--lang", "en"}, Ask::Window, "", {"COM5", "COM7"},
+      {{"--port", "COM5", "--port=COM7", "--lang", "en"},
+       Ask::Window,
+       "",
+       {"COM5", "COM7"},
        Language::English},
       {{"--lang=ko", "--port="}, Ask::Window, "", {}, Language::Korean},
       {{"--help"}, Ask::Help, "", {}, std::nullopt},

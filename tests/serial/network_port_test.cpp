@@ -9,7 +9,6 @@
 #include <string>
 #include <variant>
 
-
 namespace velkorin {
 namespace {
 
@@ -18,10 +17,10 @@ constexpr char IAC = '\xFF', DO = '\xFD', WILL = '\xFB', SB = '\xFA', SE = '\xF0
 std::string ComPort(char command, const std::string& value) {
   return std::string{IAC, SB, 44, command} + value + std::string{IAC, SE};
 }
-const std::string kServerTakesAll = std::string{IAC, DO, 0, IAC, WILL, 0, IAC, DO, 3, IAC, WILL, 3, IAC, DO, 44} +
-                                    ComPort(101, std::string("\x00\x01\xC2\x00", 4)) +
-                                    ComPort(102, "\x08") + ComPort(103, "\x01") +
-                                    ComPort(104, "\x01") + ComPort(112, "\x03");
+const std::string kServerTakesAll =
+    std::string{IAC, DO, 0, IAC, WILL, 0, IAC, DO, 3, IAC, WILL, 3, IAC, DO, 44} +
+    ComPort(101, std::string("\x00\x01\xC2\x00", 4)) + ComPort(102, "\x08") + ComPort(103, "\x01") +
+    ComPort(104, "\x01") + ComPort(112, "\x03");
 
 // A socket whose other end is a script: each Receive takes the next event.
 struct Closed {};
@@ -134,14 +133,30 @@ TEST(NetworkPort, OpeningFailures) {
   };
   const std::vector<Case> cases = {
       {"refused", "socket://127.0.0.1:1", {}, false, LinkFault::Other, LinkReason::None},
-      {"COM-PORT refused", "rfc2217://h:1", {std::string{IAC, DONT, 44}}, true, LinkFault::Other,
+      {"COM-PORT refused",
+       "rfc2217://h:1",
+       {std::string{IAC, DONT, 44}},
+       true,
+       LinkFault::Other,
        LinkReason::ComPortRefused},
-      {"silent server", "rfc2217://h:1", {}, true, LinkFault::TimedOut,
+      {"silent server",
+       "rfc2217://h:1",
+       {},
+       true,
+       LinkFault::TimedOut,
        LinkReason::NegotiationTimedOut},
-      {"closed at once", "rfc2217://h:1", {Closed{}}, true, LinkFault::Busy, LinkReason::RemoteBusy},
-      {"line refused", "rfc2217://h:1",
-       {std::string{IAC, DO, 44} + ComPort(101, std::string("\x00\x00\x25\x80", 4))}, true,
-       LinkFault::Other, LinkReason::LineRefused},
+      {"closed at once",
+       "rfc2217://h:1",
+       {Closed{}},
+       true,
+       LinkFault::Busy,
+       LinkReason::RemoteBusy},
+      {"line refused",
+       "rfc2217://h:1",
+       {std::string{IAC, DO, 44} + ComPort(101, std::string("\x00\x00\x25\x80", 4))},
+       true,
+       LinkFault::Other,
+       LinkReason::LineRefused},
       {"bad name", "rfc2217://h", {}, true, LinkFault::InvalidName, LinkReason::NameInvalid},
   };
   for (const Case& c : cases) {

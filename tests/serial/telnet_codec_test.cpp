@@ -76,16 +76,17 @@ TEST(TelnetCodec, OpeningsSplitAtEveryByte) {
     std::string reply;  // what the client answers, beyond the line settings
     std::string data;
   };
-  const std::string settings = ComPort(1, kSpeed115200) + ComPort(2, "\x08") +
-                               ComPort(3, "\x01") + ComPort(4, "\x01") + ComPort(12, "\x03");
+  const std::string settings = ComPort(1, kSpeed115200) + ComPort(2, "\x08") + ComPort(3, "\x01") +
+                               ComPort(4, "\x01") + ComPort(12, "\x03");
   const std::vector<Case> cases = {
       {"taken", OptionsTaken() + LineAcknowledged(), TelnetCodec::State::Ready, settings, ""},
       // ser2net and pyserial offer options of their own first: refused, once each.
       {"server's own offers", Cmd(WILL, 1) + Cmd(DO, 24) + OptionsTaken() + LineAcknowledged(),
        TelnetCodec::State::Ready, Cmd(DONT, 1) + Cmd(WONT, 24) + settings, ""},
       // A server that asks before it answers gets one agreement, not a loop.
-      {"server asks first", Cmd(DO, COMPORT) + Cmd(DO, COMPORT) + Cmd(WILL, BINARY) + Cmd(DO, BINARY) +
-                                LineAcknowledged(),
+      {"server asks first",
+       Cmd(DO, COMPORT) + Cmd(DO, COMPORT) + Cmd(WILL, BINARY) + Cmd(DO, BINARY) +
+           LineAcknowledged(),
        TelnetCodec::State::Ready, settings, ""},
       {"COM-PORT refused", Cmd(DO, BINARY) + Cmd(DONT, COMPORT), TelnetCodec::State::ComPortRefused,
        "", ""},
@@ -94,10 +95,12 @@ TEST(TelnetCodec, OpeningsSplitAtEveryByte) {
       {"parity differs", OptionsTaken() + ComPort(103, "\x02"), TelnetCodec::State::LineRefused,
        settings, ""},
       // Notices and NOPs in the middle of the acknowledgements change nothing.
-      {"notices between", OptionsTaken() + ComPort(107, "\x30") + std::string{IAC, NOP} +
-                              ComPort(106, "\x60") + LineAcknowledged(),
+      {"notices between",
+       OptionsTaken() + ComPort(107, "\x30") + std::string{IAC, NOP} + ComPort(106, "\x60") +
+           LineAcknowledged(),
        TelnetCodec::State::Ready, settings, ""},
-      {"sub-negotiation without end", OptionsTaken() + std::string{IAC, SB, COMPORT} + std::string(200, 'x'),
+      {"sub-negotiation without end",
+       OptionsTaken() + std::string{IAC, SB, COMPORT} + std::string(200, 'x'),
        TelnetCodec::State::Malformed, settings, ""},
   };
   for (const Case& c : cases) {

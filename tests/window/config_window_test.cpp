@@ -953,7 +953,8 @@ TEST_F(ConfigWindowTest, ANetworkPortIsTypedCheckedKeptAndSaved) {
     view.Choose(kPortList, view.Count(kPortList) - 1);
     window->OnPortChosen();
   };
-  ASSERT_EQ(view.controls[kPortList].entries.back(), Text(TextId::PortEnterNetwork, Language::Korean));
+  ASSERT_EQ(view.controls[kPortList].entries.back(),
+            Text(TextId::PortEnterNetwork, Language::Korean));
   ASSERT_EQ(view.Text(kPortList), "COM1");
 
   // Cancelled, or a name that cannot be a network port: the choice goes back, nothing added.
@@ -986,9 +987,10 @@ TEST_F(ConfigWindowTest, ANetworkPortIsTypedCheckedKeptAndSaved) {
   view.networkAnswers = {"rfc2217://ts-site3:4001"};
   chooseAsking();
   EXPECT_EQ(view.Text(kPortList), "rfc2217://ts-site3:4001");
-  EXPECT_EQ(view.controls[kPortList].entries,
-            (std::vector<std::string>{"COM1", "COM3", "rfc2217://ts-site3:4001",
-                                      std::string(Text(TextId::PortEnterNetwork, Language::English))}));
+  EXPECT_EQ(
+      view.controls[kPortList].entries,
+      (std::vector<std::string>{"COM1", "COM3", "rfc2217://ts-site3:4001",
+                                std::string(Text(TextId::PortEnterNetwork, Language::English))}));
   EXPECT_EQ(view.controls[kPortList].notes[2], Text(TextId::PortNoteNetwork, Language::English));
   // The box opens with the network port chosen before, to be changed.
   view.networkAnswers = {std::nullopt};
@@ -1014,9 +1016,10 @@ TEST_F(ConfigWindowTest, ANetworkPortIsTypedCheckedKeptAndSaved) {
   // line is listed beside it.
   view = FakeView();
   Open({"COM1", "socket://[::1]:4002"});
-  EXPECT_EQ(view.controls[kPortList].entries,
-            (std::vector<std::string>{"COM1", "socket://[::1]:4002", "rfc2217://ts-site3:4001",
-                                      std::string(Text(TextId::PortEnterNetwork, Language::Korean))}));
+  EXPECT_EQ(
+      view.controls[kPortList].entries,
+      (std::vector<std::string>{"COM1", "socket://[::1]:4002", "rfc2217://ts-site3:4001",
+                                std::string(Text(TextId::PortEnterNetwork, Language::Korean))}));
   EXPECT_EQ(view.Text(kPortList), "rfc2217://ts-site3:4001");
   EXPECT_EQ(view.controls[kPortList].notes[2], Text(TextId::PortNoteNetwork, Language::Korean));
   view = FakeView();

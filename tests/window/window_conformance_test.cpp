@@ -87,9 +87,10 @@ TEST_F(WindowConformance, OpensWithTheStoredValuesAndEveryListsEntries) {
   ASSERT_EQ(window->Entries(kRs485IdList).size(), 255u);
   EXPECT_EQ(window->Entries(kRs485IdList).back(), "255");
   // The ports, then the entry that asks for one behind a device server.
-  EXPECT_EQ(window->Entries(kPortList),
-            (std::vector<std::string>{"COM1", "COM3", "COM4",
-                                      std::string(Text(TextId::PortEnterNetwork, Language::Korean))}));
+  EXPECT_EQ(
+      window->Entries(kPortList),
+      (std::vector<std::string>{"COM1", "COM3", "COM4",
+                                std::string(Text(TextId::PortEnterNetwork, Language::Korean))}));
 }
 
 // The port asked for by name wins over the stored one; a stored port that is not plugged in
@@ -103,9 +104,10 @@ TEST_F(WindowConformance, TheRequestedPortOrTheSavedOneIsChosen) {
   Renew();
   store.values = {{"Port", std::string("COM7")}};
   window->Open({{"COM1", "COM3"}});
-  EXPECT_EQ(window->Entries(kPortList),
-            (std::vector<std::string>{"COM1", "COM3", "COM7",
-                                      std::string(Text(TextId::PortEnterNetwork, Language::Korean))}));
+  EXPECT_EQ(
+      window->Entries(kPortList),
+      (std::vector<std::string>{"COM1", "COM3", "COM7",
+                                std::string(Text(TextId::PortEnterNetwork, Language::Korean))}));
   EXPECT_EQ(window->Text(kPortList), "COM7");
   window->CloseBox();
   EXPECT_FALSE(window->IsOpen());
