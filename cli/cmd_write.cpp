@@ -1,5 +1,6 @@
 // write: one unit on one port, through the engine.
 #include <iostream>
+#include <optional>
 
 #include "cli/command.h"
 #include "cli/files.h"
@@ -23,6 +24,28 @@ class SingleWriteHooks : public WriteStopReports {
     return WriteStopReports::WriteStarting(wanted);
   }
   bool warned = false;
+};
+
+// The console's messages, but the write's own success waits for the unit's end: an echo that
+// differs from what was sent is no success, and its warning must not follow one.
+class WriteConsoleView : public ConsoleView {
+ public:
+  void ShowResult(const ExchangeResult& result) override {
+    if (result.kind == ExchangeKind::Write && result.outcome == ExchangeOutcome::Done) {
+      held_ = result;
+      return;
+    }
+    ConsoleView::ShowResult(result);
+  }
+  // Says the held success, once; nothing when the write did not end well.
+  void TellSuccess() {
+    if (held_)
+      ConsoleView::ShowResult(*held_);
+    held_.reset();
+  }
+
+ private:
+  std::optional<ExchangeResult> held_;
 };
 
 // A refusal of the write with nothing sent: the message on stderr (unless said already), and
@@ -69,8 +92,10 @@ void PrintHeld(const GatewaySettings& held, bool written, bool json) {
 
 // What became of the write, told once: on stderr for a person, on stdout as values or JSON.
 int TellWrite(CommandContext& context, const UnitReport& report, const WriteRequest& request,
-              bool json) {
+              bool json, WriteConsoleView& view) {
   const int code = ExitCodeOfUnit(report);
+  if (report.status == Outcome::Done)
+    view.TellSuccess();
   if (InterruptCount() > 0 && !report.accepted.empty())
     Complain(T(TextId::InterruptedWriteFinished));
   if (report.finishedEarlierWrite)
@@ -110,7 +135,7 @@ int TellWrite(CommandContext& context, const UnitReport& report, const WriteRequ
 int RunWrite(CommandContext& context, const WriteRequest& request) {
   SetBeforeWriteStop(TextLanguage(), context.json);
   const auto link = context.makeLink(context.tracing.waits);
-  ConsoleView view;
+  WriteConsoleView view;
   SingleWriteHooks hooks(context.json);
   UnitOptions options;
   options.force = request.force;
@@ -119,7 +144,7 @@ int RunWrite(CommandContext& context, const WriteRequest& request) {
   const UnitReport report = RunUnit(*link, request.port, request.values, options, view, &hooks);
   if (report.haveBefore && !hooks.warned)
     WarnFindings(CheckAddresses(report.wanted));
-  return TellWrite(context, report, request, context.json);
+  return TellWrite(context, report, request, context.json, view);
 }
 
 }  // namespace

@@ -286,12 +286,13 @@ TEST(CliAgainstSim, FailuresGiveTheirMessageDetailAndExitCode) {
        5,
        Text(TextId::ReceiveFailed, Language::Korean),
        ":P"},
-      // The gateway echoes odd parity for the even parity it was sent.
+      // The gateway echoes odd parity for the even parity it was sent: a warning, and no
+      // success line before it.
       {"write, differing echo",
        {"--fault", "Z:parity:02"},
        {"write", "--parity", "even"},
        7,
-       Text(TextId::WriteDone, Language::Korean),
+       Text(TextId::EchoDiffers, Language::Korean),
        nullptr},
   };
   // The slow cases wait out the reply time limit (about 4 s); run them all side by side.
@@ -315,6 +316,9 @@ TEST(CliAgainstSim, FailuresGiveTheirMessageDetailAndExitCode) {
     EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
     const Json j = Json::parse(o.out, nullptr, false);
     ASSERT_FALSE(j.is_discarded()) << o.out;
+    if (c.exit == 7) {
+      EXPECT_EQ(o.err.find(Text(TextId::WriteDone, Language::Korean)), std::string::npos) << o.err;
+    }
     if (c.exit == 0 || c.exit == 7) {
       EXPECT_TRUE(j.contains("mac"));
       continue;
