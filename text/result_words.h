@@ -9,7 +9,8 @@
 
 namespace velkorin {
 
-enum class MessageIcon { Information, Error };
+// Warning: it worked, but not as asked (an echo that differs, a write left unfinished).
+enum class MessageIcon { Information, Warning, Error };
 
 // What a person reads about an exchange's result.
 struct ResultWords {

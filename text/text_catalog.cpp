@@ -404,6 +404,13 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::NetworkPortCaption, "직렬 장치 서버의 포트", "Port behind a serial device server"},
     {TextId::NetworkPortPrompt, "직렬 장치 서버 뒤의 포트: rfc2217://호스트:포트 (RFC 2217) 또는 socket://호스트:포트 (TCP 그대로, 서버의 회선이 이미 115200 8N1)", "A port behind a serial device server: rfc2217://HOST:PORT (RFC 2217) or socket://HOST:PORT (raw TCP, the server's line already 115200 8N1)"},
     {TextId::NetworkPortCancel, "취소", "Cancel"},
+    // Window truth about writes
+    {TextId::WindowEchoDiffers, "쓰기는 끝났지만 게이트웨이가 보낸 값과 다른 값을 돌려보냈습니다. 창에는 게이트웨이가 돌려보낸 값이 보입니다.", "The write ended, but the gateway reported values other than those sent. The window now shows what the gateway reported."},
+    {TextId::WindowEchoDiffersLine, "{0}: 보낸 값 {1}, 돌려받은 값 {2}", "{0}: sent {1}, reported {2}"},
+    {TextId::WindowWriteCutOff, "쓰기가 저장 전에 끊겼습니다. 게이트웨이가 받아들인 명령: {0}. 새 값이 적용되었지만 저장되지 않았을 수 있습니다. 다시 쓰면 마칩니다.", "The write was cut off before its save. The gateway accepted {0}: the new values may be live but not saved. Write again to finish it."},
+    {TextId::WindowWriteCutOffNothing, "쓰기가 저장 전에 끊겼습니다. 게이트웨이가 받아들인 명령은 없지만 보내던 명령이 적용되었을 수 있습니다. 다시 쓰면 마칩니다.", "The write was cut off before its save. The gateway had accepted no command yet, but the one in flight may have landed. Write again to finish it."},
+    {TextId::WindowReadFoundUnfinished, "이 장치에 대한 쓰기가 저장 전에 끊겼습니다. 다시 쓰면 마칩니다.", "A write to this unit was cut off before its save. Write again to finish it."},
+    {TextId::AboutProgramVersion, "프로그램 버전 {0}", "Program version {0}"},
 };
 // clang-format on
 

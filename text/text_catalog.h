@@ -338,6 +338,13 @@ enum class TextId {
   ExchangeStopped,
   DetailStopped,
   ScanHungUp,
+  // Window truth about writes
+  WindowEchoDiffers,
+  WindowEchoDiffersLine,
+  WindowWriteCutOff,
+  WindowWriteCutOffNothing,
+  WindowReadFoundUnfinished,
+  AboutProgramVersion,
   // Not a text: how many there are. New ids go above it.
   // Ports behind a serial device server
   LinkConnectTimedOut,

@@ -103,6 +103,11 @@ ConfigDialog::ConfigDialog(SettingsStore& store, std::vector<std::string> portNa
   // A choice by the person's hand (not the rules' own): the last entry asks for a network port.
   if (QComboBox* ports = List(kPortList))
     connect(ports, &QComboBox::activated, this, [this](int) { rules_.OnPortChosen(); });
+  // What a person changes is the window's state from then on; a close saves that.
+  for (QComboBox* list : findChildren<QComboBox*>())
+    connect(list, &QComboBox::currentIndexChanged, this, [this] { rules_.ControlEdited(); });
+  for (QLineEdit* edit : findChildren<QLineEdit*>())
+    connect(edit, &QLineEdit::textChanged, this, [this] { rules_.ControlEdited(); });
   // The exchanges' reports and ends come to this thread as queued calls; Qt drops those still
   // queued when the window goes.
   rules_.RunExchangesOn(*link_, [this](std::function<void()> task) {
@@ -156,7 +161,7 @@ void ConfigDialog::SetEntries(int id, const std::vector<ListEntry>& entries) {
   list->clear();
   int widest = 0;
   for (const ListEntry& entry : entries) {
-    list->addItem(ToQString(entry.text));
+    list->addItem(ToQString(EntryShown(entry)));
     list->setItemData(list->count() - 1, ToQString(EntryTip(entry)), Qt::ToolTipRole);
     widest = std::max(widest, list->fontMetrics().horizontalAdvance(ToQString(EntryLine(entry))));
   }
@@ -290,8 +295,19 @@ bool ConfigDialog::IsMacEdit(const QObject* object) const {
 bool ConfigDialog::eventFilter(QObject* watched, QEvent* event) {
   if (!IsOwnWidget(watched))
     return false;
-  if (rules_.IsBusy())
+  if (rules_.IsBusy()) {
+    // The way out still counts while busy: Escape and the exit button ask for the close, which
+    // waits for the exchange's end.
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      rules_.Command(WindowCommand::Close);
+      return true;
+    }
+    if (watched == FindItem(*this, kIdCancel) && event->type() != QEvent::KeyPress &&
+        event->type() != QEvent::ShortcutOverride)
+      return false;
     return IsInputEvent(event->type());
+  }
   if (event->type() != QEvent::KeyPress)
     return false;
   const auto* key = static_cast<const QKeyEvent*>(event);

@@ -34,8 +34,10 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
 
 void ShowMessageBox(QWidget* parent, std::string_view text, MessageIcon icon, const QString& detail,
                     Language language) {
-  QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
-                  QApplication::applicationName(), ToQString(text), QMessageBox::Ok, parent);
+  const QMessageBox::Icon shown = icon == MessageIcon::Error     ? QMessageBox::Critical
+                                  : icon == MessageIcon::Warning ? QMessageBox::Warning
+                                                                 : QMessageBox::Information;
+  QMessageBox box(shown, QApplication::applicationName(), ToQString(text), QMessageBox::Ok, parent);
   // Ours, so the box speaks the chosen language even where Qt's own translation is missing.
   const std::string_view ok = Text(TextId::AboutOk, language);
   box.button(QMessageBox::Ok)->setText(ToQString(ok));

@@ -58,9 +58,38 @@ UINT MenuId(WindowCommand command) {
                                                                  : kAboutCommandId);
 }
 
-INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+// A list's popup takes no WM_CLOSE: a program that asks every window of this one to close
+// (taskkill without /f, a session's end) would otherwise destroy it under its list, and the list
+// would lose its entries before the window has closed.
+LRESULT CALLBACK ListPopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                               UINT_PTR id, DWORD_PTR) {
+  if (message == WM_CLOSE)
+    return 0;
+  if (message == WM_NCDESTROY)
+    RemoveWindowSubclass(window, ListPopupProc, id);
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+// Whether a control takes input while an exchange runs: only the exit button does, so that a
+// close can be asked for (it happens when the exchange ends). Labels and frames stay as drawn.
+bool StaysEnabledWhenBusy(HWND control) {
+  if (GetDlgCtrlID(control) == IDCANCEL)
+    return true;
+  wchar_t name[16] = {};
+  GetClassNameW(control, name, 16);
+  if (lstrcmpiW(name, L"Static") == 0)
+    return true;
+  return lstrcmpiW(name, L"Button") == 0 &&
+         (GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
+      // lParam: the language.
+      SetDlgItemTextW(
+          window, kAboutProgramVersion,
+          Widen(AboutProgramVersionText(static_cast<Language>(lParam))).c_str());
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
@@ -168,8 +197,14 @@ bool Win32ConfigDialog::PreTranslate(const MSG& message) {
   if (!IsOwnWindow(message.hwnd))
     return false;
   if (message.message == WM_KEYDOWN) {
-    if (message.wParam == VK_RETURN)
-      return rules_.OnKey(WindowKey::Enter);
+    if (message.wParam == VK_RETURN) {
+      // The focus is on the list (or its edit) while its popup is open.
+      HWND list = message.hwnd;
+      if (GetParent(list) != window_)
+        list = GetParent(list);
+      const bool open = SendMessageW(list, CB_GETDROPPEDSTATE, 0, 0) != FALSE;
+      return rules_.OnKey(open ? WindowKey::EnterInOpenList : WindowKey::Enter);
+    }
     if (message.wParam == VK_F1)
       return rules_.OnKey(WindowKey::F1);
   }
@@ -224,6 +259,13 @@ void Win32ConfigDialog::OnInitDialog() {
     if (item.maxLength > 0)
       SendDlgItemMessageW(window_, item.id, EM_LIMITTEXT, static_cast<WPARAM>(item.maxLength), 0);
   }
+  for (const DialogItem& item : ConfigDialogTemplate().items) {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (item.kind == ItemKind::ComboBox && GetComboBoxInfo(Item(item.id), &info) &&
+        info.hwndList != nullptr)
+      SetWindowSubclass(info.hwndList, ListPopupProc, 1, 0);
+  }
   rules_.RunExchangesOn(*link_, [window = window_](std::function<void()> task) {
     return PostTask(window, std::move(task));
   });
@@ -277,7 +319,16 @@ INT_PTR Win32ConfigDialog::OnPortTip(NMHDR* header) {
 INT_PTR Win32ConfigDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
+      // What a person changes is the window's state from then on; a close saves that.
+      if (lParam != 0 && (HIWORD(wParam) == EN_CHANGE || HIWORD(wParam) == CBN_SELCHANGE))
+        rules_.ControlEdited();
       return OnCommand(wParam);
+    case WM_ENDSESSION:
+      // The session ends (log-off, shut-down): the process may be ended as soon as this returns,
+      // so the state is saved now, once.
+      if (wParam != FALSE)
+        rules_.OnDestroy();
+      return TRUE;
     case WM_SYSCOMMAND:
       // The low four bits of a system command are the system's own; 16 to 31 are all ours.
       if ((wParam & 0xFFF0) == static_cast<WPARAM>(kAboutCommandId)) {
@@ -319,7 +370,6 @@ INT_PTR Win32ConfigDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NOTIFY:
       return OnPortTip(reinterpret_cast<NMHDR*>(lParam));
     case WM_DESTROY:
-      // The controls still exist here: what they show is what gets saved.
       rules_.OnDestroy();
       DropQueuedTasks(window_);
       return FALSE;
@@ -399,7 +449,7 @@ void Win32ConfigDialog::ShowAbout() {
   const std::vector<WORD> aboutTemplate =
       BuildDialogTemplate(AboutDialogTemplate(), false, kIconId, rules_.TextLanguage());
   DialogBoxIndirectParamW(instance_, reinterpret_cast<LPCDLGTEMPLATEW>(aboutTemplate.data()),
-                          window_, AboutProc, 0);
+                          window_, AboutProc, static_cast<LPARAM>(rules_.TextLanguage()));
 }
 
 std::optional<std::string> Win32ConfigDialog::AskNetworkPort(std::string_view initial) {
@@ -441,7 +491,7 @@ void Win32ConfigDialog::SetEntries(int id, const std::vector<ListEntry>& entries
           : nullptr;
   LONG widest = 0;
   for (const ListEntry& entry : entries) {
-    const std::wstring text = Widen(entry.text);
+    const std::wstring text = Widen(EntryShown(entry));
     SendDlgItemMessageW(window_, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     const std::wstring line = Widen(EntryLine(entry));
     SIZE size{};
@@ -487,12 +537,23 @@ void Win32ConfigDialog::SetBusy(bool busy) {
     return;
   busy_ = busy;
   if (busy) {
-    // Disabled, the window takes no input but paints; the focus comes back when it's over.
+    // The controls take no input but paint; the window itself stays enabled, so that its close
+    // box, Alt+F4, Escape and the exit button can ask for a close, which waits for the end. The
+    // focus comes back when it's over.
     focusBeforeBusy_ = GetFocus();
-    EnableWindow(window_, FALSE);
+    for (HWND child = GetWindow(window_, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      if (!StaysEnabledWhenBusy(child) && IsWindowEnabled(child)) {
+        EnableWindow(child, FALSE);
+        disabledWhileBusy_.push_back(child);
+      }
+    }
+    SetFocus(Item(IDCANCEL));
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   } else {
-    EnableWindow(window_, TRUE);
+    for (HWND child : disabledWhileBusy_)
+      EnableWindow(child, TRUE);
+    disabledWhileBusy_.clear();
     if (focusBeforeBusy_ != nullptr && IsOwnWindow(focusBeforeBusy_))
       SetFocus(focusBeforeBusy_);
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
@@ -523,7 +584,9 @@ void Win32ConfigDialog::ShowMessageBox(std::string_view text, MessageIcon icon,
   // A message box has no room for details of its own: what the system said follows the message.
   if (!detail.empty())
     body += L"\n\n" + Widen(detail);
-  const UINT flags = MB_OK | (icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION);
+  const UINT flags = MB_OK | (icon == MessageIcon::Error     ? MB_ICONERROR
+                              : icon == MessageIcon::Warning ? MB_ICONWARNING
+                                                             : MB_ICONINFORMATION);
   if (BoxFunction()) {
     BoxFunction()(window_, body, applicationName_, flags);
     return;

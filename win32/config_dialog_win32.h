@@ -101,6 +101,7 @@ class Win32ConfigDialog final : public WindowView {
   HICON smallIcon_ = nullptr;
   HWND focusBeforeBusy_ = nullptr;
   bool busy_ = false;
+  std::vector<HWND> disabledWhileBusy_;
   std::function<std::vector<PortEntry>()> discoverPorts_;
   HDEVNOTIFY deviceNotification_ = nullptr;
   HWND portTip_ = nullptr;                       // the port list's tooltip

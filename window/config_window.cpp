@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "commissioning/fields.h"
+#include "commissioning/unit.h"
 #include "commissioning/write_record.h"
 #include "settings/settings.h"
 #include "text/address_words.h"
@@ -38,6 +40,49 @@ char Lower(char c) {
 bool SameLetters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                             [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+// A setting as the window shows it: a list's own entry text, else as the command line prints it.
+std::string ShownValue(commissioning::Field field, const GatewaySettings& settings) {
+  using commissioning::Field;
+  switch (field) {
+    case Field::Baud:
+      return BaudRateText(settings.baudRate);
+    case Field::TimeoutMs:
+      return TimeoutText(settings.timeoutMs);
+    case Field::Parity:
+      return std::string(kParityEntries[ShownParity(settings.parity)]);
+    default:
+      return commissioning::FieldText(field, settings);
+  }
+}
+
+// The window's own label of a setting.
+TextId FieldLabel(commissioning::Field field) {
+  using commissioning::Field;
+  switch (field) {
+    case Field::Ip:
+      return TextId::IpAddressLabel;
+    case Field::Subnet:
+      return TextId::SubnetMaskLabel;
+    case Field::Gateway:
+      return TextId::GatewayLabel;
+    case Field::ServerIp:
+      return TextId::ServerIpLabel;
+    case Field::ServerPort:
+      return TextId::ServerPortLabel;
+    case Field::UnitId:
+      return TextId::MbtAduIdLabel;
+    case Field::Baud:
+      return TextId::BaudRateLabel;
+    case Field::TimeoutMs:
+      return TextId::TimeoutLabel;
+    case Field::Station:
+      return TextId::Rs485IdLabel;
+    case Field::Parity:
+      return TextId::ParityLabel;
+  }
+  return TextId::ParityLabel;
 }
 
 std::vector<ListEntry> NumberedEntries() {
@@ -132,7 +177,9 @@ void ConfigWindow::ChooseValueOrAdd(int id, std::uint32_t value, std::string tex
 }
 
 void ConfigWindow::FillControls() {
+  const OwnChange own(*this);
   LoadSettings(store_, selectedPortName_, settings_);
+  shown_ = settings_;
   if (!requestedPort_.empty())
     selectedPortName_ = requestedPort_;
 
@@ -260,6 +307,7 @@ std::string ConfigWindow::ChosenPort() const {
 }
 
 void ConfigWindow::OnPortChosen() {
+  const OwnChange own(*this);
   const ListEntry* entry = ChosenEntry(kPortList);
   if (entry == nullptr)
     return;
@@ -308,13 +356,14 @@ int ConfigWindow::AddAbsentPort(const std::string& name) {
   if (IsNetworkPortName(name)) {
     KeepNetworkPort(name);
   } else {
-    ports.push_back({name, 0, std::string(Text(TextId::PortNoteAbsent, language_))});
+    ports.push_back({name, 0, std::string(Text(TextId::PortNoteAbsent, language_)), true});
   }
   SetPortList(std::move(ports));
   return MatchingEntryExactly(Entries(kPortList), name);
 }
 
 void ConfigWindow::PortsChanged(const std::vector<PortEntry>& entries) {
+  const OwnChange own(*this);
   const std::string chosen = ChosenPort();
   consolePorts_.clear();
   std::vector<ListEntry> ports;
@@ -352,20 +401,33 @@ void ConfigWindow::ControlsToSettings() {
     settings_.mac[static_cast<std::size_t>(i)] = MacByteFromText(view_.Text(kMacEdit1 + i));
   std::uint32_t* const targets[] = {&settings_.ipAddress, &settings_.subnetMask,
                                     &settings_.gatewayAddress, &settings_.serverIpAddress};
+  // A blank control keeps what the window was last filled with (stored or reported); a partly
+  // filled one counts its empty fields as 0. Not the running state: that follows every field
+  // as it is typed, and a control cleared field by field would keep its last one.
+  const std::uint32_t filled[] = {shown_.ipAddress, shown_.subnetMask, shown_.gatewayAddress,
+                                  shown_.serverIpAddress};
   for (std::size_t i = 0; i < kAddressIds.size(); ++i) {
-    // A blank control keeps what the record holds; a partly filled one counts its empty fields
-    // as 0.
-    if (view_.FilledFields(kAddressIds[i]) != 0)
-      *targets[i] = view_.Address(kAddressIds[i]);
+    *targets[i] =
+        view_.FilledFields(kAddressIds[i]) != 0 ? view_.Address(kAddressIds[i]) : filled[i];
   }
-  if (const auto port = ServerPortFromText(view_.Text(kServerPortEdit)))
-    settings_.serverPort = *port;
+  settings_.serverPort =
+      ServerPortFromText(view_.Text(kServerPortEdit)).value_or(shown_.serverPort);
   // A list with nothing chosen gives 0 (no parity chosen means none, not code 255).
   settings_.mbtAduId = static_cast<std::uint8_t>(ChosenValue(kMbtAduIdList));
   settings_.baudRate = ChosenValue(kBaudRateList);
   settings_.timeoutMs = static_cast<std::uint16_t>(ChosenValue(kTimeoutList));
   settings_.parity = static_cast<std::uint8_t>(ChosenValue(kParityList));
   settings_.rs485Id = static_cast<std::uint8_t>(ChosenValue(kRs485IdList));
+}
+
+void ConfigWindow::ControlEdited() {
+  if (ownChanges_ == 0 && state_ != WindowState::Closed)
+    ControlsToSettings();
+}
+
+ConfigWindow::OwnChange::~OwnChange() {
+  if (--window_.ownChanges_ == 0 && window_.state_ != WindowState::Closed)
+    window_.ControlsToSettings();
 }
 
 bool ConfigWindow::ValidateAddressInputs() {
@@ -435,65 +497,79 @@ bool ConfigWindow::EndWork() {
 
 std::optional<ExchangeJob> ConfigWindow::Begin(bool write) {
   BeginWork();
-  return ExchangeJob{write, selectedPortName_, settings_, {}, write ? record_ : nullptr};
+  return ExchangeJob{write, selectedPortName_, settings_, {}, record_, {}};
 }
 
 namespace {
 
-// The window's write, kept in the record of unfinished writes by the engine's rule: opened once
-// the ":O" answer names the unit, before ":Y" is sent (a record that cannot be written stops the
-// write there, with nothing of it sent), and closed as soon as the save is accepted, before the
-// box that says so.
-class RecordedWrite : public ExchangeView {
+// The course of the window's exchange as the worker sees it. A write is kept in the record of
+// unfinished writes by the engine's rule: opened once the ":O" answer names the unit, before ":Y"
+// is sent (a record that cannot be written stops the write there, with nothing of it sent), and
+// closed as soon as the save is accepted, before the box that says so. A read asks the record
+// about the unit that answered. The end goes to the window with what was learned on the way.
+class JobCourse : public ExchangeView {
  public:
-  RecordedWrite(ExchangeView& reports, UnfinishedWrites& record, std::string port)
-      : reports_(reports), record_(&record, std::move(port)) {}
+  JobCourse(WindowReports& reports, ExchangeJob& job)
+      : reports_(reports), job_(job), record_(job.record, job.portName) {
+    job_.course = {};
+    job_.course.sent = job_.settings;
+  }
   void ShowMac(const GatewaySettings& settings) override {
     mac_ = FormatMac(settings);
     reports_.ShowMac(settings);
   }
   void ShowNetwork(const GatewaySettings& settings) override { reports_.ShowNetwork(settings); }
   void ShowSerial(const GatewaySettings& settings) override { reports_.ShowSerial(settings); }
-  bool Proceed(char letter) override { return letter != 'Y' || record_.Open(mac_); }
+  bool Proceed(char letter) override {
+    return !job_.write || letter != 'Y' || record_.Open(mac_);
+  }
   void Accepted(char letter) override {
+    if (!job_.write || (letter != 'Y' && letter != 'Z' && letter != 'S'))
+      return;
+    job_.course.accepted += letter;
     if (letter == 'S')
       record_.Close(ExchangeResult{});
   }
   void ShowResult(const ExchangeResult& result) override {
+    job_.course.reported = job_.settings;
+    if (!job_.write) {
+      job_.course.unfinishedWrite = result.outcome == ExchangeOutcome::Done && !mac_.empty() &&
+                                    record_.EarlierUnfinished(mac_);
+      reports_.ShowEnd(result, job_.course);
+      return;
+    }
     if (result.outcome != ExchangeOutcome::Stopped) {
       record_.Close(result);
-      reports_.ShowResult(result);
+      reports_.ShowEnd(result, job_.course);
       return;
     }
     ExchangeResult stopped = result;
     stopped.stopReason = record_.Error();
-    reports_.ShowResult(stopped);
+    reports_.ShowEnd(stopped, job_.course);
   }
 
  private:
-  ExchangeView& reports_;
+  WindowReports& reports_;
+  ExchangeJob& job_;
   commissioning::WriteRecord record_;
   std::string mac_;
 };
 
 }  // namespace
 
-void ConfigWindow::RunJob(ExchangeJob& job, Link& link, ExchangeView& reports) {
-  if (!job.write) {
-    job.result = RunReadExchange(link, job.portName, job.settings, reports);
-    return;
-  }
-  if (job.record == nullptr) {
-    job.result = RunWriteExchange(link, job.portName, job.settings, reports);
-    return;
-  }
-  RecordedWrite recorded(reports, *job.record, job.portName);
-  job.result = RunWriteExchange(link, job.portName, job.settings, recorded);
+void ConfigWindow::RunJob(ExchangeJob& job, Link& link, WindowReports& reports) {
+  JobCourse course(reports, job);
+  job.result = job.write ? RunWriteExchange(link, job.portName, job.settings, course)
+                         : RunReadExchange(link, job.portName, job.settings, course);
 }
 
 bool ConfigWindow::FinishExchange(const ExchangeJob& job) {
   settings_ = job.settings;
   settings_.parity = ShownParity(settings_.parity);  // the window holds what its list shows
+  shown_ = settings_;
+  // And what its controls show, should anything have changed them meanwhile.
+  if (ownChanges_ == 0)
+    ControlsToSettings();
   if (job.result.outcome == ExchangeOutcome::Done)
     valuesFromGateway_ = true;
   return EndWork();
@@ -512,6 +588,7 @@ std::optional<std::vector<std::string>> ConfigWindow::BeginScan() {
 }
 
 bool ConfigWindow::FinishScan(const std::vector<ProbeResult>& results) {
+  const OwnChange own(*this);
   if (EndWork())
     return true;
   for (const ProbeResult& result : results) {
@@ -549,7 +626,6 @@ bool ConfigWindow::RequestClose() {
 void ConfigWindow::OnDestroy() {
   if (state_ == WindowState::Closed)
     return;
-  ControlsToSettings();
   SaveSettings(store_, selectedPortName_, settings_);
   // A window torn down mid-exchange (the application ends) waits for the worker first: the link
   // is the worker's until then.
@@ -640,6 +716,8 @@ bool ConfigWindow::OnKey(WindowKey key) {
   switch (key) {
     case WindowKey::Enter:
       return true;
+    case WindowKey::EnterInOpenList:
+      return false;
     case WindowKey::F1:
       Command(WindowCommand::About);
       return true;
@@ -671,11 +749,18 @@ std::string_view ConfigWindow::CommandText(WindowCommand command) const {
 }
 
 void ConfigWindow::ShowMac(const GatewaySettings& settings) {
+  const OwnChange own(*this);
   for (int i = 0; i < 6; ++i)
     view_.SetText(kMacEdit1 + i, MacText(settings.mac[static_cast<std::size_t>(i)]));
 }
 
 void ConfigWindow::ShowNetwork(const GatewaySettings& settings) {
+  const OwnChange own(*this);
+  shown_.ipAddress = settings.ipAddress;
+  shown_.subnetMask = settings.subnetMask;
+  shown_.gatewayAddress = settings.gatewayAddress;
+  shown_.serverIpAddress = settings.serverIpAddress;
+  shown_.serverPort = settings.serverPort;
   view_.SetAddress(kIpAddressCtrl, settings.ipAddress);
   view_.SetAddress(kSubnetMaskCtrl, settings.subnetMask);
   view_.SetAddress(kGatewayAddressCtrl, settings.gatewayAddress);
@@ -684,6 +769,7 @@ void ConfigWindow::ShowNetwork(const GatewaySettings& settings) {
 }
 
 void ConfigWindow::ShowSerial(const GatewaySettings& settings) {
+  const OwnChange own(*this);
   ChooseValueOrAdd(kBaudRateList, settings.baudRate, BaudRateText(settings.baudRate));
   ChooseValueOrAdd(kTimeoutList, settings.timeoutMs, TimeoutText(settings.timeoutMs));
   // A code above 2 (the decoder keeps it) shows as odd, and what is shown is what is written.
@@ -693,7 +779,44 @@ void ConfigWindow::ShowSerial(const GatewaySettings& settings) {
 }
 
 void ConfigWindow::ShowResult(const ExchangeResult& result) {
-  const ResultWords words = DescribeResult(result, selectedPortName_, language_);
+  ShowEnd(result, {});
+}
+
+void ConfigWindow::ShowEnd(const ExchangeResult& result, const ExchangeCourse& course) {
+  ResultWords words = DescribeResult(result, selectedPortName_, language_);
+  const bool write = result.kind == ExchangeKind::Write;
+  if (write && result.outcome == ExchangeOutcome::Done) {
+    // The echo is what the unit holds now, and what the controls show: the box says where it
+    // is not what was sent, setting by setting, instead of calling it a success.
+    const std::vector<commissioning::FieldChange> differ =
+        commissioning::DiffSettings(course.sent, course.reported);
+    if (!differ.empty()) {
+      words.message = Text(TextId::WindowEchoDiffers, language_);
+      words.message += "\n";
+      for (const commissioning::FieldChange& change : differ) {
+        words.message +=
+            "\n• " + FormatText(Text(TextId::WindowEchoDiffersLine, language_),
+                                 {Text(FieldLabel(change.field), language_),
+                                  ShownValue(change.field, course.sent),
+                                  ShownValue(change.field, course.reported)});
+      }
+      words.icon = MessageIcon::Warning;
+    }
+  } else if (write && WriteMayHaveLanded(result)) {
+    // Said first, where it cannot be missed: the network values may be live and unsaved.
+    std::string accepted;
+    for (const std::string& command : commissioning::AcceptedCommands(course.accepted))
+      accepted += (accepted.empty() ? "" : ", ") + command;
+    words.message = (course.accepted.empty()
+                         ? std::string(Text(TextId::WindowWriteCutOffNothing, language_))
+                         : FormatText(Text(TextId::WindowWriteCutOff, language_), {accepted})) +
+                    "\n\n" + words.message;
+    words.icon = MessageIcon::Warning;
+  } else if (!write && result.outcome == ExchangeOutcome::Done && course.unfinishedWrite) {
+    words.message += "\n\n";
+    words.message += Text(TextId::WindowReadFoundUnfinished, language_);
+    words.icon = MessageIcon::Warning;
+  }
   const std::string detail =
       words.hint.empty() ? words.detail : words.detail + "\n\n" + words.hint;
   // The box takes input while the exchange waits for it; the busy cursor would say otherwise.

@@ -40,11 +40,22 @@ enum class WindowCommand { Read, Write, FindGateway, About, Close };
 
 // The keys the window's rules decide about, in the window's terms: each toolkit says which key
 // it has, the rules say what becomes of it.
-enum class WindowKey { Enter, F1, Other };
+// Enter in a drop-down list that is open is the list's own: it closes the list with its choice.
+enum class WindowKey { Enter, EnterInOpenList, F1, Other };
 
 // Where the window stands. Closing is one state: asked for during an exchange it waits for the
 // exchange's end; the settings are saved once, on the way to Closed.
 enum class WindowState { Idle, Exchanging, CloseAfterExchange, Closed };
+
+// What the window learns of an exchange besides its result: what a write sent, which write
+// commands the gateway took, and whether the unit that answered has a write cut off before its
+// save. The worker fills it in; the window reads it at the exchange's end.
+struct ExchangeCourse {
+  GatewaySettings sent;
+  GatewaySettings reported;      // the record as the exchange left it: a write's echo
+  std::string accepted;          // the letters of the write commands the gateway took: "YZS"
+  bool unfinishedWrite = false;  // the record names the unit that answered
+};
 
 // One exchange as the worker runs it: its own copy of the record, taken back when it ends.
 struct ExchangeJob {
@@ -53,14 +64,21 @@ struct ExchangeJob {
   GatewaySettings settings;
   ExchangeResult result;
   // A write is recorded here, by the MAC its ":O" answers with, before ":Y" goes, and cleared
-  // once ":S" is accepted; null keeps no record.
+  // once ":S" is accepted; a read asks it about the unit that answered. Null keeps no record.
   UnfinishedWrites* record = nullptr;
+  ExchangeCourse course;
+};
+
+// Where a window's exchange reports: the blocks as they come, and the end with its course.
+class WindowReports : public ExchangeView {
+ public:
+  virtual void ShowEnd(const ExchangeResult& result, const ExchangeCourse& course) = 0;
 };
 
 // The configuration window's decisions, without a toolkit: what its controls show, what they
 // mean, when an exchange may start and what it shows, and saving on the way out. It talks to the
 // window only through `WindowView`, on the window's own thread.
-class ConfigWindow : public ExchangeView {
+class ConfigWindow : public WindowReports {
  public:
   // `requestedPort`, when not empty, is chosen over the stored port (given on the command line).
   // `store` and `view` must outlive this object.
@@ -118,6 +136,11 @@ class ConfigWindow : public ExchangeView {
   void OnPortChosen();
   // Copies the controls into the record and the port list's text into the chosen port name.
   void ControlsToSettings();
+  // A person changed a control: the window's state takes it in. Each toolkit calls it on its
+  // controls' change notifications; the rules take their own changes in once they are done. The
+  // state, not the controls, is what a close saves: controls being torn down (a list whose popup
+  // a session's end closed first) would save values nobody chose.
+  void ControlEdited();
   // True when the four addresses are complete and the server port is usable; otherwise shows
   // the message of the first input that is not.
   bool ValidateAddressInputs();
@@ -131,7 +154,7 @@ class ConfigWindow : public ExchangeView {
   std::optional<ExchangeJob> BeginWrite();
   // On the worker: runs the job over `link`, reporting through `reports`, which must bring each
   // report to the window's thread and wait until it has been shown.
-  static void RunJob(ExchangeJob& job, Link& link, ExchangeView& reports);
+  static void RunJob(ExchangeJob& job, Link& link, WindowReports& reports);
   // Back on the window's thread. True when a close was asked for meanwhile and should go ahead.
   bool FinishExchange(const ExchangeJob& job);
 
@@ -145,7 +168,7 @@ class ConfigWindow : public ExchangeView {
   // A way out: true when the window may close now; during an exchange false, and the close
   // waits for its end.
   bool RequestClose();
-  // The window is going: copy the controls, save, close the link if still open. Only once.
+  // The window is going: save the state it holds, close the link if still open. Only once.
   void OnDestroy();
 
   WindowState State() const { return state_; }
@@ -163,6 +186,10 @@ class ConfigWindow : public ExchangeView {
   void ShowNetwork(const GatewaySettings& settings) override;
   void ShowSerial(const GatewaySettings& settings) override;
   void ShowResult(const ExchangeResult& result) override;
+  // The end's box: the result's words, or what the course adds to them (an echo that differs
+  // from what was sent, a write cut off after the gateway took a write command, a unit read with
+  // a write left unfinished).
+  void ShowEnd(const ExchangeResult& result, const ExchangeCourse& course) override;
 
   // The language of every text the window shows from here on; Korean until set.
   void SetLanguage(Language language) { language_ = language; }
@@ -170,6 +197,19 @@ class ConfigWindow : public ExchangeView {
 
 
  private:
+  // The rules change controls themselves within one of these; the state takes the controls in
+  // once the outermost ends.
+  class OwnChange {
+   public:
+    explicit OwnChange(ConfigWindow& window) : window_(window) { ++window_.ownChanges_; }
+    ~OwnChange();
+    OwnChange(const OwnChange&) = delete;
+    OwnChange& operator=(const OwnChange&) = delete;
+
+   private:
+    ConfigWindow& window_;
+  };
+
   // Work on the worker (an exchange or a search) begins: the window is busy until EndWork, which
   // says whether a close was asked for meanwhile.
   void BeginWork();
@@ -218,12 +258,16 @@ class ConfigWindow : public ExchangeView {
   std::vector<std::string> networkPorts_;
   std::string portBeforeAsking_;
   GatewaySettings settings_;
+  // The record the controls were last filled from: the stored settings, then what a gateway
+  // reported. A blank address or an unusable server port falls back on it.
+  GatewaySettings shown_;
   std::string selectedPortName_;
   WindowState state_ = WindowState::Idle;
   std::vector<std::string> consolePorts_;
   Language language_ = Language::Korean;
   // A read (or a write) has come back from a gateway in this run: the controls hold its values.
   bool valuesFromGateway_ = false;
+  int ownChanges_ = 0;
 };
 
 // A character typed into a MAC edit reaches it only when it is a hexadecimal digit or Backspace.

@@ -50,13 +50,15 @@ constexpr std::array<DialogItem, 34> kConfigItems{{
     {kNoItemId, ItemKind::Label,     14, 241,  73,  12, kLabelStyles, TextId::Rs485IdLabel},
 }};
 
-constexpr std::array<DialogItem, 4> kAboutItems{{
+constexpr std::array<DialogItem, 5> kAboutItems{{
     {kNoItemId, ItemKind::Icon,              11, 17,  20, 21, 0, {}},
     {kNoItemId, ItemKind::Note,              40, 10, 149,  8, kNoPrefix | kGroup,
      TextId::AboutVersion},
     {kIdOk,     ItemKind::DefaultPushButton, 194, 7,  50, 14, kGroup | kTabStop, TextId::AboutOk},
     {kNoItemId, ItemKind::Note,              40, 23, 152,  8, kGroup,
      TextId::AboutAudience},
+    {kAboutProgramVersion, ItemKind::Note,   40, 36, 149,  8, kNoPrefix | kGroup,
+     TextId::AboutProgramVersion},
 }};
 
 constexpr std::array<DialogItem, 4> kNetworkPortItems{{
@@ -87,6 +89,10 @@ const DialogTemplate& AboutDialogTemplate() {
 }
 const DialogTemplate& NetworkPortDialogTemplate() {
   return kNetworkPortTemplate;
+}
+
+std::string AboutProgramVersionText(Language language) {
+  return FormatText(Text(TextId::AboutProgramVersion, language), {VELKORIN_PROGRAM_VERSION});
 }
 
 }  // namespace velkorin

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "text/text_catalog.h"
@@ -41,6 +42,8 @@ enum ItemStyle : std::uint32_t {
 inline constexpr int kNoItemId = -1;
 inline constexpr int kIdCancel = 2;
 inline constexpr int kIdOk = 1;
+// The About box's line with this program's own version, filled in when the box opens.
+inline constexpr int kAboutProgramVersion = 1101;
 
 // Item ids of the configuration window.
 enum ConfigItemId : int {
@@ -88,6 +91,8 @@ const DialogTemplate& ConfigDialogTemplate();
 const DialogTemplate& AboutDialogTemplate();
 // The box that asks for a port behind a serial device server.
 const DialogTemplate& NetworkPortDialogTemplate();
+// The text of the About box's kAboutProgramVersion line: this program's version.
+std::string AboutProgramVersionText(Language language);
 
 // A row's text in `language`; empty for a control without one.
 inline std::string_view ItemText(const DialogItem& item, Language language) {

@@ -2,6 +2,10 @@
 
 namespace velkorin {
 
+std::string EntryShown(const ListEntry& entry) {
+  return entry.absent && !entry.note.empty() ? entry.text + " (" + entry.note + ")" : entry.text;
+}
+
 std::string EntryLine(const ListEntry& entry) {
   if (entry.note.empty())
     return entry.text;

@@ -16,8 +16,14 @@ struct ListEntry {
   std::string text;
   std::uint32_t value = 0;
   std::string note;
+  // A port that is not plugged in: its entry says so itself, not only its tooltip.
+  bool absent = false;
   friend bool operator==(const ListEntry&, const ListEntry&) = default;
 };
+
+// What the list shows for an entry: its text, and for an absent port the note after it
+// ("COM7 (연결되지 않음)"). The text alone is what is stored and opened.
+std::string EntryShown(const ListEntry& entry);
 
 // A port entry as the opened list shows it: the name, then the first line of its note.
 std::string EntryLine(const ListEntry& entry);

@@ -11,6 +11,7 @@
 
 #include "protocol/link.h"
 #include "settings/settings_store.h"
+#include "settings/unfinished_writes.h"
 #include "tests/support/scripted_link.h"
 #include "text/text_catalog.h"
 
@@ -22,6 +23,7 @@ struct ShownBox {
   bool question = false;          // Yes and No
   bool noIsDefault = false;       // a question's default answer is No
   bool error = false;             // the error icon
+  bool warning = false;           // the warning icon
   bool linkOpen = false;          // the port was held while the box was up
   bool titledWithTheApp = false;  // its title is the application's name
   bool windowTakesInput = false;  // the window was not shown busy behind it
@@ -36,6 +38,8 @@ struct WindowSetup {
   std::vector<std::string> ports{"COM1", "COM3"};
   std::string requestedPort;
   Language language = Language::Korean;
+  // Where set, the window keeps its writes in this record until their save is accepted.
+  UnfinishedWrites* record = nullptr;
   // Where set, "find the gateway" probes each port over a link from it.
   std::function<std::unique_ptr<Link>()> probeLinks;
 };
@@ -74,10 +78,20 @@ class WindowDriver {
   virtual void Press(int id, Key key) = 0;
   // The window's close box (the window manager's close, Alt+F4).
   virtual void CloseBox() = 0;
+  // Every way a window is asked to close. The last two are the system's: on Windows taskkill
+  // without /f (WM_CLOSE to each of the program's top-level windows) and the session's end
+  // (WM_ENDSESSION); for the Qt window the termination signal, which stands for both.
+  enum class Way { ExitButton, Escape, CloseBox, EveryWindowOfTheProgram, SessionEnd };
+  virtual void CloseBy(Way way) = 0;
+  // How many of the lists still have their popup list (a toolkit without one: all six).
+  virtual int ListPopups() = 0;
   // The context menu's items as shown, and choosing one (served until idle again).
   virtual std::vector<std::string> ContextMenu() = 0;
   virtual void ChooseFromContextMenu(std::size_t index) = 0;
   virtual int AboutBoxesShown() = 0;
+  // Opens list `id`, moves down one entry with the arrow key and presses Enter: true when the
+  // list is closed again afterwards.
+  virtual bool EnterInOpenList(int id) = 0;
 
   std::vector<ShownBox> boxes;
   bool answerYes = false;

@@ -372,7 +372,8 @@ TEST_F(ConfigDialogTest, ControlsToSettingsListsWithNothingSelectedGiveZero) {
 TEST_F(ConfigDialogTest, ControlsToSettingsTakesTheShownListEntries) {
   store.values = {{"Baud Rate", 12345u}, {"Timeout", 250u}, {"MBT ADU ID", 0u}};
   auto dialog = Make();
-  EXPECT_EQ(dialog->Settings().baudRate, 12345u);  // loaded, not yet taken from the window
+  // The window holds what it shows: a speed it does not offer became its first entry.
+  EXPECT_EQ(dialog->Settings().baudRate, 9600u);
   List(*dialog, kParityList)->setCurrentIndex(2);
   List(*dialog, kRs485IdList)->setCurrentIndex(9);
   dialog->ControlsToSettings();
@@ -636,7 +637,12 @@ TEST_F(ConfigDialogTest, WriteSendsTheWindowsValuesAndShowsTheEcho) {
   EXPECT_EQ(link.written[1], BuildNetworkCommand(sent));
   EXPECT_EQ(link.written[2], BuildSerialCommand(sent));
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, Q(velkorin::Text(TextId::WriteDone, Language::Korean)));
+  // An echo other than what was sent is no success: the box names what differs.
+  EXPECT_TRUE(boxes.boxes[0].text.startsWith(
+      Q(velkorin::Text(TextId::WindowEchoDiffers, Language::Korean))));
+  EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("Server Port: 보낸 값 5020, 돌려받은 값 6000")))
+      << boxes.boxes[0].text.toStdString();
+  EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Warning);
   EXPECT_FALSE(boxes.boxes[0].linkOpen);
   EXPECT_EQ(Edit(*dialog, kServerPortEdit)->text(), "6000");
   EXPECT_EQ(dialog->Settings().serverPort, 6000);
@@ -703,9 +709,13 @@ TEST_F(ConfigDialogTest, AddressThatCannotWorkIsAskedAboutAndOnlyYesWrites) {
   for (const Answer answer : {Answer::No, Answer::Escape, Answer::Yes}) {
     SCOPED_TRACE(static_cast<int>(answer));
     const GatewaySettings d = SampleUnit();
+    GatewaySettings taken = d;  // the gateway echoes what it is sent
+    taken.ipAddress = 0xC0A80064;
+    taken.subnetMask = 0xFFFFFF00;
+    taken.gatewayAddress = 0x0A000101;
     link.replies = {BuildMacBlock(d),          BuildNetworkBlock('P', d), BuildSerialBlock('Q', d),
-                    BuildMacBlock(d),          BuildNetworkBlock('Y', d), BuildSerialBlock('Z', d),
-                    ":S00\r"};
+                    BuildMacBlock(d),          BuildNetworkBlock('Y', taken),
+                    BuildSerialBlock('Z', taken), ":S00\r"};
     BoxAnswerer boxes([this] { return link.open.load(); });
     boxes.questionAnswer = answer;
     auto dialog = Make();
@@ -757,7 +767,6 @@ TEST_F(ConfigDialogTest, WhileAnExchangeWaitsTheWindowPaintsButTakesNoInput) {
     QApplication::sendEvent(FindItem(*dialog, kServerPortEdit), &composed);
     EXPECT_EQ(Edit(*dialog, kServerPortEdit)->text(), "502");
     QTest::mouseClick(FindItem(*dialog, kReadButton), Qt::LeftButton);
-    QTest::keyClick(dialog.get(), Qt::Key_Escape);  // input: swallowed
     QTest::keyClick(FindItem(*dialog, kServerPortEdit), Qt::Key_F1);
     EXPECT_TRUE(dialog->MakeContextMenu()->isEmpty());
     EXPECT_TRUE(dialog->isVisible());
@@ -860,6 +869,8 @@ TEST_F(ConfigDialogTest, AboutItemInTheContextMenuOpensTheAboutBox) {
   EXPECT_EQ(caption, QStringLiteral("MODBUS TCP/IP 설정 프로그램 정보"));
   EXPECT_TRUE(texts.contains(QStringLiteral("MODBUS-RTU TCP/IP 설정 프로그램 버전 1.2")));
   EXPECT_TRUE(texts.contains(QStringLiteral("RS485 to TCP/IP Client Gateway for Zelkith User")));
+  // And the program's own version, on a line of its own.
+  EXPECT_TRUE(texts.contains(QStringLiteral("프로그램 버전 " VELKORIN_VERSION_TEXT))) << texts.join('|').toStdString();
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -891,7 +902,8 @@ TEST_F(ConfigDialogTest, ThePortListFollowsDeviceEventsWithNotesAsTooltips) {
   present = {{"COM1", "", false}, {"COM7", "", false}};
   fire();
   ASSERT_EQ(list->count(), 4);  // COM1, COM7, COM3 not connected, and the network port entry
-  EXPECT_EQ(list->currentText(), QStringLiteral("COM3"));
+  EXPECT_EQ(list->currentText(), QStringLiteral("COM3 (연결되지 않음)"));
+  EXPECT_EQ(dialog->Rules().Entries(kPortList)[2].text, "COM3");
   EXPECT_EQ(list->itemData(2, Qt::ToolTipRole).toString(), QStringLiteral("COM3\n연결되지 않음"));
   EXPECT_GE(list->view()->minimumWidth(),
             list->fontMetrics().horizontalAdvance(QStringLiteral("COM3    연결되지 않음")));

@@ -1,5 +1,6 @@
 // The Qt window under the window's conformance suite: offscreen, driven through its widgets.
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -36,6 +37,8 @@ class QtWindowDriver final : public WindowDriver {
                                        nullptr, setup.requestedPort, setup.language);
     if (setup.probeLinks)
       dialog_->EnableGatewaySearch(setup.probeLinks);
+    if (setup.record != nullptr)
+      dialog_->KeepUnfinishedWrites(*setup.record);
     dialog_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
   }
@@ -91,6 +94,25 @@ class QtWindowDriver final : public WindowDriver {
     dialog_->close();
     QCoreApplication::processEvents();
   }
+  void CloseBy(Way way) override {
+    switch (way) {
+      case Way::ExitButton:
+        StartClick(kIdCancel);
+        break;
+      case Way::Escape:
+        Press(kIdCancel, Key::Escape);
+        break;
+      case Way::CloseBox:
+        CloseBox();
+        break;
+      case Way::EveryWindowOfTheProgram:
+      case Way::SessionEnd:
+        dialog_->RequestClose();  // what SIGTERM, SIGINT and SIGHUP do
+        break;
+    }
+    QCoreApplication::processEvents();
+  }
+  int ListPopups() override { return 6; }
   std::vector<std::string> ContextMenu() override {
     std::vector<std::string> items;
     const std::unique_ptr<QMenu> menu = dialog_->MakeContextMenu();
@@ -105,6 +127,17 @@ class QtWindowDriver final : public WindowDriver {
     WaitUntilIdle();
   }
   int AboutBoxesShown() override { return abouts_; }
+  bool EnterInOpenList(int id) override {
+    auto* list = qobject_cast<QComboBox*>(FindItem(*dialog_, id));
+    list->showPopup();
+    QCoreApplication::processEvents();
+    QTest::keyClick(list->view(), Qt::Key_Down);
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    const bool closed = !list->view()->isVisible();
+    list->hidePopup();
+    return closed;
+  }
 
  private:
   IpAddressEdit* AddressEdit(int id) {
@@ -132,6 +165,7 @@ class QtWindowDriver final : public WindowDriver {
     shown.question = box.button(QMessageBox::Yes) != nullptr;
     shown.noIsDefault = box.defaultButton() == box.button(QMessageBox::No) && shown.question;
     shown.error = box.icon() == QMessageBox::Critical;
+    shown.warning = box.icon() == QMessageBox::Warning;
     shown.linkOpen = link_.open.load();
     shown.titledWithTheApp = box.windowTitle() == QApplication::applicationName();
     shown.windowTakesInput = QApplication::overrideCursor() == nullptr;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "tests/support/window_driver.h"
 #include "tests/win32/window_pump.h"
@@ -45,10 +46,11 @@ class Win32WindowDriver final : public WindowDriver {
           shown.body = Narrow(text);
           shown.question = (flags & MB_YESNO) == MB_YESNO;
           shown.noIsDefault = shown.question && (flags & MB_DEFBUTTON2) != 0;
-          shown.error = (flags & MB_ICONERROR) == MB_ICONERROR;
+          shown.error = (flags & MB_ICONMASK) == MB_ICONERROR;
+          shown.warning = (flags & MB_ICONMASK) == MB_ICONWARNING;
           shown.linkOpen = link_.open.load();
           shown.titledWithTheApp = title == L"velkorin-test";
-          shown.windowTakesInput = IsWindowEnabled(owner) != FALSE;
+          shown.windowTakesInput = IsWindowEnabled(GetDlgItem(owner, kReadButton)) != FALSE;
           boxes.push_back(shown);
           if (!shown.question)
             return IDOK;
@@ -66,21 +68,24 @@ class Win32WindowDriver final : public WindowDriver {
         L"velkorin-test", setup.language);
     if (setup.probeLinks)
       dialog_->EnableGatewaySearch(setup.probeLinks);
+    if (setup.record != nullptr)
+      dialog_->KeepUnfinishedWrites(*setup.record);
     window_ = dialog_->Create(GetModuleHandleW(nullptr));
     ASSERT_NE(window_, nullptr);
     Pump();
   }
   bool IsOpen() override { return IsWindow(window_) != FALSE; }
   bool IsBusy() override { return dialog_->Rules().IsBusy(); }
-  bool TakesInput() override { return IsWindowEnabled(window_) != FALSE; }
+  // Busy, the window keeps only its way out.
+  bool TakesInput() override { return IsWindowEnabled(Item(kReadButton)) != FALSE; }
 
   void Click(int id) override {
     StartClick(id);
     WaitUntilIdle();
   }
   void StartClick(int id) override {
-    // As the mouse does: a disabled window takes no click.
-    if (IsWindowEnabled(window_))
+    // As the mouse does: a disabled window or control takes no click.
+    if (IsWindowEnabled(window_) && IsWindowEnabled(Item(id)))
       SendMessageW(Item(id), BM_CLICK, 0, 0);
     Pump();
   }
@@ -111,8 +116,11 @@ class Win32WindowDriver final : public WindowDriver {
   void SetText(int id, const std::string& text) override {
     SetWindowTextW(Item(id), Widen(text).c_str());
   }
+  // As a person's choice does: the list tells its window.
   void Choose(int id, int index) override {
     SendMessageW(Item(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(Item(id)));
   }
   std::uint32_t Address(int id) override { return dialog_->Address(id); }
   void SetAddress(int id, std::uint32_t address) override {
@@ -128,10 +136,65 @@ class Win32WindowDriver final : public WindowDriver {
       Pump();
     });
   }
-  // What the close box, Alt+F4 and a program asking the window to close all come to.
+  // The close box and Alt+F4 come to the system's close command, which a disabled window never
+  // gets.
   void CloseBox() override {
-    SendMessageW(window_, WM_CLOSE, 0, 0);
+    if (IsWindowEnabled(window_))
+      SendMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
     Pump();
+  }
+  void CloseBy(Way way) override {
+    switch (way) {
+      case Way::ExitButton:
+        StartClick(kIdCancel);
+        return;
+      case Way::Escape:
+        Press(kIdCancel, Key::Escape);
+        return;
+      case Way::CloseBox:
+        CloseBox();
+        return;
+      case Way::EveryWindowOfTheProgram: {
+        // taskkill without /f: WM_CLOSE to every top-level window of the program, the lists'
+        // popups included, in no promised order (the popups first here).
+        std::vector<HWND> windows;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND w, LPARAM found) {
+              reinterpret_cast<std::vector<HWND>*>(found)->push_back(w);
+              return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&windows));
+        std::vector<HWND> ours;
+        for (HWND w : windows) {
+          wchar_t name[32] = {};
+          GetClassNameW(w, name, 32);
+          if (lstrcmpiW(name, L"ComboLBox") == 0)
+            ours.push_back(w);
+        }
+        ours.push_back(window_);
+        for (HWND w : ours)
+          PostMessageW(w, WM_CLOSE, 0, 0);
+        Pump();
+        return;
+      }
+      case Way::SessionEnd:
+        if (SendMessageW(window_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) != FALSE)
+          SendMessageW(window_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        Pump();
+        return;
+    }
+  }
+  int ListPopups() override {
+    int popups = 0;
+    for (int id : {kPortList, kMbtAduIdList, kBaudRateList, kParityList, kTimeoutList,
+                   kRs485IdList}) {
+      COMBOBOXINFO info{};
+      info.cbSize = sizeof info;
+      if (GetComboBoxInfo(Item(id), &info) && IsWindow(info.hwndList))
+        ++popups;
+    }
+    return popups;
   }
   std::vector<std::string> ContextMenu() override {
     std::vector<std::string> items;
@@ -156,6 +219,19 @@ class Win32WindowDriver final : public WindowDriver {
     WaitUntilIdle();
   }
   int AboutBoxesShown() override { return abouts_; }
+  bool EnterInOpenList(int id) override {
+    SetFocus(Item(id));
+    SendMessageW(Item(id), CB_SHOWDROPDOWN, TRUE, 0);
+    Pump();
+    for (const WPARAM key : {static_cast<WPARAM>(VK_DOWN), static_cast<WPARAM>(VK_RETURN)}) {
+      PostMessageW(GetFocus(), WM_KEYDOWN, key, 0);
+      Pump();
+    }
+    const bool closed = SendMessageW(Item(id), CB_GETDROPPEDSTATE, 0, 0) == FALSE;
+    SendMessageW(Item(id), CB_SHOWDROPDOWN, FALSE, 0);
+    Pump();
+    return closed;
+  }
 
  private:
   HWND Item(int id) const { return GetDlgItem(window_, id); }

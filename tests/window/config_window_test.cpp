@@ -443,9 +443,6 @@ TEST(SecondLook, AddressesThatCannotWorkAreAskedAboutBeforeTheWrite) {
       view.SetAddress(kSubnetMaskCtrl, c.mask);
       view.SetAddress(kGatewayAddressCtrl, c.gateway);
       view.SetAddress(kServerIpAddressCtrl, c.server);
-      const GatewaySettings d = SampleUnit();
-      link.replies = {BuildMacBlock(d), BuildNetworkBlock('Y', d), BuildSerialBlock('Z', d),
-                      ":S53\r"};
       auto job = window.BeginWrite();
       const bool asked = *c.english != '\0';
       ASSERT_EQ(view.questions.size(), asked ? 1u : 0u);
@@ -462,6 +459,9 @@ TEST(SecondLook, AddressesThatCannotWorkAreAskedAboutBeforeTheWrite) {
       }
       ASSERT_TRUE(job);
       EXPECT_EQ(job->settings.ipAddress, c.ip);
+      // The gateway takes the values as sent and echoes them.
+      link.replies = {BuildMacBlock(SampleUnit()), BuildNetworkBlock('Y', job->settings),
+                      BuildSerialBlock('Z', job->settings), ":S53\r"};
       ConfigWindow::RunJob(*job, scripted, window);
       window.FinishExchange(*job);
       EXPECT_EQ(link.opens, 1);
@@ -550,6 +550,8 @@ TEST_F(ConfigWindowTest, CloseDuringAnExchangeWaitsAndSavesOnce) {
   EXPECT_TRUE(window->FinishExchange(*job));
   EXPECT_TRUE(window->RequestClose());
   view.controls[kServerPortEdit].text = "8080";
+  window->ControlEdited();  // as each toolkit says when a person changes a control
+  view.controls[kServerPortEdit].text = "";  // a control torn down on the way out: not saved
   window->OnDestroy();
   EXPECT_EQ(store.commits, 1);
   EXPECT_EQ(store.Int("Server Port"), 8080u);
@@ -799,8 +801,8 @@ TEST_F(ConfigWindowTest, AWriteIsRecordedUntilItsSaveIsAccepted) {
     auto job = window->BeginWrite();
     ASSERT_TRUE(job);
     // The box that tells the end of the write comes once the record says what is true.
-    struct AtTheBox : ExchangeView {
-      AtTheBox(ExchangeView& window, UnfinishedWrites& record, const std::string& mac)
+    struct AtTheBox : WindowReports {
+      AtTheBox(WindowReports& window, UnfinishedWrites& record, const std::string& mac)
           : window(window), record(record), mac(mac) {}
       void ShowMac(const GatewaySettings& s) override { window.ShowMac(s); }
       void ShowNetwork(const GatewaySettings& s) override { window.ShowNetwork(s); }
@@ -809,7 +811,11 @@ TEST_F(ConfigWindowTest, AWriteIsRecordedUntilItsSaveIsAccepted) {
         recordedAtTheBox = record.IsUnfinished(mac);
         window.ShowResult(r);
       }
-      ExchangeView& window;
+      void ShowEnd(const ExchangeResult& r, const ExchangeCourse& course) override {
+        recordedAtTheBox = record.IsUnfinished(mac);
+        window.ShowEnd(r, course);
+      }
+      WindowReports& window;
       UnfinishedWrites& record;
       const std::string& mac;
       bool recordedAtTheBox = false;

@@ -23,6 +23,7 @@ namespace {
 using testing::LinkScript;
 using testing::MakeWindowDriver;
 using testing::MemorySettingsStore;
+using testing::ShownBox;
 using testing::WindowDriver;
 using testing::WindowSetup;
 using Key = WindowDriver::Key;
@@ -94,7 +95,8 @@ TEST_F(WindowConformance, OpensWithTheStoredValuesAndEveryListsEntries) {
 }
 
 // The port asked for by name wins over the stored one; a stored port that is not plugged in
-// stays the choice, listed after the others, and is saved again on the way out.
+// stays the choice, listed after the others and saying in its entry that it is not connected,
+// and is saved again on the way out.
 TEST_F(WindowConformance, TheRequestedPortOrTheSavedOneIsChosen) {
   store.values = {{"Port", std::string("COM3")}};
   window->Open({{"COM1", "COM3", "COM4"}, "COM4"});
@@ -104,11 +106,10 @@ TEST_F(WindowConformance, TheRequestedPortOrTheSavedOneIsChosen) {
   Renew();
   store.values = {{"Port", std::string("COM7")}};
   window->Open({{"COM1", "COM3"}});
-  EXPECT_EQ(
-      window->Entries(kPortList),
-      (std::vector<std::string>{"COM1", "COM3", "COM7",
-                                std::string(Text(TextId::PortEnterNetwork, Language::Korean))}));
-  EXPECT_EQ(window->Text(kPortList), "COM7");
+  EXPECT_EQ(window->Entries(kPortList),
+            (std::vector<std::string>{"COM1", "COM3", "COM7 (" + Korean(TextId::PortNoteAbsent) + ")",
+                                      Korean(TextId::PortEnterNetwork)}));
+  EXPECT_EQ(window->Text(kPortList), "COM7 (" + Korean(TextId::PortNoteAbsent) + ")");
   window->CloseBox();
   EXPECT_FALSE(window->IsOpen());
   EXPECT_EQ(std::get<std::string>(store.values.at("Port")), "COM7");
@@ -239,7 +240,11 @@ TEST_F(WindowConformance, AWriteBeforeAnyReadAsksAndNoSendsNothing) {
 // After a read, a write sends what the window shows, and the unit's echo and save are shown.
 TEST_F(WindowConformance, AWriteSendsTheWindowsValues) {
   const GatewaySettings unit = testing::SampleUnit();
-  link.replies = {BuildMacBlock(unit), BuildNetworkBlock('Y', unit), BuildSerialBlock('Z', unit),
+  GatewaySettings taken = unit;  // the gateway echoes what it is sent
+  taken.ipAddress = 0x0A000009;
+  taken.serverPort = 8502;
+  taken.baudRate = kBaudRates[0];
+  link.replies = {BuildMacBlock(unit), BuildNetworkBlock('Y', taken), BuildSerialBlock('Z', taken),
                   ":S53\r"};
   window->Open({});
   ReadFirst(unit);
@@ -254,6 +259,75 @@ TEST_F(WindowConformance, AWriteSendsTheWindowsValues) {
   EXPECT_NE(link.written[1].find("2136"), std::string::npos) << link.written[1];  // 8502
 }
 
+// A write's box says what the gateway did with it, in its first lines. An echo that differs is
+// no success: each setting the gateway reported otherwise is named, and the controls show what
+// it reported. A write cut off after the gateway took a write command says what it took, that
+// the values may be live and unsaved, and that writing again finishes it; so does the next read
+// of that unit.
+TEST_F(WindowConformance, TheBoxSaysWhatTheGatewayDidWithTheWrite) {
+  const auto english = [](TextId id) { return std::string(Text(id, Language::English)); };
+  const GatewaySettings unit = testing::SampleUnit();  // even parity
+  GatewaySettings noParity = unit;
+  noParity.parity = 0;
+  const std::string mac = BuildMacBlock(unit), y = BuildNetworkBlock('Y', unit);
+  struct Case {
+    const char* name;
+    std::vector<std::string> replies;
+    std::string first;  // how the box begins
+    std::string after;  // a part of what follows
+    bool unfinished;    // the record still holds the unit
+  };
+  const Case cases[] = {
+      {"echo differs",
+       {mac, y, BuildSerialBlock('Z', noParity), ":S53\r"},
+       english(TextId::WindowEchoDiffers),
+       "\n\n• Parity: sent Even Parity, reported None Parity",
+       false},
+      {"cut off after :Y",
+       {mac, y},
+       FormatText(english(TextId::WindowWriteCutOff), {":Y"}),
+       "\n\n" + english(TextId::ReceiveFailed) + "\n\n",
+       true},
+      {"cut off after :Z",
+       {mac, y, BuildSerialBlock('Z', unit)},
+       FormatText(english(TextId::WindowWriteCutOff), {":Y, :Z"}),
+       english(TextId::ReceiveFailed),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    MemoryUnfinishedWrites record;
+    WindowSetup setup{{"COM1"}, {}, Language::English};
+    setup.record = &record;
+    window->Open(setup);
+    link.replies = c.replies;
+    ReadFirst(unit);
+    window->Click(kWriteButton);
+    ASSERT_EQ(window->boxes.size(), 1u);
+    const ShownBox& box = window->boxes[0];
+    EXPECT_EQ(box.body.substr(0, c.first.size()), c.first) << box.body;
+    EXPECT_NE(box.body.find(c.after), std::string::npos) << box.body;
+    EXPECT_EQ(box.body.find(english(TextId::WriteDone)), std::string::npos) << box.body;
+    EXPECT_TRUE(box.warning);
+    EXPECT_FALSE(box.error);
+    EXPECT_EQ(record.IsUnfinished("00-1A-2B-3C-4D-FF"), c.unfinished);
+    if (!c.unfinished) {
+      EXPECT_EQ(window->Text(kParityList), "None Parity");  // what the unit holds now
+      continue;
+    }
+    // The next run of the program reads that unit.
+    Renew();
+    link.replies = {mac, BuildNetworkBlock('P', unit), BuildSerialBlock('Q', unit)};
+    window->Open(setup);
+    window->Click(kReadButton);
+    ASSERT_EQ(window->boxes.size(), 1u);
+    EXPECT_EQ(window->boxes[0].body,
+              english(TextId::ReadDone) + "\n\n" + english(TextId::WindowReadFoundUnfinished));
+    EXPECT_TRUE(window->boxes[0].warning);
+  }
+}
+
 // An address that cannot work on a network is asked about first, No the default: only Yes
 // writes.
 TEST_F(WindowConformance, AnAddressThatCannotWorkIsAskedAboutAndOnlyYesWrites) {
@@ -262,8 +336,12 @@ TEST_F(WindowConformance, AnAddressThatCannotWorkIsAskedAboutAndOnlyYesWrites) {
     Renew();
     link.written.clear();
     const GatewaySettings unit = testing::SampleUnit();
-    link.replies = {BuildMacBlock(unit), BuildNetworkBlock('Y', unit), BuildSerialBlock('Z', unit),
-                    ":S53\r"};
+    GatewaySettings taken = unit;  // the gateway echoes what it is sent
+    taken.ipAddress = 0xC0A80064;
+    taken.subnetMask = 0xFFFFFF00;
+    taken.gatewayAddress = 0x0A000101;
+    link.replies = {BuildMacBlock(unit), BuildNetworkBlock('Y', taken),
+                    BuildSerialBlock('Z', taken), ":S53\r"};
     window->Open({{"COM1"}, {}, Language::English});
     ReadFirst(unit);
     window->answerYes = yes;
@@ -312,6 +390,66 @@ TEST_F(WindowConformance, EveryWayOutSavesWhatTheWindowShows) {
   }
 }
 
+// However the window is asked to close, by a person or by the system, it saves the state it
+// holds, once: the values a person chose, not what controls being torn down show (taskkill's
+// WM_CLOSE reaches the lists' popups too, and they stay). A close asked for during an exchange
+// happens when the exchange ends, after its box.
+TEST_F(WindowConformance, EveryWayOfClosingSavesTheChosenValuesOnce) {
+  using Way = WindowDriver::Way;
+  const std::pair<const char*, Way> ways[] = {
+      {"exit button", Way::ExitButton},
+      {"escape", Way::Escape},
+      {"close box", Way::CloseBox},
+      {"every window of the program", Way::EveryWindowOfTheProgram},
+      {"session end", Way::SessionEnd},
+  };
+  for (const bool busy : {false, true}) {
+    for (const auto& [name, way] : ways) {
+      // The session's end saves at once, whatever runs: the system ends the process after it.
+      if (busy && way == Way::SessionEnd)
+        continue;
+      SCOPED_TRACE(std::string(name) + (busy ? ", during an exchange" : ""));
+      Renew();
+      store.values = {};
+      store.commits = 0;
+      link.holdFirstRead = busy;
+      link.releasedFlag = false;
+      window->Open({});
+      window->Choose(kPortList, 1);
+      window->Choose(kParityList, 2);
+      window->Choose(kMbtAduIdList, 41);
+      window->Choose(kTimeoutList, 4);
+      window->Choose(kRs485IdList, 9);
+      window->SetText(kMacEdit1, "AB");
+      if (busy) {
+        window->StartClick(kReadButton);
+        ASSERT_TRUE(window->IsBusy());
+      }
+      window->CloseBy(way);
+      if (busy) {
+        EXPECT_TRUE(window->IsOpen());
+        EXPECT_EQ(store.commits, 0);
+        link.Release();
+        window->WaitUntilIdle();
+        EXPECT_EQ(window->boxes.size(), 1u);
+      }
+      if (way != Way::SessionEnd) {
+        EXPECT_FALSE(window->IsOpen());
+      }
+      EXPECT_EQ(window->ListPopups(), 6);
+      EXPECT_EQ(store.commits, 1);
+      EXPECT_EQ(std::get<std::string>(store.values.at("Port")), "COM3");
+      EXPECT_EQ(store.Int("Parity"), 2u);
+      EXPECT_EQ(store.Int("MBT ADU ID"), 42u);
+      EXPECT_EQ(store.Int("Timeout"), kTimeouts[4]);
+      EXPECT_EQ(store.Int("RS485 ID"), 10u);
+      EXPECT_EQ(store.Int("MAC Addr0"), 0xABu);
+      Renew();  // the window going after a session's end saves nothing more
+      EXPECT_EQ(store.commits, 1);
+    }
+  }
+}
+
 // While an exchange runs nothing else starts: no second exchange, no About box, no menu; a close
 // asked for meanwhile happens once it has ended and its message has been seen, and saves.
 TEST_F(WindowConformance, WhileBusyNothingStartsAndACloseWaitsForTheEnd) {
@@ -351,6 +489,18 @@ TEST_F(WindowConformance, EnterDoesNothingAndF1OpensAbout) {
   EXPECT_TRUE(window->IsOpen());
   window->Press(kServerPortEdit, Key::F1);
   EXPECT_EQ(window->AboutBoxesShown(), 1);
+  EXPECT_TRUE(window->IsOpen());
+}
+
+// Enter in an open list is the list's: it closes with the entry moved to, and nothing else
+// happens.
+TEST_F(WindowConformance, EnterClosesAnOpenListWithItsChoice) {
+  window->Open({});
+  window->Choose(kParityList, 0);
+  EXPECT_TRUE(window->EnterInOpenList(kParityList));
+  EXPECT_EQ(window->Text(kParityList), "Even Parity");
+  EXPECT_EQ(link.opens, 0);
+  EXPECT_TRUE(window->boxes.empty());
   EXPECT_TRUE(window->IsOpen());
 }
 
