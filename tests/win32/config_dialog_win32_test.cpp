@@ -351,7 +351,9 @@ TEST_F(Win32DialogTest, EveryWayOutSavesAndACloseDuringAnExchangeWaits) {
   Open();
   SendMessageW(Item(kReadButton), BM_CLICK, 0, 0);
   ASSERT_TRUE(dialog->Rules().IsBusy());
-  EXPECT_FALSE(IsWindowEnabled(window));  // no input while the exchange runs
+  // No input while the exchange runs, but the way out: a close waits for the end.
+  EXPECT_FALSE(IsWindowEnabled(Item(kReadButton)));
+  EXPECT_TRUE(IsWindowEnabled(Item(kIdCancel)));
   SendMessageW(window, WM_CLOSE, 0, 0);
   Pump();
   EXPECT_TRUE(IsWindow(window));
@@ -499,8 +501,10 @@ TEST_F(Win32DialogTest, FindTheGatewaySelectsThePortThatAnswersAndTheListFollows
   // (and the last entry, which asks for a network port)
   ASSERT_TRUE(PumpUntil([&] { return Count(kPortList) == 4; }));
   EXPECT_EQ(String(kPortList, 1), "COM8");
-  EXPECT_EQ(String(kPortList, 2), "COM3");
-  EXPECT_EQ(Text(kPortList), "COM3");
+  // COM3 says in its entry that it is not plugged in.
+  EXPECT_EQ(String(kPortList, 2), "COM3 (연결되지 않음)");
+  EXPECT_EQ(Text(kPortList), "COM3 (연결되지 않음)");
+  EXPECT_EQ(dialog->Rules().Entries(kPortList)[2].text, "COM3");
 
   // The chosen port's whole name and note are the list's tooltip, asked of the window as the
   // tooltip asks it, and the drop-down is wide enough for the name with its note.

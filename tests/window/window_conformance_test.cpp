@@ -428,6 +428,7 @@ TEST_F(WindowConformance, EveryWayOfClosingSavesTheChosenValuesOnce) {
       window->CloseBy(way);
       if (busy) {
         EXPECT_TRUE(window->IsOpen());
+        EXPECT_EQ(window->ListPopups(), 6);
         EXPECT_EQ(store.commits, 0);
         link.Release();
         window->WaitUntilIdle();
@@ -436,7 +437,6 @@ TEST_F(WindowConformance, EveryWayOfClosingSavesTheChosenValuesOnce) {
       if (way != Way::SessionEnd) {
         EXPECT_FALSE(window->IsOpen());
       }
-      EXPECT_EQ(window->ListPopups(), 6);
       EXPECT_EQ(store.commits, 1);
       EXPECT_EQ(std::get<std::string>(store.values.at("Port")), "COM3");
       EXPECT_EQ(store.Int("Parity"), 2u);
