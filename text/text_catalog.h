@@ -338,14 +338,6 @@ enum class TextId {
   ExchangeStopped,
   DetailStopped,
   ScanHungUp,
-  // Window truth about writes
-  WindowEchoDiffers,
-  WindowEchoDiffersLine,
-  WindowWriteCutOff,
-  WindowWriteCutOffNothing,
-  WindowReadFoundUnfinished,
-  AboutProgramVersion,
-  // Not a text: how many there are. New ids go above it.
   // Ports behind a serial device server
   LinkConnectTimedOut,
   LinkNegotiationTimedOut,
@@ -367,6 +359,14 @@ enum class TextId {
   NetworkPortCaption,
   NetworkPortPrompt,
   NetworkPortCancel,
+  // Window truth about writes
+  WindowEchoDiffers,
+  WindowEchoDiffersLine,
+  WindowWriteCutOff,
+  WindowWriteCutOffNothing,
+  WindowReadFoundUnfinished,
+  AboutProgramVersion,
+  // Not a text: how many there are. New ids go above it.
   Count,
 };
 
