@@ -1,7 +1,8 @@
 // A TCP connection over Winsock: non-blocking, every wait a select() against a deadline.
-#include <mstcpip.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// After winsock2.h, whose types it uses.
+#include <mstcpip.h>
 
 #include <chrono>
 #include <mutex>
