@@ -40,9 +40,9 @@ options:
         absolute device path (C(/dev/serial/by-id/...) stays the same unit's port across
         reboots).
       - Or a port behind a serial device server, reached from the managed host over the network
-        (which may then be the control node itself, with C(ansible_connection=local)):
-        C(rfc2217://HOST:PORT) (RFC 2217; the line is set to 115200 8N1) or
-        C(socket://HOST:PORT) (raw TCP; the server's line must already be 115200 8N1).
+        (which may then be the control node itself, with C(ansible_connection=local)), named
+        C(rfc2217://HOST:PORT) (RFC 2217, the line is set to 115200 8N1) or
+        C(socket://HOST:PORT) (raw TCP, the server's line must already be 115200 8N1).
     type: str
     required: true
   ip_address:
