@@ -53,7 +53,8 @@ void NetworkSerialPort::SocketFailed(const LinkError& error) {
 // same; once the line is set and purged, a close is a hang-up, as an adapter pulled out.
 void NetworkSerialPort::ClosedByServer() {
   closed_ = true;
-  if (negotiating_ || (!replied_ && !codec_))
+  const bool negotiating = codec_ && codec_->GetState() == TelnetCodec::State::Negotiating;
+  if (negotiating || (!replied_ && !codec_))
     Fail(LinkFault::Busy, LinkReason::RemoteBusy,
          "the server closed the connection before its first reply");
   else
@@ -123,13 +124,6 @@ std::optional<std::size_t> NetworkSerialPort::Receive(std::uint8_t* batch, std::
 
 bool NetworkSerialPort::Negotiate(std::uint32_t speed) {
   codec_.emplace(speed);
-  negotiating_ = true;
-  const bool negotiated = NegotiateLine();
-  negotiating_ = false;
-  return negotiated;
-}
-
-bool NetworkSerialPort::NegotiateLine() {
   const auto start = Steady::now();
   const auto deadline = start + std::chrono::milliseconds(limits_.negotiationMs);
   if (!SendRaw(codec_->Start()))

@@ -46,7 +46,6 @@ class NetworkSerialPort final : public SerialPort {
   // came in time, Failed with error_ set.
   ByteRead Fill(std::uint32_t limitMs);
   bool Negotiate(std::uint32_t speed);
-  bool NegotiateLine();
   bool Settle();
   // One batch from the socket within `limitMs`: its size, 0 when none came in time, nothing when
   // the connection ended or failed (error_ says which).
@@ -64,7 +63,6 @@ class NetworkSerialPort final : public SerialPort {
   std::size_t taken_ = 0;
   bool replied_ = false;  // a data byte came after the open
   bool closed_ = false;   // the server closed: every later read fails the same way
-  bool negotiating_ = false;
   LinkError error_;
   std::uint32_t connectMs_ = 0;
   std::uint32_t negotiationMs_ = 0;
