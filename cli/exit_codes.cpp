@@ -40,6 +40,9 @@ constexpr UnitCode kUnitCodes[] = {
     {Outcome::NoRow, kExitRowsFailed},
     {Outcome::Started, kExitPartlyWritten},
     {Outcome::PassedOver, kExitDone},
+    {Outcome::AddressHeld, kExitRowsFailed},
+    {Outcome::Checked, kExitDone},
+    {Outcome::Released, kExitDone},
 };
 
 }  // namespace

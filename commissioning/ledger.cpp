@@ -8,8 +8,12 @@ namespace velkorin::commissioning {
 std::string StationEntryJson(const StationEntry& e) {
   nlohmann::ordered_json j = {
       {"time", e.time}, {"mac", e.mac}, {"row", e.row}, {"result", OutcomeName(e.result)}};
+  if (!e.plan.empty())
+    j["plan"] = e.plan;
   if (!e.values.empty())
     j["values"] = nlohmann::ordered_json::parse(e.values, nullptr, false);
+  if (!e.held.empty())
+    j["held"] = nlohmann::ordered_json::parse(e.held, nullptr, false);
   if (!e.detail.empty())
     j["detail"] = e.detail;
   return Dump(j);
@@ -34,6 +38,12 @@ std::optional<StationEntry> EntryOf(std::string_view line) {
     e.time = j["time"].get<std::string>();
   if (j.contains("values") && j["values"].is_object())
     e.values = j["values"].dump();
+  if (j.contains("plan") && j["plan"].is_string())
+    e.plan = j["plan"].get<std::string>();
+  if (j.contains("held") && j["held"].is_object())
+    e.held = j["held"].dump();
+  if (j.contains("detail") && j["detail"].is_string())
+    e.detail = j["detail"].get<std::string>();
   if (e.mac.empty() || e.row < 0)
     return std::nullopt;
   return e;
@@ -94,6 +104,85 @@ StationMemory ReadStationLog(std::string_view text) {
   return memory;
 }
 
+std::vector<LedgerLine> ReadLedgerLines(std::string_view text) {
+  std::vector<LedgerLine> lines;
+  int number = 0;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++number;
+    if (auto entry = EntryOf(line); entry && entry->result != Outcome::PassedOver)
+      lines.push_back({number, std::move(*entry)});
+  }
+  return lines;
+}
+
+namespace {
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+// The digits of `text` from `at`, `count` of them, as a number; none when one is not a digit.
+std::optional<int> DigitsAt(std::string_view text, std::size_t at, std::size_t count) {
+  if (at + count > text.size())
+    return std::nullopt;
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9')
+      return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<long long> InstantOf(std::string_view t) {
+  const auto year = DigitsAt(t, 0, 4), month = DigitsAt(t, 5, 2), day = DigitsAt(t, 8, 2),
+             hour = DigitsAt(t, 11, 2), minute = DigitsAt(t, 14, 2), second = DigitsAt(t, 17, 2);
+  if (!year || !month || !day || !hour || !minute || !second || t.size() < 20 || t[4] != '-' ||
+      t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' || *month < 1 || *month > 12 ||
+      *day < 1 || *day > 31 || *hour > 23 || *minute > 59 || *second > 60)
+    return std::nullopt;
+  std::size_t at = 19;
+  long long millis = 0;
+  if (t[at] == '.') {
+    std::size_t digits = 0;
+    for (++at; at < t.size() && t[at] >= '0' && t[at] <= '9'; ++at, ++digits) {
+      if (digits < 3)
+        millis = millis * 10 + (t[at] - '0');
+    }
+    if (digits == 0)
+      return std::nullopt;
+    for (; digits < 3; ++digits)
+      millis *= 10;
+  }
+  long long offsetMinutes = 0;
+  if (at == t.size() - 1 && t[at] == 'Z') {
+    offsetMinutes = 0;
+  } else if (at + 6 == t.size() && (t[at] == '+' || t[at] == '-') && t[at + 3] == ':') {
+    const auto oh = DigitsAt(t, at + 1, 2), om = DigitsAt(t, at + 4, 2);
+    if (!oh || !om || *oh > 23 || *om > 59)
+      return std::nullopt;
+    offsetMinutes = (*oh * 60 + *om) * (t[at] == '-' ? -1 : 1);
+  } else {
+    return std::nullopt;
+  }
+  const long long days =
+      DaysFromCivil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day));
+  const long long seconds =
+      days * 86400 + *hour * 3600 + *minute * 60 + *second - offsetMinutes * 60;
+  return seconds * 1000 + millis;
+}
+
 bool IsStationLogLine(std::string_view firstLine) {
   const auto j = nlohmann::json::parse(firstLine, nullptr, false);
   return j.is_object() && j.contains("time") && !j.contains("port") && EntryOf(firstLine);
@@ -103,7 +192,8 @@ StationEntry PassedOverEntry(std::string time, int line, int lines) {
   const std::string which = lines > 1 ? "lines " + std::to_string(line) + " to " +
                                             std::to_string(line + lines - 1) + " were"
                                       : "line " + std::to_string(line) + " was";
-  return StationEntry{std::move(time), "-", 0, Outcome::PassedOver, "", which + " cut short"};
+  return StationEntry{std::move(time),      "-", 0, Outcome::PassedOver, "",
+                      which + " cut short", "",  ""};
 }
 
 std::string CanonicalValues(std::string_view valuesJson) {

@@ -13,16 +13,33 @@ namespace velkorin::commissioning {
 
 // The station's record of what it did, one JSON object a line. It is also the station's memory:
 // a restart reads it to go on where it stopped.
+// The same file is a site's ledger: apply, the station, read and release all append to it.
 struct StationEntry {
-  std::string time;  // UTC, ISO 8601
+  std::string time;  // ISO 8601 with this machine's offset (older lines: UTC, "Z")
   std::string mac;
-  int row = 0;  // the plan row given to the unit; 0 for none
+  int row = 0;  // the plan row (its line) given to the unit; 0 for none
   Outcome result = Outcome::Started;
   std::string values;  // the row's values as a JSON object text, when a row was given
   std::string detail;
+  std::string plan;  // the plan file's absolute path, when a row was given (older lines: none)
+  // The unit's values as it holds them after the line's work, as a JSON object text in the form
+  // `read --json` prints; empty when not known (older lines, a unit that did not answer).
+  std::string held;
 };
 
 std::string StationEntryJson(const StationEntry& entry);
+
+// Every entry of a ledger, in the file's order, with the line it stands on. Damaged lines and
+// the log's own "passed-over" lines are left out (ReadStationLog says where the damage is).
+struct LedgerLine {
+  int line = 0;
+  StationEntry entry;
+};
+std::vector<LedgerLine> ReadLedgerLines(std::string_view text);
+
+// An entry's time as milliseconds since 1970 UTC, whether it carries "Z" or an offset; none for a
+// time that is not of the form "YYYY-MM-DDTHH:MM:SS[.fff](Z|+HH:MM|-HH:MM)".
+std::optional<long long> InstantOf(std::string_view time);
 
 // What the log says so far.
 struct StationMemory {

@@ -19,6 +19,9 @@ constexpr OutcomeInfo kOutcomes[] = {
     {Outcome::NoRow, "no-row", TextId::ResultNoRow, false, false, false},
     {Outcome::Started, "started", std::nullopt, false, false, false},
     {Outcome::PassedOver, "passed-over", std::nullopt, false, false, false},
+    {Outcome::AddressHeld, "address-held", TextId::ResultAddressHeld, true, false, false},
+    {Outcome::Checked, "checked", TextId::ResultChecked, false, false, false},
+    {Outcome::Released, "released", TextId::ResultReleased, false, false, false},
 };
 
 }  // namespace

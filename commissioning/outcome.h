@@ -25,6 +25,10 @@ enum class Outcome {
   NoRow,          // station: no row was left for the unit
   Started,        // station: the line written before a unit's write begins
   PassedOver,     // station: a last line torn by a crash, ended and passed over on the next start
+  AddressHeld,    // the ledger gives the row's address to another unit, or the unit another
+                  // address: nothing was sent
+  Checked,        // ledger: a unit read (read --log); it is given no address
+  Released,       // ledger: a unit's address freed (a unit replaced or removed)
 };
 
 struct OutcomeInfo {

@@ -162,7 +162,7 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
       continue;
     }
     const Profile* row = RowFor(plan, memory, *mac);
-    StationEntry entry{setup.now(), *mac, 0, Outcome::Started, "", ""};
+    StationEntry entry{setup.now(), *mac, 0, Outcome::Started, "", "", "", ""};
     std::string error;
     if (row == nullptr) {
       entry.result = Outcome::NoRow;

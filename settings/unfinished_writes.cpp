@@ -1,5 +1,6 @@
 #include "settings/unfinished_writes.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include "platform/atomic_file.h"
@@ -73,6 +74,37 @@ std::string UtcNowText() {
   const std::tm parts = UtcCalendarTime(std::time(nullptr));
   std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &parts);
   return when;
+}
+
+namespace {
+
+// Seconds since 1970 of calendar parts read as UTC.
+long long SecondsOf(const std::tm& t) {
+  long long y = t.tm_year + 1900;
+  const unsigned m = static_cast<unsigned>(t.tm_mon + 1);
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy =
+      (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + static_cast<unsigned>(t.tm_mday) - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const long long days = era * 146097 + static_cast<long long>(doe) - 719468;
+  return days * 86400 + t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec;
+}
+
+}  // namespace
+
+std::string LocalNowText() {
+  const std::time_t now = std::time(nullptr);
+  const std::tm local = LocalCalendarTime(now);
+  const long long offset = (SecondsOf(local) - SecondsOf(UtcCalendarTime(now))) / 60;
+  char when[40] = "";
+  std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &local);
+  const long long minutes = offset < 0 ? -offset : offset;
+  char zone[48] = "";
+  std::snprintf(zone, sizeof zone, "%c%02lld:%02lld", offset < 0 ? '-' : '+', minutes / 60,
+                minutes % 60);
+  return std::string(when) + zone;
 }
 
 std::unique_ptr<UnfinishedWrites> OpenUnfinishedWrites(const std::filesystem::path& folder) {

@@ -32,6 +32,8 @@ class UnfinishedWrites {
 // Several programs may share the folder: each unit's record is its own file.
 // Now, in UTC, as ISO 8601 ("2026-12-13T08:53:12Z"): the time the records and logs write.
 std::string UtcNowText();
+// Now as ISO 8601 in this machine's time zone, with its offset: "2026-12-14T11:02:03+09:00".
+std::string LocalNowText();
 
 std::unique_ptr<UnfinishedWrites> OpenUnfinishedWrites(const std::filesystem::path& folder);
 

@@ -411,6 +411,10 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::WindowWriteCutOffNothing, "쓰기가 저장 전에 끊겼습니다. 게이트웨이가 받아들인 명령은 없지만 보내던 명령이 적용되었을 수 있습니다. 다시 쓰면 마칩니다.", "The write was cut off before its save. The gateway had accepted no command yet, but the one in flight may have landed. Write again to finish it."},
     {TextId::WindowReadFoundUnfinished, "이 장치에 대한 쓰기가 저장 전에 끊겼습니다. 다시 쓰면 마칩니다.", "A write to this unit was cut off before its save. Write again to finish it."},
     {TextId::AboutProgramVersion, "프로그램 버전 {0}", "Program version {0}"},
+    // Site ledger
+    {TextId::ResultAddressHeld, "원장의 주소와 맞지 않음", "address held in the ledger"},
+    {TextId::ResultChecked, "읽어서 확인함", "checked"},
+    {TextId::ResultReleased, "주소 해제", "released"},
 };
 // clang-format on
 

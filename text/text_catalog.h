@@ -366,6 +366,10 @@ enum class TextId {
   WindowWriteCutOffNothing,
   WindowReadFoundUnfinished,
   AboutProgramVersion,
+  // Site ledger
+  ResultAddressHeld,
+  ResultChecked,
+  ResultReleased,
   // Not a text: how many there are. New ids go above it.
   Count,
 };

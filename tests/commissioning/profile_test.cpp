@@ -265,8 +265,8 @@ TEST(StationLog, ARowStaysWithItsMacAndOnlyAFinishedUnitIsDone) {
   EXPECT_EQ(memory.openStarts.size(), 1u);
   EXPECT_EQ(memory.openStarts.count("M3"), 1u);
 
-  StationEntry entry{"2026-01-01T00:00:00Z",        "M9", 7, Outcome::Done,
-                     R"({"ipAddress":"10.0.0.1"})", ""};
+  StationEntry entry{"2026-01-01T00:00:00Z",        "M9", 7,  Outcome::Done,
+                     R"({"ipAddress":"10.0.0.1"})", "",   "", ""};
   const StationMemory again = ReadStationLog(StationEntryJson(entry) + "\n");
   EXPECT_EQ(again.rowOfMac.at("M9"), 7);
   EXPECT_EQ(again.doneMacs.count("M9"), 1u);
