@@ -6,15 +6,18 @@
 #include "cli/command.h"
 #include "cli/files.h"
 #include "cli/interrupt.h"
+#include "cli/site_ledger.h"
 #include "commissioning/json_text.h"
 #include "commissioning/ledger.h"
+#include "settings/unfinished_writes.h"
 
 namespace velkorin::cli {
 namespace {
 
 struct ApplyRequest {
-  std::string planPath, reportPath;
+  std::string planPath, reportPath, logPath;
   CLI::Option* report = nullptr;
+  CLI::Option* log = nullptr;
   int jobs = 4;
   bool force = false, allowOdd = false;
 };
@@ -23,7 +26,38 @@ struct ApplyRequest {
 // the rows whose write is on the wire.
 class ApplyObserver : public PlanObserver {
  public:
-  ApplyObserver(bool json, RecordFile* report) : json_(json), report_(report) { Publish(); }
+  ApplyObserver(bool json, RecordFile* report, SiteLedger* ledger, std::string plan)
+      : json_(json), report_(report), ledger_(ledger), plan_(std::move(plan)) {
+    Publish();
+  }
+  // With a ledger, its promise decides whether the unit may have the row; "started" is on disk
+  // before anything is sent to it.
+  std::optional<Outcome> RowIdentified(const Profile& row, const std::string&,
+                                       const std::string& mac, std::string& refusal) override {
+    if (ledger_ == nullptr)
+      return std::nullopt;
+    if (ledgerFailed_) {
+      refusal = Say(TextId::LedgerWriteRefused, {ledger_->path, ledgerError_});
+      return Outcome::RecordFailed;
+    }
+    StationEntry started;
+    started.time = LocalNowText();
+    started.mac = mac;
+    started.row = row.line;
+    started.result = Outcome::Started;
+    started.plan = plan_;
+    started.values = Dump(ProfileValuesJson(row.values));
+    const std::string key = commissioning::RowKey(plan_, row.line, started.values);
+    if (auto why = LedgerRefusal(ledger_->memory, mac, key, ledger_->path)) {
+      refusal = std::move(*why);
+      return Outcome::AddressHeld;
+    }
+    if (!AppendToLedger(started)) {
+      refusal = Say(TextId::LedgerWriteRefused, {ledger_->path, ledgerError_});
+      return Outcome::RecordFailed;
+    }
+    return std::nullopt;
+  }
   void RowWriting(int row, const std::string& port) override {
     inFlight_[row] = {port, false};
     Publish();
@@ -68,14 +102,49 @@ class ApplyObserver : public PlanObserver {
       reportError_ = report_->LastError();
       return false;
     }
-    return true;
+    return LogRow(outcome);
   }
+  bool LedgerFailed() const { return ledgerFailed_; }
+  const std::string& LedgerError() const { return ledgerError_; }
   bool ReportFailed() const { return reportFailed_; }
   const std::string& ReportError() const { return reportError_; }
   // The rows whose write reached a gateway, one per line.
   const std::string& Written() const { return written_; }
 
  private:
+  bool AppendToLedger(const StationEntry& entry) {
+    if (ledgerFailed_)
+      return false;
+    if (!ledger_->record.file->Append(StationEntryJson(entry) + "\n")) {
+      ledgerFailed_ = true;
+      ledgerError_ = ledger_->record.file->LastError();
+      return false;
+    }
+    commissioning::Remember(ledger_->memory, entry);
+    return true;
+  }
+  // The row's outcome in the ledger, for every unit that answered: what it holds now, and
+  // whether it keeps the row's address.
+  bool LogRow(const RowOutcome& outcome) {
+    if (ledger_ == nullptr || !outcome.report.haveBefore || outcome.result == Outcome::Skipped)
+      return true;
+    if (outcome.result == Outcome::RecordFailed && ledgerFailed_)
+      return false;
+    StationEntry entry;
+    entry.time = LocalNowText();
+    entry.mac = FormatMac(outcome.report.before);
+    entry.row = outcome.row->line;
+    entry.result = outcome.result;
+    entry.plan = plan_;
+    entry.values = Dump(ProfileValuesJson(outcome.row->values));
+    entry.held = HeldValuesJson(outcome.report, outcome.result);
+    if (IsFailed(outcome.result) || outcome.result == Outcome::OtherUnit ||
+        outcome.result == Outcome::Mismatch)
+      entry.detail = outcome.result == Outcome::OtherUnit || outcome.result == Outcome::Mismatch
+                         ? UnitText(outcome.report, outcome.result, outcome.port)
+                         : UnitDetail(outcome.report, outcome.port);
+    return AppendToLedger(entry);
+  }
   void Publish() {
     std::string rows;
     for (const auto& [row, flight] : inFlight_) {
@@ -103,6 +172,10 @@ class ApplyObserver : public PlanObserver {
   }
   bool json_;
   RecordFile* report_;
+  SiteLedger* ledger_;
+  std::string plan_;
+  bool ledgerFailed_ = false;
+  std::string ledgerError_;
   struct Flight {
     std::string port;
     bool saved = false;  // its save was accepted: it is being read back
@@ -120,13 +193,24 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
     return UsageError(Say(TextId::EmptyPath, {"--plan"}), json);
   if (request.report->count() > 0 && request.reportPath.empty())
     return UsageError(Say(TextId::EmptyPath, {"--report"}), json);
-  if (const auto same =
-          SameFileRefusal({{"--plan", &request.planPath}, {"--report", &request.reportPath}}))
+  if (request.log->count() > 0 && request.logPath.empty())
+    return UsageError(Say(TextId::EmptyPath, {"--log"}), json);
+  if (const auto same = SameFileRefusal({{"--plan", &request.planPath},
+                                         {"--report", &request.reportPath},
+                                         {"--log", &request.logPath}}))
     return UsageError(*same, json);
   std::vector<Profile> plan;
   std::string refusal;
   if (!LoadPlan(request.planPath, request.allowOdd, true, plan, refusal))
     return UsageError(refusal, json);
+  // The site's ledger, locked for the whole run: no station or other apply gives a row meanwhile.
+  const std::string planPath = LedgerPlanPath(request.planPath);
+  SiteLedger ledger;
+  if (!request.logPath.empty()) {
+    if (const auto refused = OpenSiteLedger(request.logPath, planPath, json, ledger))
+      return *refused;
+  }
+
   OpenedRecord report;
   // A report is emptied when it is opened: a station's log given by mistake would lose its
   // ledger.
@@ -141,7 +225,8 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
       Complain(Say(TextId::ReportReplaced, {request.reportPath}));
   }
 
-  ApplyObserver observer(json, report.file.get());
+  ApplyObserver observer(json, report.file.get(), request.logPath.empty() ? nullptr : &ledger,
+                         planPath);
   PlanRunOptions options;
   options.jobs = request.jobs;
   options.force = request.force;
@@ -171,6 +256,12 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
                      {std::to_string(summary.rows), tally})
               << '\n';
   }
+  if (observer.LedgerFailed()) {
+    Complain(Say(TextId::RecordLineFailed, {request.logPath, observer.LedgerError()}));
+    if (!observer.Written().empty())
+      Complain(T(TextId::UnitsAlreadyWritten) + observer.Written());
+    return kExitRecordFailed;
+  }
   if (observer.ReportFailed()) {
     // Nothing written may drop out of sight with the report.
     Complain(Say(TextId::RecordLineFailed, {request.reportPath, observer.ReportError()}));
@@ -196,6 +287,7 @@ std::function<int()> DefineApply(CLI::App& command, CommandContext& context) {
   command.add_option("--plan", request->planPath, T(TextId::CliPlanOption))->required();
   command.add_option("--jobs", request->jobs, T(TextId::CliJobsOption))->check(CLI::Range(1, 64));
   request->report = command.add_option("--report", request->reportPath, T(TextId::CliReportOption));
+  request->log = command.add_option("--log", request->logPath, T(TextId::CliLedgerOption));
   command.add_flag("--json", context.json, T(TextId::CliJsonLinesFlag));
   command.add_flag("--force", request->force, T(TextId::CliForceRowsFlag));
   command.add_flag("--allow-odd-addresses", request->allowOdd, T(TextId::CliAllowOddFlag));

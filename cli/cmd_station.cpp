@@ -7,6 +7,7 @@
 #include "cli/console.h"
 #include "cli/files.h"
 #include "cli/interrupt.h"
+#include "cli/site_ledger.h"
 #include "cli/value_options.h"
 #include "commissioning/json_text.h"
 #include "commissioning/station.h"
@@ -63,8 +64,9 @@ class ConsoleStation : public StationObserver {
   std::string Detail(const UnitReport& report) override { return UnitDetail(report, port_); }
   // The units whose save was accepted, one per line.
   const std::string& Written() const { return written_; }
-  std::string NoRowDetail(bool rowGone) override {
-    return rowGone ? T(TextId::RowNoLongerInPlan) : T(TextId::NoRowLeftForUnit);
+  std::string NoRowDetail(const std::string& heldKey) override {
+    return heldKey.empty() ? T(TextId::NoRowLeftForUnit)
+                           : Say(TextId::LedgerHoldsNotInPlan, {DescribeRowKey(heldKey)});
   }
 
  private:
@@ -94,10 +96,6 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
   if (const auto same =
           SameFileRefusal({{"--plan", &request.planPath}, {"--log", &request.logPath}}))
     return UsageError(*same, false);
-  // The log is the station's memory: a device or a FIFO would keep nothing, and two stations
-  // would hand out the same rows.
-  if (!IsRegularFileOrAbsent(request.logPath))
-    return UsageError(Say(TextId::LogNotRegular, {request.logPath}), false);
   std::vector<Profile> plan;
   std::string refusal;
   if (!LoadPlan(request.planPath, request.allowOdd, false, plan, refusal))
@@ -113,58 +111,34 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
     return Tell(ExchangeFailure(failed, request.port), false);
   }
 
-  // One station per log: the lock is held for the station's life, and the log is read through
-  // it, so no other station can give a row between this read and this station's lines.
-  OpenedRecord log = OpenRecordFile(request.logPath, true, TextLanguage());
-  if (!log.file)
-    return RecordError(log.error, false);
-  StationMemory memory = ReadStationLog(log.text);
-  // A file that holds anything but entries is not a log this station wrote: it is left as it
-  // is (only the fragment of a first line cut short by a crash is taken for one).
-  const bool blank = log.text.find_first_not_of(" \t\r\n") == std::string::npos;
-  if (!blank && memory.entries == 0 &&
-      (memory.damagedLine != 0 || log.text.rfind("{\"time\":", 0) != 0))
-    return UsageError(Say(TextId::LogNotLedger, {request.logPath}), false);
-  if (memory.damagedLine != 0) {
-    return UsageError(
-        Say(TextId::LogDamaged, {request.logPath, std::to_string(memory.damagedLine)}), false);
+  // One ledger, one writer at a time: the lock is held for the station's life, and the ledger is
+  // read through it, so no apply or other station can give a row between this read and this
+  // station's lines.
+  const std::string planPath = LedgerPlanPath(request.planPath);
+  SiteLedger ledger;
+  if (const auto refused = OpenSiteLedger(request.logPath, planPath, false, ledger))
+    return *refused;
+  StationMemory& memory = ledger.memory;
+  int given = 0;
+  for (const Profile& row : plan) {
+    given += memory.macOfKey.count(RowKey(planPath, row.line, Dump(ProfileValuesJson(row.values))));
   }
-  // A row number names a line of the plan. If the plan was edited since the log began, the line
-  // that a unit was given may now hold another row, which the next unit would be given too.
-  for (const auto& [line, values] : memory.valuesOfRow) {
-    const auto row =
-        std::find_if(plan.begin(), plan.end(), [&](const Profile& p) { return p.line == line; });
-    if (row == plan.end() || CanonicalValues(Dump(ProfileValuesJson(row->values))) != values) {
-      return UsageError(Say(TextId::PlanChangedSinceLog,
-                            {request.planPath, std::to_string(line), request.logPath}),
-                        false);
-    }
-  }
-  std::string error;
-  const bool endsInFragment = !log.text.empty() && log.text.back() != '\n';
-  if (memory.tornLine != 0)
-    Complain(Say(TextId::LogLinesPassedOver, {request.logPath, std::to_string(memory.tornLines)}));
-  for (const auto& [mac, entry] : memory.openStarts)
-    Complain(Say(TextId::LogStartClosed, {request.logPath, std::to_string(entry.row), mac}));
-  if (!RepairStationLog(memory, endsInFragment, *log.file, UtcNowText,
-                        T(TextId::LogStartClosedDetail), error))
-    return RecordError(Say(TextId::RecordLineFailed, {request.logPath, error}), false);
 
   ConsoleStation observer(request.port, IsTerminal(stdout), context.holders,
-                          log.file->NativeHandle());
+                          ledger.record.file->NativeHandle());
   std::cout << Say(plan.size() == 1 ? TextId::StationWaitingOne : TextId::StationWaiting,
-                   {request.port, std::to_string(plan.size()),
-                    std::to_string(memory.givenRows.size())})
+                   {request.port, std::to_string(plan.size()), std::to_string(given)})
             << std::endl;
   StationSetup setup;
   setup.port = request.port;
+  setup.plan = planPath;
   setup.pollMs = request.pollMs;
   setup.allowOddAddresses = request.allowOdd;
-  setup.now = UtcNowText;
+  setup.now = LocalNowText;
   setup.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-  const StationOutcome outcome =
-      RunStation(plan, memory, *log.file, *link, context.record, ProcessInterruption(), observer,
-                 setup, [](const Profile& row) { return Dump(ProfileValuesJson(row.values)); });
+  const StationOutcome outcome = RunStation(
+      plan, memory, *ledger.record.file, *link, context.record, ProcessInterruption(), observer,
+      setup, [](const Profile& row) { return Dump(ProfileValuesJson(row.values)); });
   context.written = observer.Written();
   switch (outcome.end) {
     case StationEnd::LogFailed:

@@ -45,6 +45,8 @@ std::string Detail(const ExchangeResult& r, const std::string& port) {
 }
 
 std::string UnitDetail(const UnitReport& report, const std::string& port) {
+  if (!report.refusal.empty())
+    return report.refusal;
   if (report.status == Outcome::RecordFailed)
     return Say(TextId::RecordNotWrittenNothingSent, {report.recordError});
   if (report.status == Outcome::Skipped)

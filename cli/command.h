@@ -75,6 +75,7 @@ std::function<int()> DefineWrite(CLI::App& command, CommandContext& context);
 std::function<int()> DefineDiff(CLI::App& command, CommandContext& context);
 std::function<int()> DefineApply(CLI::App& command, CommandContext& context);
 std::function<int()> DefineStation(CLI::App& command, CommandContext& context);
+std::function<int()> DefineRelease(CLI::App& command, CommandContext& context);
 std::function<int()> DefinePorts(CLI::App& command, CommandContext& context);
 std::function<int()> DefineScan(CLI::App& command, CommandContext& context);
 // The first refusal of a value flag of write or diff, worded whole (CLI11 only learns that there

@@ -29,6 +29,7 @@ const CommandEntry kCommands[] = {
     {"diff", TextId::CliDiffCommand, DefineDiff},
     {"apply", TextId::CliApplyCommand, DefineApply},
     {"station", TextId::CliStationCommand, DefineStation},
+    {"release", TextId::CliReleaseCommand, DefineRelease},
     {"ports", TextId::CliPortsCommand, DefinePorts},
     {"scan", TextId::CliScanCommand, DefineScan},
 };

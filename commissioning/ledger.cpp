@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gateway/settings_json.h"
+
 namespace velkorin::commissioning {
 
 std::string StationEntryJson(const StationEntry& e) {
@@ -51,7 +53,99 @@ std::optional<StationEntry> EntryOf(std::string_view line) {
 
 }  // namespace
 
-StationMemory ReadStationLog(std::string_view text) {
+std::string RowKey(std::string_view plan, int line, std::string_view valuesJson,
+                   std::string_view currentPlan) {
+  const auto j = nlohmann::json::parse(valuesJson, nullptr, false);
+  if (j.is_object() && j.contains("ipAddress") && j["ipAddress"].is_string())
+    return "@" + j["ipAddress"].get<std::string>();
+  return "#" + std::to_string(line) + "#" + std::string(plan.empty() ? currentPlan : plan);
+}
+
+std::optional<std::string> AddressOfKey(std::string_view key) {
+  if (key.empty() || key.front() != '@')
+    return std::nullopt;
+  return std::string(key.substr(1));
+}
+
+std::pair<int, std::string> LineOfKey(std::string_view key) {
+  const auto second = key.find('#', 1);
+  if (key.empty() || key.front() != '#' || second == std::string_view::npos)
+    return {0, ""};
+  return {std::stoi(std::string(key.substr(1, second - 1))), std::string(key.substr(second + 1))};
+}
+
+namespace {
+
+// A row that ended so gave its unit nothing: no write command was sent (or none left the
+// program), so the row is free for another unit unless an earlier visit confirmed it.
+bool SentNothing(Outcome result) {
+  switch (result) {
+    case Outcome::Failed:
+    case Outcome::OtherUnit:
+    case Outcome::RecordFailed:
+    case Outcome::OddAddresses:
+    case Outcome::AddressHeld:
+    case Outcome::Skipped:
+    case Outcome::NoRow:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Free(StationMemory& memory, const std::string& mac) {
+  if (const auto it = memory.keyOfMac.find(mac); it != memory.keyOfMac.end()) {
+    memory.macOfKey.erase(it->second);
+    memory.keyOfMac.erase(it);
+  }
+  memory.rowOfMac.erase(mac);
+  memory.firmMacs.erase(mac);
+}
+
+}  // namespace
+
+void Remember(StationMemory& memory, const StationEntry& entry, std::string_view currentPlan) {
+  const std::string& mac = entry.mac;
+  switch (entry.result) {
+    case Outcome::PassedOver:
+    case Outcome::Checked:
+      return;
+    case Outcome::Released:
+      Free(memory, mac);
+      memory.doneMacs.erase(mac);
+      memory.openStarts.erase(mac);
+      return;
+    default:
+      break;
+  }
+  const std::string key =
+      entry.row > 0 ? RowKey(entry.plan, entry.row, entry.values, currentPlan) : std::string();
+  const auto held = memory.keyOfMac.find(mac);
+  const bool holdsThis = held != memory.keyOfMac.end() && held->second == key;
+  if (entry.result == Outcome::Started) {
+    // The first row a MAC was given stays its own; a row is never given to a second MAC.
+    if (!key.empty() && held == memory.keyOfMac.end() && memory.macOfKey.count(key) == 0) {
+      memory.keyOfMac[mac] = key;
+      memory.macOfKey[key] = mac;
+      memory.rowOfMac[mac] = entry.row;
+    }
+    memory.openStarts[mac] = entry;
+    return;
+  }
+  memory.openStarts.erase(mac);
+  if (holdsThis) {
+    if (!SentNothing(entry.result))
+      memory.firmMacs.insert(mac);
+    else if (memory.firmMacs.count(mac) == 0)
+      Free(memory, mac);
+  }
+  if (Settled(entry.result))
+    memory.doneMacs.insert(mac);
+  else
+    memory.doneMacs.erase(mac);
+}
+
+StationMemory ReadStationLog(std::string_view text, std::string_view currentPlan) {
   StationMemory memory;
   int number = 0;
   // Damaged lines since the last entry. Forgiven when an entry says they were passed over; at
@@ -79,29 +173,21 @@ StationMemory ReadStationLog(std::string_view text) {
       memory.damagedLine = pending.front();
     pending.clear();
     ++memory.entries;
-    const std::string& mac = entry->mac;
-    if (entry->row > 0) {
-      // A row once given stays with its MAC, whatever became of the write.
-      if (memory.rowOfMac.emplace(mac, entry->row).second)
-        memory.givenRows.insert(entry->row);
-      if (!entry->values.empty())
-        memory.valuesOfRow.emplace(entry->row, entry->values);
-    }
-    if (entry->result == Outcome::Started) {
-      memory.openStarts[mac] = *entry;
-      continue;
-    }
-    memory.openStarts.erase(mac);
-    if (Settled(entry->result))
-      memory.doneMacs.insert(mac);
-    else
-      memory.doneMacs.erase(mac);
+    Remember(memory, *entry, currentPlan);
   }
   if (!pending.empty()) {
     memory.tornLine = pending.front();
     memory.tornLines = static_cast<int>(pending.size());
   }
   return memory;
+}
+
+std::string HeldValuesJson(const UnitReport& report, Outcome result) {
+  if (!report.haveBefore || result == Outcome::PartlyWritten || result == Outcome::Unverified)
+    return {};
+  // Done and Mismatch: after holds the read-back. Anything else wrote nothing: after is what was
+  // read first (or, for another unit answering mid-way, what that unit reported).
+  return SettingsToJson(report.after).dump();
 }
 
 std::vector<LedgerLine> ReadLedgerLines(std::string_view text) {
@@ -194,11 +280,6 @@ StationEntry PassedOverEntry(std::string time, int line, int lines) {
                                       : "line " + std::to_string(line) + " was";
   return StationEntry{std::move(time),      "-", 0, Outcome::PassedOver, "",
                       which + " cut short", "",  ""};
-}
-
-std::string CanonicalValues(std::string_view valuesJson) {
-  const auto j = nlohmann::json::parse(valuesJson, nullptr, false);
-  return j.is_discarded() ? std::string() : j.dump();
 }
 
 }  // namespace velkorin::commissioning

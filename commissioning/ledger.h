@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commissioning/outcome.h"
+#include "commissioning/unit.h"
 
 namespace velkorin::commissioning {
 
@@ -29,6 +30,10 @@ struct StationEntry {
 
 std::string StationEntryJson(const StationEntry& entry);
 
+// What a unit holds after its work, for a line's `held`: what was read back or read (a unit left
+// unchanged or refused); empty when its values are not known (a write cut off, or not checked).
+std::string HeldValuesJson(const UnitReport& report, Outcome result);
+
 // Every entry of a ledger, in the file's order, with the line it stands on. Damaged lines and
 // the log's own "passed-over" lines are left out (ReadStationLog says where the damage is).
 struct LedgerLine {
@@ -41,14 +46,18 @@ std::vector<LedgerLine> ReadLedgerLines(std::string_view text);
 // time that is not of the form "YYYY-MM-DDTHH:MM:SS[.fff](Z|+HH:MM|-HH:MM)".
 std::optional<long long> InstantOf(std::string_view time);
 
-// What the log says so far.
+// What the ledger says so far. Its promise, for apply and the station alike: a row is known by
+// its address, or, when it gives none, by its plan and line; the row is given to a MAC when its
+// "started" line is written, and stays given unless that row ended before any write command was
+// sent (nothing reached the unit); a row given to one MAC is never given to another, and a MAC
+// holds one row, until a "released" line frees it.
 struct StationMemory {
-  std::map<std::string, int> rowOfMac;  // every MAC that was given a row
-  std::set<int> givenRows;
+  std::map<std::string, std::string> keyOfMac;  // every MAC that holds a row: the row's key
+  std::map<std::string, std::string> macOfKey;  // and the other way round
+  std::map<std::string, int> rowOfMac;          // the line of that row in its plan
+  // MACs whose row a line after its "started" confirmed: a failure of a later visit keeps it.
+  std::set<std::string> firmMacs;
   std::set<std::string> doneMacs;  // whose last result is done or unchanged
-  // The values each given row had when it was given, as canonical JSON text (keys sorted), so a
-  // restart can tell that the plan under a row number has changed.
-  std::map<int, std::string> valuesOfRow;
   // "started" lines with no outcome after them: the station stopped (or died) during that unit.
   // Each is the MAC's last "started" entry.
   std::map<std::string, StationEntry> openStarts;
@@ -62,7 +71,21 @@ struct StationMemory {
   int tornLines = 0;
 };
 
-StationMemory ReadStationLog(std::string_view text);
+// The key a row is known by: "@" and its address when its values (a JSON object text) give
+// "ipAddress", else "#", its line and its plan. `plan` empty: a line of an older log, which kept
+// one plan, taken as `currentPlan`'s.
+std::string RowKey(std::string_view plan, int line, std::string_view valuesJson,
+                   std::string_view currentPlan = {});
+// The address of a key, or nullopt for a row known by its plan and line.
+std::optional<std::string> AddressOfKey(std::string_view key);
+// For a key of a row with no address: its line and its plan.
+std::pair<int, std::string> LineOfKey(std::string_view key);
+
+// The memory as it stands after one more entry.
+void Remember(StationMemory& memory, const StationEntry& entry, std::string_view currentPlan = {});
+
+// `currentPlan`: the plan an older log's lines (which name none) are taken to be of.
+StationMemory ReadStationLog(std::string_view text, std::string_view currentPlan = {});
 
 // Whether `firstLine` is an entry of a station's log (and not, say, a line of apply's report,
 // which names a port and no time).
@@ -71,8 +94,5 @@ bool IsStationLogLine(std::string_view firstLine);
 // A tail torn by a crash is ended, and this entry follows it, so the fragment reads as passed
 // over rather than as damage on the next start.
 StationEntry PassedOverEntry(std::string time, int line, int lines = 1);
-
-// `valuesJson` (a row's values as JSON text) in the form `StationMemory::valuesOfRow` keeps.
-std::string CanonicalValues(std::string_view valuesJson);
 
 }  // namespace velkorin::commissioning

@@ -12,9 +12,18 @@ namespace {
 // writes already on the line finish, it does not start new ones.
 class RowHooks : public UnitHooks {
  public:
-  RowHooks(Interruption& interruption, PlanObserver& observer, std::mutex& lock, int row,
+  RowHooks(Interruption& interruption, PlanObserver& observer, std::mutex& lock, const Profile& row,
            const std::string& port)
-      : interruption_(interruption), observer_(observer), lock_(lock), row_(row), port_(port) {}
+      : interruption_(interruption),
+        observer_(observer),
+        lock_(lock),
+        profile_(row),
+        row_(row.line),
+        port_(port) {}
+  std::optional<Outcome> Identified(const std::string& mac, std::string& refusal) override {
+    const std::lock_guard guard(lock_);
+    return observer_.RowIdentified(profile_, port_, mac, refusal);
+  }
   bool WriteStarting(const GatewaySettings&) override {
     if (!interruption_.BeginWrite())
       return false;
@@ -38,6 +47,7 @@ class RowHooks : public UnitHooks {
   Interruption& interruption_;
   PlanObserver& observer_;
   std::mutex& lock_;
+  const Profile& profile_;
   int row_;
   const std::string& port_;
 };
@@ -75,7 +85,7 @@ PlanSummary RunPlan(const std::vector<Profile>& plan, const PlanRunOptions& opti
         if (interruption.Requested() || recordFailed) {
           outcome.result = Outcome::Skipped;
         } else {
-          RowHooks hooks(interruption, observer, lock, row->line, port);
+          RowHooks hooks(interruption, observer, lock, *row, port);
           UnitOptions unitOptions;
           unitOptions.force = options.force;
           unitOptions.readBack = true;

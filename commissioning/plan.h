@@ -27,6 +27,13 @@ struct RowOutcome {
 class PlanObserver {
  public:
   virtual ~PlanObserver() = default;
+  // The unit on the row's port answered as `mac`, before anything is sent to it: nullopt lets
+  // the row go on; an outcome ends it with nothing sent, `refusal` saying why.
+  virtual std::optional<Outcome> RowIdentified(const Profile& /*row*/, const std::string& /*port*/,
+                                               const std::string& /*mac*/,
+                                               std::string& /*refusal*/) {
+    return std::nullopt;
+  }
   // Around the write commands of a row, for the report of a stop at once.
   virtual void RowWriting(int /*row*/, const std::string& /*port*/) {}
   // A write command the row's unit took; after 'S' the row is saved and being read back.

@@ -68,22 +68,26 @@ bool Append(RecordFile& log, const StationEntry& entry, std::string& error) {
   return false;
 }
 
-const Profile* RowFor(const std::vector<Profile>& plan, const StationMemory& memory,
-                      const std::string& mac) {
-  if (const auto it = memory.rowOfMac.find(mac); it != memory.rowOfMac.end()) {
-    for (const Profile& p : plan) {
-      if (p.line == it->second)
-        return &p;
+// The row for `mac`: the one the ledger gives it (none, with `heldKey` set, when this plan does
+// not have it), else the first row naming it, else the first row naming no MAC; never a row the
+// ledger gives another MAC.
+const Profile* RowFor(const std::vector<Profile>& plan, const std::vector<std::string>& keys,
+                      const StationMemory& memory, const std::string& mac, std::string& heldKey) {
+  if (const auto it = memory.keyOfMac.find(mac); it != memory.keyOfMac.end()) {
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+      if (keys[i] == it->second)
+        return &plan[i];
     }
+    heldKey = it->second;
     return nullptr;
   }
-  for (const Profile& p : plan) {
-    if (p.mac == mac && !memory.givenRows.count(p.line))
-      return &p;
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    if (plan[i].mac == mac && !memory.macOfKey.count(keys[i]))
+      return &plan[i];
   }
-  for (const Profile& p : plan) {
-    if (!p.mac && !memory.givenRows.count(p.line))
-      return &p;
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    if (!plan[i].mac && !memory.macOfKey.count(keys[i]))
+      return &plan[i];
   }
   return nullptr;
 }
@@ -111,8 +115,8 @@ bool RepairStationLog(StationMemory& memory, bool endsInFragment, RecordFile& lo
     entry.detail = detail;
     if (!Append(log, entry, error))
       return false;
-    memory.doneMacs.erase(entry.mac);
     it = memory.openStarts.erase(it);
+    Remember(memory, entry);
   }
   return true;
 }
@@ -155,32 +159,37 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
     return outcome;
   };
 
+  std::vector<std::string> keys;
+  for (const Profile& p : plan)
+    keys.push_back(RowKey(setup.plan, p.line, rowValuesJson(p)));
   while (!interruption.Requested()) {
     const auto mac = probe();
     if (!mac) {
       setup.sleepMs(setup.pollMs);
       continue;
     }
-    const Profile* row = RowFor(plan, memory, *mac);
+    std::string heldKey;
+    const Profile* row = RowFor(plan, keys, memory, *mac, heldKey);
     StationEntry entry{setup.now(), *mac, 0, Outcome::Started, "", "", "", ""};
     std::string error;
     if (row == nullptr) {
       entry.result = Outcome::NoRow;
-      entry.detail = observer.NoRowDetail(memory.rowOfMac.count(*mac) > 0);
+      entry.detail = observer.NoRowDetail(heldKey);
       if (!Append(log, entry, error))
         return fail(error);
+      Remember(memory, entry);
       observer.UnitLogged(entry, false, nullptr);
     } else {
       entry.row = row->line;
+      entry.plan = setup.plan;
       entry.values = rowValuesJson(*row);
-      const bool recheck = memory.rowOfMac.count(*mac) > 0;
+      const bool recheck = memory.keyOfMac.count(*mac) > 0;
       // The row is the MAC's from here on, even if the station dies mid-write: the "started"
       // line is on disk before anything is sent.
       entry.result = Outcome::Started;
       if (!Append(log, entry, error))
         return fail(error);
-      memory.rowOfMac[*mac] = row->line;
-      memory.givenRows.insert(row->line);
+      Remember(memory, entry);
       UnitOptions options;
       options.readBack = true;
       options.expectMac = *mac;
@@ -192,12 +201,10 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
       entry.result = result;
       entry.time = setup.now();
       entry.detail = HasDetail(result) ? observer.Detail(report) : "";
+      entry.held = HeldValuesJson(report, result);
       if (!Append(log, entry, error))
         return fail(error);
-      if (Settled(result))
-        memory.doneMacs.insert(*mac);
-      else
-        memory.doneMacs.erase(*mac);
+      Remember(memory, entry);
       observer.UnitLogged(entry, recheck, &report);
       if (result == Outcome::RecordFailed)
         return fail(report.recordError, StationEnd::RecordFailed);

@@ -22,17 +22,18 @@ class StationObserver {
   virtual void UnitWriteEnded() {}
   // The entry just logged for a unit (never "started"); `recheck`: the unit had its row before.
   virtual void UnitLogged(const StationEntry& entry, bool recheck, const UnitReport* report) = 0;
-  // The log's detail for a failed or cut-off unit, and for a unit given no row (`rowGone`: it
-  // had one, no longer in the plan).
+  // The log's detail for a failed or cut-off unit, and for a unit given no row (`heldKey`: the
+  // key of the row the ledger gives it, which this plan does not have; empty: no row was left).
   virtual std::string Detail(const UnitReport& report) = 0;
-  virtual std::string NoRowDetail(bool rowGone) = 0;
+  virtual std::string NoRowDetail(const std::string& heldKey) = 0;
 };
 
 struct StationSetup {
   std::string port;
+  std::string plan;  // the plan file's absolute path, as the ledger names it
   int pollMs = 500;
   bool allowOddAddresses = false;    // write units whose values carry address findings
-  std::function<std::string()> now;  // UTC, ISO 8601
+  std::function<std::string()> now;  // ISO 8601 with the local offset
   std::function<void(int)> sleepMs;  // the pause between two polls of the port
 };
 
@@ -57,9 +58,9 @@ bool RepairStationLog(StationMemory& memory, bool endsInFragment, RecordFile& lo
 
 // Waits for units on `setup.port` until an interrupt, holding the port (`link`, opened by the
 // caller so a port that cannot be had is refused at once) for the whole run: each is identified by
-// its MAC, given its row (the one it has, the one naming its MAC, else the next row given to no
-// unit), written, read back, and logged. "started" is on disk before anything is sent to a unit;
-// its outcome after.
+// its MAC, given its row (the one the ledger gives it, else the first naming its MAC, else the next
+// row the ledger gives no unit), written, read back, and logged. "started" is on disk before
+// anything is sent to a unit; its outcome after.
 StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memory, RecordFile& log,
                           Link& link, UnfinishedWrites* record, Interruption& interruption,
                           StationObserver& observer, const StationSetup& setup,

@@ -181,6 +181,12 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
     return report;
   }
   const std::string mac = FormatMac(current);
+  if (hooks != nullptr) {
+    if (const auto refused = hooks->Identified(mac, report.refusal)) {
+      report.status = *refused;
+      return report;
+    }
+  }
   report.finishedEarlierWrite = WriteRecord(options.record, port).EarlierUnfinished(mac);
   if (report.changes.empty() && !options.force && !report.finishedEarlierWrite) {
     report.status = Outcome::Unchanged;

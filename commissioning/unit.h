@@ -27,6 +27,9 @@ struct UnitReport {
   // whether or not the values differed.
   bool finishedEarlierWrite = false;
   std::string recordError;  // what the record of unfinished writes said when it failed
+  // Why the unit was refused before anything was sent to it, worded by the hooks that refused it
+  // (a ledger that gives its row to another unit).
+  std::string refusal;
   // The address findings on the values the unit would hold once written: those the write would
   // bring, and those of values the unit already holds and the write leaves alone (its own).
   std::vector<AddressFinding> findings;
@@ -54,6 +57,11 @@ class UnitHooks {
   // `wanted` is what is about to be sent. False stops the unit before anything is sent (an
   // interrupt came while the unit was being read).
   virtual bool WriteStarting(const GatewaySettings& /*wanted*/) { return true; }
+  // The unit that answers is `mac` (the one expected, when one is): nullopt lets the unit go on;
+  // an outcome ends it there, with nothing sent, and `refusal` saying why.
+  virtual std::optional<Outcome> Identified(const std::string& /*mac*/, std::string& /*refusal*/) {
+    return std::nullopt;
+  }
   // A write command the gateway took: 'Y', 'Z', then 'S' (saved; the read-back follows).
   virtual void Accepted(char /*letter*/) {}
   virtual void WriteEnded() {}

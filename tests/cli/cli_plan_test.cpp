@@ -357,15 +357,19 @@ TEST(Station, UnitsComeAndGoAndARestartGoesOnFromTheLog) {
   EXPECT_EQ(Json::parse(ReadText(dir / "unit2.json"))["ipAddress"], "10.0.1.2");
   EXPECT_EQ(Json::parse(ReadText(dir / "unit3.json"))["ipAddress"], "10.0.1.3");
 
-  // A line put into the plan moves every row after it: row 3 would now be 10.0.1.2 again, which
-  // unit 2 already holds. The station refuses to start rather than give it out twice.
+  // A line put into the plan moves every row after it, but a row is known by its address: the
+  // station goes on with the edited plan, and unit 2 is checked against its own row, now line 4.
   const std::string plan = ReadText(dir / "plan.csv");
   WriteText(dir / "plan.csv", "ipAddress,mac\n# second floor\n" + plan.substr(plan.find('\n') + 1));
   {
     Cli station(args);
-    const Outcome o = station.Finish();
-    EXPECT_EQ(o.exit, 2);
-    EXPECT_NE(o.err.find("the plan changed"), std::string::npos) << o.err;
+    EXPECT_NE(next(station.process()).find("4 already given"), std::string::npos);
+    {
+      Unit unit(dir, link, 2);
+      EXPECT_EQ(next(station.process()).rfind(Mac(2) + ": row 4 unchanged (checked again)", 0), 0u);
+    }
+    station.process().Signal(SIGTERM);
+    EXPECT_EQ(station.Finish().exit, 0);
   }
   WriteText(dir / "plan.csv", plan);
 
@@ -531,6 +535,122 @@ TEST(Files, WrongInputsAndOutputsAreRefusedAndTheirFailuresCount) {
 
 // One station per log: a second one on the same log is refused at once, with the first named;
 // a log damaged anywhere but its last line refuses the start.
+// One ledger for a site worked with apply and the station, in any order and with several plans:
+// an address is never given to two units, a unit keeps its own, and release frees one.
+TEST(SiteLedger, ApplyAndStationShareOneLedgerAndNeverGiveAnAddressTwice) {
+  TempDir dir;
+  const std::string log = dir / "site.jsonl";
+  const std::string bench = dir / "bench";
+  WriteText(dir / "station.csv", "ipAddress\n10.0.2.1\n10.0.2.2\n");
+  const auto applyPlan = [&](const std::string& name, int unit, const std::string& ip) {
+    WriteText(dir / name,
+              "port,ipAddress\n" + (dir / ("u" + std::to_string(unit))) + "," + ip + "\n");
+    return RunCli({"--lang", "en", "apply", "--plan", dir / name, "--log", log});
+  };
+  const auto ipOf = [&](int unit) {
+    return Json::parse(ReadText(dir / ("unit" + std::to_string(unit) + ".json")))
+        .value("ipAddress", std::string());
+  };
+  const std::vector<std::string> stationArgs = {
+      "--lang", "en", "station",   "--port", bench, "--plan", dir / "station.csv",
+      "--log",  log,  "--poll-ms", "20"};
+  auto next = [](ChildProcess& station) { return station.FirstLine(20000); };
+  {
+    // apply first: unit 1 is given 10.0.2.1 by a plan of its own.
+    Unit u1(dir, dir / "u1", 1);
+    const Outcome o = applyPlan("a.csv", 1, "10.0.2.1");
+    EXPECT_EQ(o.exit, 0) << o.out << o.err;
+  }
+  {
+    // Then the station, on its own plan: unit 2 gets the next address nobody holds, and unit 1,
+    // plugged in there, is checked against its own address.
+    Cli station(stationArgs);
+    EXPECT_NE(next(station.process()).find("1 already given"), std::string::npos);
+    {
+      Unit u2(dir, bench, 2);
+      EXPECT_EQ(next(station.process()).rfind(Mac(2) + ": row 3 done", 0), 0u);
+    }
+    {
+      Unit u1(dir, bench, 1);
+      EXPECT_EQ(next(station.process()).rfind(Mac(1) + ": row 2 unchanged (checked again)", 0), 0u);
+    }
+    // While the station runs, the ledger is its own: an apply on it is refused, naming it.
+    {
+      Unit u3(dir, dir / "u3", 3);
+      const Outcome busy = applyPlan("c.csv", 3, "10.0.2.3");
+      EXPECT_EQ(busy.exit, 11) << busy.err;
+      EXPECT_NE(busy.err.find("in use by velkorin-cli (PID "), std::string::npos) << busy.err;
+    }
+    station.process().Signal(SIGINT);
+    EXPECT_EQ(station.Finish().exit, 0);
+  }
+  EXPECT_EQ(ipOf(3), "");
+  {
+    // A plan that gives unit 2 another address, or unit 3 an address unit 1 holds: each row
+    // fails with nothing sent, saying how to free it.
+    Unit u2(dir, dir / "u2", 2);
+    Unit u3(dir, dir / "u3", 3);
+    const Outcome other = applyPlan("b.csv", 2, "10.0.2.9");
+    EXPECT_EQ(other.exit, 9) << other.out << other.err;
+    EXPECT_NE(other.out.find(Mac(2) + " holds 10.0.2.2 in this ledger; release it first"),
+              std::string::npos)
+        << other.out;
+    const Outcome taken = applyPlan("c.csv", 3, "10.0.2.1");
+    EXPECT_EQ(taken.exit, 9) << taken.out << taken.err;
+    EXPECT_NE(taken.out.find("10.0.2.1 is given to " + Mac(1) + " in this ledger"),
+              std::string::npos)
+        << taken.out;
+    EXPECT_EQ(ipOf(2), "10.0.2.2");
+    EXPECT_NE(ipOf(3), "10.0.2.1");
+
+    // Unit 1 was replaced: once released, its address goes to unit 3.
+    const Outcome released =
+        RunCli({"--lang", "en", "release", "--log", log, "--mac", Mac(1), "--why", "replaced"});
+    EXPECT_EQ(released.exit, 0) << released.err;
+    const Outcome again = RunCli({"--lang", "en", "release", "--log", log, "--mac", Mac(1)});
+    EXPECT_EQ(again.exit, 2) << again.err;
+    EXPECT_NE(again.err.find("holds nothing in this ledger"), std::string::npos) << again.err;
+    EXPECT_EQ(applyPlan("c.csv", 3, "10.0.2.1").exit, 0);
+    EXPECT_EQ(ipOf(3), "10.0.2.1");
+
+    // An audit read leaves a "checked" line with what the unit holds, and gives nothing.
+    const Outcome read = RunCli({"read", "--port", dir / "u2", "--log", log, "--json"});
+    EXPECT_EQ(read.exit, 0) << read.err;
+  }
+
+  // The ledger: every outcome of a given row carries the plan and what the unit held; no address
+  // went to two MACs at once.
+  std::map<std::string, std::string> holder;
+  std::vector<std::string> results;
+  for (const Json& entry : JsonLines(ReadText(log))) {
+    ASSERT_FALSE(entry.is_discarded());
+    const std::string mac = entry["mac"], result = entry["result"];
+    results.push_back(mac.substr(15) + " " + result);
+    if (result == "released") {
+      std::erase_if(holder, [&](const auto& h) { return h.second == mac; });
+      EXPECT_EQ(entry["detail"], "replaced");
+      continue;
+    }
+    if (result == "checked") {
+      EXPECT_EQ(entry["held"]["ipAddress"], "10.0.2.2");
+      continue;
+    }
+    EXPECT_TRUE(entry["plan"].is_string()) << entry;
+    EXPECT_TRUE(entry["time"].get<std::string>().size() == 25) << entry;  // with its offset
+    if (result == "done" || result == "unchanged") {
+      const std::string ip = entry["values"]["ipAddress"];
+      EXPECT_EQ(entry["held"]["ipAddress"], ip) << entry;
+      const auto [it, fresh] = holder.emplace(ip, mac);
+      EXPECT_EQ(it->second, mac) << ip << " given twice";
+    }
+  }
+  const std::vector<std::string> expected = {"01 started",      "01 done",         "02 started",
+                                             "02 done",         "01 started",      "01 unchanged",
+                                             "02 address-held", "03 address-held", "01 released",
+                                             "03 started",      "03 done",         "02 checked"};
+  EXPECT_EQ(results, expected);
+}
+
 TEST(Files, TwoStationsNeverShareALogAndADamagedLogIsRefused) {
   TempDir dir;
   const std::string plan = dir / "p.csv";

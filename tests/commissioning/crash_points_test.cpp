@@ -343,7 +343,7 @@ class Bench : public StationObserver {
       queue_.erase(queue_.begin());
   }
   std::string Detail(const UnitReport&) override { return "cut off"; }
-  std::string NoRowDetail(bool) override { return "no row"; }
+  std::string NoRowDetail(const std::string&) override { return "no row"; }
   // Between two polls: with nothing left to plug, or the program dead, it is over.
   void Pause(const World& world) {
     if (queue_.empty() || world.Dead())

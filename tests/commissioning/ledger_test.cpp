@@ -68,5 +68,73 @@ TEST(LedgerLines, KeepThePlanAndTheHeldValuesAndPassOverDamage) {
             1);
 }
 
+// The ledger's promise, line by line: what each MAC holds once the lines before are read.
+TEST(LedgerPromise, AnAddressIsGivenAtStartedKeptOnceWrittenAndFreedOnlyByRelease) {
+  const auto line = [](const char* mac, int row, const char* result, const char* ip,
+                       const char* plan = "/p/a.csv") {
+    StationEntry e;
+    e.time = "2026-12-14T11:00:00+09:00";
+    e.mac = mac;
+    e.row = row;
+    e.result = *OutcomeFromName(result);
+    e.plan = row > 0 ? plan : "";
+    e.values = ip[0] != '\0' ? std::string(R"({"ipAddress":")") + ip + "\"}" : "{}";
+    return StationEntryJson(e) + "\n";
+  };
+  struct Case {
+    const char* name;
+    std::string log;
+    std::map<std::string, std::string> keyOfMac;
+  };
+  const Case cases[] = {
+      {"given at started, before any outcome (a crash)",
+       line("M1", 2, "started", "10.0.0.2"),
+       {{"M1", "@10.0.0.2"}}},
+      {"a row that failed before any write frees its address",
+       line("M1", 2, "started", "10.0.0.2") + line("M1", 2, "failed", "10.0.0.2"),
+       {}},
+      {"so does a refusal for odd addresses or another unit",
+       line("M1", 2, "started", "10.0.0.2") + line("M1", 2, "odd-addresses", "10.0.0.2") +
+           line("M2", 3, "started", "10.0.0.3") + line("M2", 3, "other-unit", "10.0.0.3"),
+       {}},
+      {"a write cut off keeps it: the unit may hold it",
+       line("M1", 2, "started", "10.0.0.2") + line("M1", 2, "partly-written", "10.0.0.2"),
+       {{"M1", "@10.0.0.2"}}},
+      {"a later visit that fails keeps what an earlier one confirmed",
+       line("M1", 2, "started", "10.0.0.2") + line("M1", 2, "unchanged", "10.0.0.2") +
+           line("M1", 2, "started", "10.0.0.2") + line("M1", 2, "failed", "10.0.0.2"),
+       {{"M1", "@10.0.0.2"}}},
+      {"an address given never goes to a second MAC, whatever its lines say",
+       line("M1", 2, "started", "10.0.0.2") + line("M2", 5, "started", "10.0.0.2", "/p/b.csv") +
+           line("M2", 5, "done", "10.0.0.2", "/p/b.csv"),
+       {{"M1", "@10.0.0.2"}}},
+      {"one address across two plans is one row",
+       line("M1", 2, "started", "10.0.0.2") + line("M1", 2, "done", "10.0.0.2") +
+           line("M1", 7, "started", "10.0.0.2", "/p/b.csv") +
+           line("M1", 7, "unchanged", "10.0.0.2", "/p/b.csv"),
+       {{"M1", "@10.0.0.2"}}},
+      {"a row with no address is known by its plan and line",
+       line("M1", 2, "started", "") + line("M1", 2, "done", "") +
+           line("M2", 2, "started", "", "/p/b.csv"),
+       {{"M1", "#2#/p/a.csv"}, {"M2", "#2#/p/b.csv"}}},
+      {"released frees it for another unit",
+       line("M1", 2, "started", "10.0.0.2") + line("M1", 2, "done", "10.0.0.2") +
+           line("M1", 0, "released", "") + line("M2", 2, "started", "10.0.0.2") +
+           line("M2", 2, "done", "10.0.0.2"),
+       {{"M2", "@10.0.0.2"}}},
+      {"a check gives nothing", line("M1", 0, "checked", ""), {}},
+  };
+  for (const Case& c : cases) {
+    const StationMemory memory = ReadStationLog(c.log);
+    EXPECT_EQ(memory.damagedLine, 0) << c.name;
+    EXPECT_EQ(memory.keyOfMac, c.keyOfMac) << c.name << "\n" << c.log;
+    // The two maps always agree: a key has one MAC, a MAC one key.
+    std::map<std::string, std::string> back;
+    for (const auto& [mac, key] : memory.keyOfMac)
+      back[key] = mac;
+    EXPECT_EQ(memory.macOfKey, back) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace velkorin::commissioning

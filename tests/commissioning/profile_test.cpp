@@ -253,10 +253,14 @@ TEST(StationLog, ARowStaysWithItsMacAndOnlyAFinishedUnitIsDone) {
 {"time":"t","mac":"M4","row":0,"result":"no-row"}
 {"time":"t","mac":"M1","row":2,"result":"started"}
 {"time":"t","mac":"M1","row":2,"result":"unchanged"}
-{"time":"t","mac":"M5","ro)");
+{"time":"t","mac":"M5","ro)",
+      "/site/plan.csv");
   const std::map<std::string, int> rows = {{"M1", 2}, {"M2", 3}, {"M3", 4}};
   EXPECT_EQ(memory.rowOfMac, rows);
-  EXPECT_EQ(memory.givenRows, (std::set<int>{2, 3, 4}));
+  // Lines of an older log, which name no plan, are taken as the plan's now run.
+  const std::map<std::string, std::string> given = {
+      {"#2#/site/plan.csv", "M1"}, {"#3#/site/plan.csv", "M2"}, {"#4#/site/plan.csv", "M3"}};
+  EXPECT_EQ(memory.macOfKey, given);
   EXPECT_EQ(memory.doneMacs, (std::set<std::string>{"M1"}));
   // Only the last line, cut short with no line end, is passed over.
   EXPECT_EQ(memory.tornLine, 9);
@@ -267,7 +271,10 @@ TEST(StationLog, ARowStaysWithItsMacAndOnlyAFinishedUnitIsDone) {
 
   StationEntry entry{"2026-01-01T00:00:00Z",        "M9", 7,  Outcome::Done,
                      R"({"ipAddress":"10.0.0.1"})", "",   "", ""};
-  const StationMemory again = ReadStationLog(StationEntryJson(entry) + "\n");
+  StationEntry started = entry;
+  started.result = Outcome::Started;
+  const StationMemory again =
+      ReadStationLog(StationEntryJson(started) + "\n" + StationEntryJson(entry) + "\n");
   EXPECT_EQ(again.rowOfMac.at("M9"), 7);
   EXPECT_EQ(again.doneMacs.count("M9"), 1u);
 }
