@@ -8,6 +8,7 @@
 
 #include "win32/address_fields_win32.h"
 #include "win32/dialog_template_win32.h"
+#include "win32/message_box_win32.h"
 #include "window/dialog_templates.h"
 
 namespace velkorin {
@@ -560,13 +561,6 @@ void Win32ConfigDialog::SetBusy(bool busy) {
   }
 }
 
-// The language asked of the system for a box's own buttons; Windows honours it where that
-// language's resources are installed, and otherwise shows its own.
-WORD Win32ConfigDialog::BoxLanguage() const {
-  return MAKELANGID(rules_.TextLanguage() == Language::Korean ? LANG_KOREAN : LANG_ENGLISH,
-                    SUBLANG_DEFAULT);
-}
-
 bool Win32ConfigDialog::AskYesNo(std::string_view text) {
   const std::wstring body = Widen(text);
   // No is the default, so Enter does not write. A Yes/No box has neither a close box nor an
@@ -574,7 +568,7 @@ bool Win32ConfigDialog::AskYesNo(std::string_view text) {
   const UINT flags = MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING;
   if (BoxFunction())
     return BoxFunction()(window_, body, applicationName_, flags) == IDYES;
-  return MessageBoxExW(window_, body.c_str(), applicationName_.c_str(), flags, BoxLanguage()) ==
+  return ShowSystemMessageBox(window_, body, applicationName_, flags, rules_.TextLanguage()) ==
          IDYES;
 }
 
@@ -591,7 +585,7 @@ void Win32ConfigDialog::ShowMessageBox(std::string_view text, MessageIcon icon,
     BoxFunction()(window_, body, applicationName_, flags);
     return;
   }
-  MessageBoxExW(window_, body.c_str(), applicationName_.c_str(), flags, BoxLanguage());
+  ShowSystemMessageBox(window_, body, applicationName_, flags, rules_.TextLanguage());
 }
 
 }  // namespace velkorin
