@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/win32_text.h"
 #include "win32/address_fields_win32.h"
 #include "win32/dialog_template_win32.h"
 #include "win32/message_box_win32.h"
@@ -152,6 +153,12 @@ Win32ConfigDialog::Win32ConfigDialog(SettingsStore& store, std::vector<std::stri
       rules_(*this, store, std::move(portNames), std::move(requestedPort)),
       applicationName_(std::move(applicationName)) {
   rules_.SetLanguage(language);
+  // What the system says of a failure (a port that would not open, a file that could not be
+  // written) is asked for in the window's language where the system has it: English for the
+  // English window, the system's own choice for the Korean one.
+  SetSystemErrorLanguage(language == Language::English
+                             ? MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)
+                             : MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
 }
 
 Win32ConfigDialog::~Win32ConfigDialog() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32_text.h"
 #include "protocol/frames.h"
 #include "serial/serial_link.h"
 #include "tests/support/address_typing_cases.h"
@@ -456,6 +457,29 @@ TEST_F(Win32DialogTest, EnglishBoxesDrawABackslashAsABackslash) {
   KillTimer(nullptr, guard);
   Win32ConfigDialog::SetMessageBoxFunction(std::move(answering));
   SetMessageBoxShownHook(previousHook);
+}
+
+// The English window asks the system for its error texts in English first; the Korean one leaves
+// the choice to the system, as before.
+TEST_F(Win32DialogTest, TheSystemsErrorTextsAreAskedInTheWindowsLanguage) {
+  static std::vector<unsigned short> asked;
+  const SystemMessageLookup previous =
+      SetSystemMessageLookup([](unsigned long, unsigned short langId) {
+        asked.push_back(langId);
+        return SystemMessage{L"words", 0};
+      });
+  const struct {
+    Language language;
+    std::vector<unsigned short> asked;
+  } cases[] = {{Language::Korean, {0}},
+               {Language::English, {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}}};
+  for (const auto& c : cases) {
+    Open({"COM1"}, {}, c.language);
+    asked.clear();
+    EXPECT_EQ(SystemErrorText(ERROR_ACCESS_DENIED), "words");
+    EXPECT_EQ(asked, c.asked);
+  }
+  SetSystemMessageLookup(previous);
 }
 
 TEST_F(Win32DialogTest, EnterPressesNothingAndTheMacFilterDropsWhatIsNotHex) {
