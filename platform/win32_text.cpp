@@ -4,6 +4,8 @@
 
 #include <shellapi.h>
 
+#include <atomic>
+
 namespace velkorin {
 
 std::wstring Widen(std::string_view utf8) {
@@ -27,14 +29,44 @@ std::string Narrow(std::wstring_view wide) {
   return utf8;
 }
 
-std::string SystemErrorText(unsigned long code) {
+namespace {
+
+SystemMessage FormatSystemMessage(unsigned long code, unsigned short langId) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = length > 0 && text != nullptr ? std::wstring(text, length) : L"";
+      nullptr, static_cast<DWORD>(code), langId, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  SystemMessage message;
+  if (length > 0 && text != nullptr)
+    message.text.assign(text, length);
+  else
+    message.error = GetLastError();
   if (text != nullptr)
     LocalFree(text);
+  return message;
+}
+
+std::atomic<SystemMessageLookup> lookup{FormatSystemMessage};
+std::atomic<unsigned short> errorLanguage{0};
+
+}  // namespace
+
+void SetSystemErrorLanguage(unsigned short langId) {
+  errorLanguage = langId;
+}
+
+SystemMessageLookup SetSystemMessageLookup(SystemMessageLookup replacement) {
+  return lookup.exchange(replacement != nullptr ? replacement : FormatSystemMessage);
+}
+
+std::string SystemErrorText(unsigned long code) {
+  const unsigned short language = errorLanguage;
+  std::wstring message;
+  if (language != 0)
+    message = lookup.load()(code, language).text;
+  // No text in that language (ERROR_RESOURCE_LANG_NOT_FOUND, or none at all): the system's own.
+  if (message.empty())
+    message = lookup.load()(code, 0).text;
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
                               message.back() == L' ' || message.back() == L'.'))
     message.pop_back();

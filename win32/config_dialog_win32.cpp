@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/win32_text.h"
 #include "win32/address_fields_win32.h"
 #include "win32/dialog_template_win32.h"
+#include "win32/message_box_win32.h"
 #include "window/dialog_templates.h"
 
 namespace velkorin {
@@ -151,6 +153,12 @@ Win32ConfigDialog::Win32ConfigDialog(SettingsStore& store, std::vector<std::stri
       rules_(*this, store, std::move(portNames), std::move(requestedPort)),
       applicationName_(std::move(applicationName)) {
   rules_.SetLanguage(language);
+  // What the system says of a failure (a port that would not open, a file that could not be
+  // written) is asked for in the window's language where the system has it: English for the
+  // English window, the system's own choice for the Korean one.
+  SetSystemErrorLanguage(language == Language::English
+                             ? MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)
+                             : MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
 }
 
 Win32ConfigDialog::~Win32ConfigDialog() {
@@ -560,13 +568,6 @@ void Win32ConfigDialog::SetBusy(bool busy) {
   }
 }
 
-// The language asked of the system for a box's own buttons; Windows honours it where that
-// language's resources are installed, and otherwise shows its own.
-WORD Win32ConfigDialog::BoxLanguage() const {
-  return MAKELANGID(rules_.TextLanguage() == Language::Korean ? LANG_KOREAN : LANG_ENGLISH,
-                    SUBLANG_DEFAULT);
-}
-
 bool Win32ConfigDialog::AskYesNo(std::string_view text) {
   const std::wstring body = Widen(text);
   // No is the default, so Enter does not write. A Yes/No box has neither a close box nor an
@@ -574,7 +575,7 @@ bool Win32ConfigDialog::AskYesNo(std::string_view text) {
   const UINT flags = MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING;
   if (BoxFunction())
     return BoxFunction()(window_, body, applicationName_, flags) == IDYES;
-  return MessageBoxExW(window_, body.c_str(), applicationName_.c_str(), flags, BoxLanguage()) ==
+  return ShowSystemMessageBox(window_, body, applicationName_, flags, rules_.TextLanguage()) ==
          IDYES;
 }
 
@@ -591,7 +592,7 @@ void Win32ConfigDialog::ShowMessageBox(std::string_view text, MessageIcon icon,
     BoxFunction()(window_, body, applicationName_, flags);
     return;
   }
-  MessageBoxExW(window_, body.c_str(), applicationName_.c_str(), flags, BoxLanguage());
+  ShowSystemMessageBox(window_, body, applicationName_, flags, rules_.TextLanguage());
 }
 
 }  // namespace velkorin

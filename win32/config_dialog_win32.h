@@ -72,7 +72,7 @@ class Win32ConfigDialog final : public WindowView {
   std::optional<std::string> AskNetworkPort(std::string_view initial) override;
   void CloseWindow() override;
 
-  // Every message box goes through here: MessageBoxW unless a test answers in its place.
+  // Every message box goes through here: ShowSystemMessageBox unless a test answers in its place.
   using MessageBoxFunction =
       std::function<int(HWND, const std::wstring& text, const std::wstring& title, UINT flags)>;
   static MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction function);
@@ -84,7 +84,6 @@ class Win32ConfigDialog final : public WindowView {
   // The port list's tooltip asks for its text: the chosen port's whole name and note.
   INT_PTR OnPortTip(NMHDR* header);
   void OnInitDialog();
-  WORD BoxLanguage() const;
   bool IsOwnWindow(HWND window) const;
   HWND Item(int id) const { return GetDlgItem(window_, id); }
   void StartFollowingPorts();

@@ -21,13 +21,14 @@
 #include "text/text_catalog.h"
 #include "win32/config_dialog_win32.h"
 #include "win32/dialog_template_win32.h"
+#include "win32/message_box_win32.h"
 #include "window/port_entries.h"
 
 namespace {
 
 // Says `text` where the person who started the program reads it: in the console it was started
 // from (or the pipe or file its output goes to), else in a message box.
-void Tell(const std::string& text, UINT icon) {
+void Tell(const std::string& text, UINT icon, velkorin::Language language) {
   HANDLE out = GetStdHandle(icon == MB_ICONERROR ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   if (out == nullptr || out == INVALID_HANDLE_VALUE) {
@@ -45,8 +46,9 @@ void Tell(const std::string& text, UINT icon) {
       return;
     }
   }
-  MessageBoxW(nullptr, velkorin::Widen(text).c_str(),
-              velkorin::Widen(velkorin::CurrentApplicationName(nullptr)).c_str(), MB_OK | icon);
+  velkorin::ShowSystemMessageBox(nullptr, velkorin::Widen(text),
+                                 velkorin::Widen(velkorin::CurrentApplicationName(nullptr)),
+                                 MB_OK | icon, language);
 }
 
 // The Win32 window over what the start-up gathered, for the whole run.
@@ -72,9 +74,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     arguments.erase(arguments.begin());
   const std::string program = velkorin::CurrentApplicationName(nullptr);
   // The help, the version and a refusal answer where the program was started from, else in a
-  // message box, without opening the window.
-  const auto tell = [](const std::string& text, bool refusal) {
-    Tell(text, refusal ? MB_ICONERROR : MB_ICONINFORMATION);
+  // message box, without opening the window; that box in the language they are worded in.
+  const velkorin::Language language =
+      velkorin::ParseWindowArguments(arguments).language.value_or(velkorin::SystemLanguage());
+  const auto tell = [language](const std::string& text, bool refusal) {
+    Tell(text, refusal ? MB_ICONERROR : MB_ICONINFORMATION, language);
   };
   return velkorin::RunDesktop(arguments, program, program + ".exe", VELKORIN_VERSION_TEXT, tell,
                               [instance](velkorin::DesktopStart& start) {

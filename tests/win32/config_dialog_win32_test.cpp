@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32_text.h"
 #include "protocol/frames.h"
 #include "serial/serial_link.h"
 #include "tests/support/address_typing_cases.h"
@@ -23,6 +24,7 @@
 #include "tests/win32/window_pump.h"
 #include "text/result_words.h"
 #include "win32/dialog_template_win32.h"
+#include "win32/message_box_win32.h"
 #include "window/dialog_templates.h"
 
 namespace velkorin {
@@ -313,6 +315,171 @@ TEST_F(Win32DialogTest, EachLanguageHasItsFont) {
     }
   }
   EXPECT_NE(Widen(ConfigDialogTemplate().fontFamily), std::wstring(kLatinDialogFont));
+}
+
+// The face `font` is drawn with: the one the system chose for the face it was asked for.
+std::wstring DrawnFace(HFONT font) {
+  HDC screen = GetDC(nullptr);
+  const HGDIOBJ previous = SelectObject(screen, font);
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(screen, LF_FACESIZE, face);
+  SelectObject(screen, previous);
+  ReleaseDC(nullptr, screen);
+  return face;
+}
+
+// What a message box's text is drawn with, as the box reports it while it is up.
+struct BoxText {
+  bool seen = false;
+  std::wstring text, face, drawnFace;
+  LONG height = 0, heightNeeded = 0;
+};
+
+// The system's message font is a Korean one for the test's length, as on a Korean system.
+class KoreanMessageFont {
+ public:
+  KoreanMessageFont() {
+    system_.cbSize = sizeof system_;
+    ok_ = SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof system_, &system_, 0) != FALSE;
+    NONCLIENTMETRICSW korean = system_;
+    const std::wstring face = Widen(ConfigDialogTemplate().fontFamily);
+    face.copy(korean.lfMessageFont.lfFaceName, LF_FACESIZE - 1);
+    korean.lfMessageFont.lfFaceName[std::min<std::size_t>(face.size(), LF_FACESIZE - 1)] = L'\0';
+    korean.lfMessageFont.lfCharSet = HANGUL_CHARSET;
+    ok_ = ok_ && SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof korean, &korean, 0) != FALSE;
+  }
+  ~KoreanMessageFont() {
+    SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof system_, &system_, 0);
+  }
+  KoreanMessageFont(const KoreanMessageFont&) = delete;
+  KoreanMessageFont& operator=(const KoreanMessageFont&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  NONCLIENTMETRICSW system_{};
+  bool ok_ = false;
+};
+
+// A box left up by a fault in the test is closed rather than left to hang the run.
+void CALLBACK CloseLeftBoxes(HWND, UINT, UINT_PTR, DWORD) {
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM) -> BOOL {
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (lstrcmpW(name, L"#32770") == 0 && WindowText(window) == L"velkorin-test")
+          PostMessageW(window, WM_COMMAND, IDOK, 0);
+        return TRUE;
+      },
+      0);
+}
+
+// The English window's boxes draw their text in its Latin dialog font, in which "\\.\COM5" keeps
+// its backslashes, and still show all of it; the Korean window's boxes keep the system's message
+// font (a Korean system's, where a Korean reader expects the Won sign). Each box is asked, through
+// its own hook while it is up, which font its text has.
+TEST_F(Win32DialogTest, EnglishBoxesDrawABackslashAsABackslash) {
+  const KoreanMessageFont koreanSystem;
+  ASSERT_TRUE(koreanSystem.Ok());
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  // The system may keep the face it stands in for the one set (Wine does).
+  const std::wstring systemFace = metrics.lfMessageFont.lfFaceName;
+  HFONT koreanFont = CreateFontIndirectW(&metrics.lfMessageFont);
+  const std::wstring koreanDrawn = DrawnFace(koreanFont);
+  DeleteObject(koreanFont);
+
+  BoxText shown;
+  const MessageBoxShownHook previousHook = SetMessageBoxShownHook([&shown](HWND box) {
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      wchar_t name[16] = {};
+      GetClassNameW(child, name, 16);
+      if (lstrcmpiW(name, L"Static") != 0 ||
+          (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+        continue;
+      const auto font = reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0));
+      LOGFONTW face{};
+      if (font == nullptr || GetObjectW(font, sizeof face, &face) == 0)
+        continue;
+      shown.seen = true;
+      shown.text = WindowText(child);
+      shown.face = face.lfFaceName;
+      shown.drawnFace = DrawnFace(font);
+      RECT place{};
+      GetClientRect(child, &place);
+      shown.height = place.bottom;
+      HDC dc = GetDC(child);
+      const HGDIOBJ previous = SelectObject(dc, font);
+      RECT needed{0, 0, place.right, 0};
+      DrawTextW(dc, shown.text.c_str(), -1, &needed,
+                DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+      SelectObject(dc, previous);
+      ReleaseDC(child, dc);
+      shown.heightNeeded = needed.bottom;
+    }
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  // The real box, not the fixture's stand-in.
+  auto answering = Win32ConfigDialog::SetMessageBoxFunction({});
+  const UINT_PTR guard = SetTimer(nullptr, 0, 10000, CloseLeftBoxes);
+
+  const std::string path = "\\\\.\\COM5";
+  const struct {
+    Language language;
+    std::wstring face;
+  } cases[] = {{Language::Korean, systemFace}, {Language::English, std::wstring(kLatinDialogFont)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.face));
+    Open({"COM1"}, {}, c.language);
+    shown = {};
+    // A long first line, so that the box wraps it in whatever font it draws with.
+    dialog->ShowMessageBox(
+        std::string(velkorin::Text(TextId::OpenFailed, c.language)) + " " + path,
+        MessageIcon::Error,
+        "open " + path +
+            ": The system cannot find the file specified, "
+            "the port named is not on this computer or is held by another program");
+    ASSERT_TRUE(shown.seen) << "the box did not report its text";
+    EXPECT_NE(shown.text.find(Widen(path)), std::wstring::npos);
+    EXPECT_EQ(shown.face, c.face);
+    EXPECT_LE(shown.heightNeeded, shown.height) << "the text is cut off";
+    if (c.language == Language::English) {
+      HFONT latin = CreateFontW(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
+                                0, 0, std::wstring(kLatinDialogFont).c_str());
+      EXPECT_EQ(shown.drawnFace, DrawnFace(latin));
+      DeleteObject(latin);
+      // Where a Korean font is (the test run has one), the English box does not draw with it.
+      EXPECT_NE(shown.drawnFace, koreanDrawn);
+    }
+  }
+  KillTimer(nullptr, guard);
+  Win32ConfigDialog::SetMessageBoxFunction(std::move(answering));
+  SetMessageBoxShownHook(previousHook);
+}
+
+// The English window asks the system for its error texts in English first; the Korean one leaves
+// the choice to the system, as before.
+TEST_F(Win32DialogTest, TheSystemsErrorTextsAreAskedInTheWindowsLanguage) {
+  static std::vector<unsigned short> asked;
+  const SystemMessageLookup previous =
+      SetSystemMessageLookup([](unsigned long, unsigned short langId) {
+        asked.push_back(langId);
+        return SystemMessage{L"words", 0};
+      });
+  const struct {
+    Language language;
+    std::vector<unsigned short> asked;
+  } cases[] = {{Language::Korean, {0}},
+               {Language::English, {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}}};
+  for (const auto& c : cases) {
+    Open({"COM1"}, {}, c.language);
+    asked.clear();
+    EXPECT_EQ(SystemErrorText(ERROR_ACCESS_DENIED), "words");
+    EXPECT_EQ(asked, c.asked);
+  }
+  SetSystemMessageLookup(previous);
 }
 
 TEST_F(Win32DialogTest, EnterPressesNothingAndTheMacFilterDropsWhatIsNotHex) {
