@@ -29,6 +29,7 @@ const CommandEntry kCommands[] = {
     {"diff", TextId::CliDiffCommand, DefineDiff},
     {"apply", TextId::CliApplyCommand, DefineApply},
     {"station", TextId::CliStationCommand, DefineStation},
+    {"handover", TextId::CliHandoverCommand, DefineHandover},
     {"ports", TextId::CliPortsCommand, DefinePorts},
     {"scan", TextId::CliScanCommand, DefineScan},
 };
