@@ -335,7 +335,7 @@ tfoot { display: table-footer-group; }
 tr { break-inside: avoid; page-break-inside: avoid; }
 th, td { border: 0.6pt solid #555; padding: 1mm 1.2mm; text-align: left; vertical-align: top;
   overflow-wrap: anywhere; }
-th { background: #e8e8e8; }
+th { background: #e8e8e8; overflow-wrap: normal; word-break: keep-all; }
 td.mac, td.time, .value { white-space: nowrap; }
 tr.check td { background: #fde3e3; border-top: 1.5pt solid #000; border-bottom: 1.5pt solid #000; }
 tr.check td.result { font-weight: bold; }
