@@ -78,6 +78,7 @@ std::function<int()> DefineStation(CLI::App& command, CommandContext& context);
 std::function<int()> DefineRelease(CLI::App& command, CommandContext& context);
 std::function<int()> DefinePorts(CLI::App& command, CommandContext& context);
 std::function<int()> DefineScan(CLI::App& command, CommandContext& context);
+std::function<int()> DefineHandover(CLI::App& command, CommandContext& context);
 // The first refusal of a value flag of write or diff, worded whole (CLI11 only learns that there
 // was one); empty when there was none.
 const std::string& ValueFlagRefusal();

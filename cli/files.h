@@ -18,9 +18,9 @@ inline constexpr std::uint64_t kInputFileLimit = 16u * 1024 * 1024;
 
 // Reads a profile or a plan: only a regular file (a folder, a FIFO or a device is refused by name
 // and reason, at once, never read), and only up to kInputFileLimit. `error` is worded in
-// `language` and names the path.
+// `language` and names the path. A ledger, which grows with a site, may be given a larger `limit`.
 bool ReadInputFile(const std::string& path, std::string& text, std::string& error,
-                   Language language);
+                   Language language, std::uint64_t limit = kInputFileLimit);
 
 // The first line of the regular file at `path` (at most 64 KiB of it); empty when it cannot be
 // read or is not a regular file.

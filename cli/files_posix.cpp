@@ -54,7 +54,7 @@ class PosixRecordFile final : public RecordFile {
 }  // namespace
 
 bool ReadInputFile(const std::string& path, std::string& text, std::string& error,
-                   Language language) {
+                   Language language, std::uint64_t limit) {
   if (path.empty()) {
     error = Say(TextId::EmptyPath, language, {"\"\""});
     return false;
@@ -78,9 +78,9 @@ bool ReadInputFile(const std::string& path, std::string& text, std::string& erro
     error = Say(TextId::InputNotRegular, language, {path});
     return false;
   }
-  const std::string limit = std::to_string(kInputFileLimit / (1024 * 1024));
-  if (static_cast<std::uint64_t>(st.st_size) > kInputFileLimit) {
-    error = Say(TextId::InputTooLarge, language, {path, limit});
+  const std::string limitText = std::to_string(limit / (1024 * 1024));
+  if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    error = Say(TextId::InputTooLarge, language, {path, limitText});
     return false;
   }
   text.clear();
@@ -97,8 +97,8 @@ bool ReadInputFile(const std::string& path, std::string& text, std::string& erro
       break;
     text.append(buffer, static_cast<std::size_t>(n));
     // A file that grows while it is read (a log being written) is still held to the limit.
-    if (text.size() > kInputFileLimit) {
-      error = Say(TextId::InputTooLarge, language, {path, limit});
+    if (text.size() > limit) {
+      error = Say(TextId::InputTooLarge, language, {path, limitText});
       return false;
     }
   }

@@ -48,7 +48,7 @@ class Win32RecordFile final : public RecordFile {
 }  // namespace
 
 bool ReadInputFile(const std::string& path, std::string& text, std::string& error,
-                   Language language) {
+                   Language language, std::uint64_t limit) {
   if (path.empty()) {
     error = Say(TextId::EmptyPath, language, {"\"\""});
     return false;
@@ -69,10 +69,10 @@ bool ReadInputFile(const std::string& path, std::string& text, std::string& erro
     error = Say(TextId::InputNotRegular, language, {path});
     return false;
   }
-  const std::string limit = std::to_string(kInputFileLimit / (1024 * 1024));
+  const std::string limitText = std::to_string(limit / (1024 * 1024));
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(h.Get(), &size) && static_cast<std::uint64_t>(size.QuadPart) > kInputFileLimit) {
-    error = Say(TextId::InputTooLarge, language, {path, limit});
+  if (GetFileSizeEx(h.Get(), &size) && static_cast<std::uint64_t>(size.QuadPart) > limit) {
+    error = Say(TextId::InputTooLarge, language, {path, limitText});
     return false;
   }
   text.clear();
@@ -86,8 +86,8 @@ bool ReadInputFile(const std::string& path, std::string& text, std::string& erro
     if (n == 0)
       break;
     text.append(buffer, n);
-    if (text.size() > kInputFileLimit) {
-      error = Say(TextId::InputTooLarge, language, {path, limit});
+    if (text.size() > limit) {
+      error = Say(TextId::InputTooLarge, language, {path, limitText});
       return false;
     }
   }

@@ -30,6 +30,7 @@ const CommandEntry kCommands[] = {
     {"apply", TextId::CliApplyCommand, DefineApply},
     {"station", TextId::CliStationCommand, DefineStation},
     {"release", TextId::CliReleaseCommand, DefineRelease},
+    {"handover", TextId::CliHandoverCommand, DefineHandover},
     {"ports", TextId::CliPortsCommand, DefinePorts},
     {"scan", TextId::CliScanCommand, DefineScan},
 };

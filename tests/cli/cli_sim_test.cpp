@@ -489,7 +489,8 @@ int HangulColumns(std::string_view text, std::size_t& columns) {
 // Korean every line has some (each description, each command, CLI11's own words) and the
 // descriptions start in one column, as they do in English.
 TEST(CliHelp, EveryLineSpeaksTheChosenLanguage) {
-  for (const char* command : {"", "read", "write", "diff", "apply", "station", "ports", "scan"}) {
+  for (const char* command :
+       {"", "read", "write", "diff", "apply", "station", "handover", "ports", "scan"}) {
     for (const char* lang : {"en", "ko"}) {
       std::vector<std::string> args{"--lang", lang};
       if (*command != 0)
