@@ -26,8 +26,8 @@ struct ApplyRequest {
 // the rows whose write is on the wire.
 class ApplyObserver : public PlanObserver {
  public:
-  ApplyObserver(bool json, RecordFile* report, SiteLedger* ledger, std::string plan)
-      : json_(json), report_(report), ledger_(ledger), plan_(std::move(plan)) {
+  ApplyObserver(bool json, RecordFile* report, PlanLedger* ledger, std::string ledgerPath)
+      : json_(json), report_(report), ledger_(ledger), ledgerPath_(std::move(ledgerPath)) {
     Publish();
   }
   // With a ledger, its promise decides whether the unit may have the row; "started" is on disk
@@ -36,27 +36,10 @@ class ApplyObserver : public PlanObserver {
                                        const std::string& mac, std::string& refusal) override {
     if (ledger_ == nullptr)
       return std::nullopt;
-    if (ledgerFailed_) {
-      refusal = Say(TextId::LedgerWriteRefused, {ledger_->path, ledgerError_});
-      return Outcome::RecordFailed;
-    }
-    StationEntry started;
-    started.time = LocalNowText();
-    started.mac = mac;
-    started.row = row.line;
-    started.result = Outcome::Started;
-    started.plan = plan_;
-    started.values = Dump(ProfileValuesJson(row.values));
-    const std::string key = commissioning::RowKey(plan_, row.line, started.values);
-    if (auto why = LedgerRefusal(ledger_->memory, mac, key, ledger_->path)) {
-      refusal = std::move(*why);
-      return Outcome::AddressHeld;
-    }
-    if (!AppendToLedger(started)) {
-      refusal = Say(TextId::LedgerWriteRefused, {ledger_->path, ledgerError_});
-      return Outcome::RecordFailed;
-    }
-    return std::nullopt;
+    const auto refused = ledger_->Start(row, Dump(ProfileValuesJson(row.values)), mac, refusal);
+    if (refused == Outcome::RecordFailed)
+      refusal = Say(TextId::LedgerWriteRefused, {ledgerPath_, ledger_->Error()});
+    return refused;
   }
   void RowWriting(int row, const std::string& port) override {
     inFlight_[row] = {port, false};
@@ -104,46 +87,25 @@ class ApplyObserver : public PlanObserver {
     }
     return LogRow(outcome);
   }
-  bool LedgerFailed() const { return ledgerFailed_; }
-  const std::string& LedgerError() const { return ledgerError_; }
+  bool LedgerFailed() const { return ledger_ != nullptr && ledger_->Failed(); }
   bool ReportFailed() const { return reportFailed_; }
   const std::string& ReportError() const { return reportError_; }
   // The rows whose write reached a gateway, one per line.
   const std::string& Written() const { return written_; }
 
  private:
-  bool AppendToLedger(const StationEntry& entry) {
-    if (ledgerFailed_)
-      return false;
-    if (!ledger_->record.file->Append(StationEntryJson(entry) + "\n")) {
-      ledgerFailed_ = true;
-      ledgerError_ = ledger_->record.file->LastError();
-      return false;
-    }
-    commissioning::Remember(ledger_->memory, entry);
-    return true;
-  }
   // The row's outcome in the ledger, for every unit that answered: what it holds now, and
   // whether it keeps the row's address.
   bool LogRow(const RowOutcome& outcome) {
-    if (ledger_ == nullptr || !outcome.report.haveBefore || outcome.result == Outcome::Skipped)
+    if (ledger_ == nullptr)
       return true;
-    if (outcome.result == Outcome::RecordFailed && ledgerFailed_)
-      return false;
-    StationEntry entry;
-    entry.time = LocalNowText();
-    entry.mac = FormatMac(outcome.report.before);
-    entry.row = outcome.row->line;
-    entry.result = outcome.result;
-    entry.plan = plan_;
-    entry.values = Dump(ProfileValuesJson(outcome.row->values));
-    entry.held = HeldValuesJson(outcome.report, outcome.result);
-    if (IsFailed(outcome.result) || outcome.result == Outcome::OtherUnit ||
-        outcome.result == Outcome::Mismatch)
-      entry.detail = outcome.result == Outcome::OtherUnit || outcome.result == Outcome::Mismatch
-                         ? UnitText(outcome.report, outcome.result, outcome.port)
-                         : UnitDetail(outcome.report, outcome.port);
-    return AppendToLedger(entry);
+    std::string detail;
+    if (outcome.result == Outcome::OtherUnit || outcome.result == Outcome::Mismatch)
+      detail = UnitText(outcome.report, outcome.result, outcome.port);
+    else if (IsFailed(outcome.result))
+      detail = UnitDetail(outcome.report, outcome.port);
+    return ledger_->Finish(*outcome.row, Dump(ProfileValuesJson(outcome.row->values)),
+                           outcome.report, outcome.result, detail);
   }
   void Publish() {
     std::string rows;
@@ -172,10 +134,8 @@ class ApplyObserver : public PlanObserver {
   }
   bool json_;
   RecordFile* report_;
-  SiteLedger* ledger_;
-  std::string plan_;
-  bool ledgerFailed_ = false;
-  std::string ledgerError_;
+  PlanLedger* ledger_;
+  std::string ledgerPath_;
   struct Flight {
     std::string port;
     bool saved = false;  // its save was accepted: it is being read back
@@ -225,8 +185,16 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
       Complain(Say(TextId::ReportReplaced, {request.reportPath}));
   }
 
-  ApplyObserver observer(json, report.file.get(), request.logPath.empty() ? nullptr : &ledger,
-                         planPath);
+  std::optional<PlanLedger> planLedger;
+  if (!request.logPath.empty()) {
+    planLedger.emplace(ledger.memory, *ledger.record.file, planPath, LocalNowText,
+                       [&](const std::string& mac, const std::string& key,
+                           const LedgerConflict& conflict) {
+                         return DescribeLedgerConflict(mac, key, conflict, request.logPath);
+                       });
+  }
+  ApplyObserver observer(json, report.file.get(), planLedger ? &*planLedger : nullptr,
+                         request.logPath);
   PlanRunOptions options;
   options.jobs = request.jobs;
   options.force = request.force;
@@ -257,7 +225,7 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
               << '\n';
   }
   if (observer.LedgerFailed()) {
-    Complain(Say(TextId::RecordLineFailed, {request.logPath, observer.LedgerError()}));
+    Complain(Say(TextId::RecordLineFailed, {request.logPath, planLedger->Error()}));
     if (!observer.Written().empty())
       Complain(T(TextId::UnitsAlreadyWritten) + observer.Written());
     return kExitRecordFailed;

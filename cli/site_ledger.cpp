@@ -60,16 +60,12 @@ std::string DescribeRowKey(const std::string& key) {
   return Say(TextId::LedgerRowOfPlan, {std::to_string(line), plan});
 }
 
-std::optional<std::string> LedgerRefusal(const StationMemory& memory, const std::string& mac,
-                                         const std::string& key, const std::string& ledgerPath) {
-  if (const auto own = memory.keyOfMac.find(mac); own != memory.keyOfMac.end()) {
-    if (own->second == key)
-      return std::nullopt;
-    return Say(TextId::LedgerUnitHoldsOther, {mac, DescribeRowKey(own->second), ledgerPath});
-  }
-  if (const auto other = memory.macOfKey.find(key); other != memory.macOfKey.end())
-    return Say(TextId::LedgerGivenToOther, {DescribeRowKey(key), other->second, ledgerPath});
-  return std::nullopt;
+std::string DescribeLedgerConflict(const std::string& mac, const std::string& key,
+                                   const commissioning::LedgerConflict& conflict,
+                                   const std::string& ledgerPath) {
+  if (!conflict.heldKey.empty())
+    return Say(TextId::LedgerUnitHoldsOther, {mac, DescribeRowKey(conflict.heldKey), ledgerPath});
+  return Say(TextId::LedgerGivenToOther, {DescribeRowKey(key), conflict.otherMac, ledgerPath});
 }
 
 }  // namespace velkorin::cli

@@ -33,9 +33,10 @@ std::string LedgerPlanPath(const std::string& path);
 // A row's key in words: its address, or "row N of PLAN".
 std::string DescribeRowKey(const std::string& key);
 
-// Why the ledger will not give the row known by `key` to `mac`, worded (naming the release that
-// would let it); nullopt when it may.
-std::optional<std::string> LedgerRefusal(const StationMemory& memory, const std::string& mac,
-                                         const std::string& key, const std::string& ledgerPath);
+// Why the ledger will not give the row known by `key` to `mac`, worded, naming the release that
+// would let it.
+std::string DescribeLedgerConflict(const std::string& mac, const std::string& key,
+                                   const commissioning::LedgerConflict& conflict,
+                                   const std::string& ledgerPath);
 
 }  // namespace velkorin::cli

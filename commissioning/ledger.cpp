@@ -190,6 +190,73 @@ std::string HeldValuesJson(const UnitReport& report, Outcome result) {
   return SettingsToJson(report.after).dump();
 }
 
+std::optional<LedgerConflict> FindLedgerConflict(const StationMemory& memory,
+                                                 const std::string& mac, const std::string& key) {
+  if (const auto own = memory.keyOfMac.find(mac); own != memory.keyOfMac.end()) {
+    if (own->second == key)
+      return std::nullopt;
+    return LedgerConflict{own->second, ""};
+  }
+  if (const auto other = memory.macOfKey.find(key); other != memory.macOfKey.end())
+    return LedgerConflict{"", other->second};
+  return std::nullopt;
+}
+
+PlanLedger::PlanLedger(StationMemory& memory, RecordFile& file, std::string plan,
+                       std::function<std::string()> now, Refusal refusal)
+    : memory_(memory),
+      file_(file),
+      plan_(std::move(plan)),
+      now_(std::move(now)),
+      refusal_(std::move(refusal)) {}
+
+bool PlanLedger::Append(const StationEntry& entry) {
+  if (failed_)
+    return false;
+  if (!file_.Append(StationEntryJson(entry) + "\n")) {
+    failed_ = true;
+    error_ = file_.LastError();
+    return false;
+  }
+  Remember(memory_, entry);
+  return true;
+}
+
+std::optional<Outcome> PlanLedger::Start(const Profile& row, const std::string& valuesJson,
+                                         const std::string& mac, std::string& refusal) {
+  const std::string key = RowKey(plan_, row.line, valuesJson);
+  if (const auto conflict = FindLedgerConflict(memory_, mac, key)) {
+    refusal = refusal_(mac, key, *conflict);
+    return Outcome::AddressHeld;
+  }
+  StationEntry started;
+  started.time = now_();
+  started.mac = mac;
+  started.row = row.line;
+  started.result = Outcome::Started;
+  started.plan = plan_;
+  started.values = valuesJson;
+  if (!Append(started))
+    return Outcome::RecordFailed;
+  return std::nullopt;
+}
+
+bool PlanLedger::Finish(const Profile& row, const std::string& valuesJson,
+                        const UnitReport& report, Outcome result, const std::string& detail) {
+  if (!report.haveBefore || result == Outcome::Skipped)
+    return true;
+  StationEntry entry;
+  entry.time = now_();
+  entry.mac = FormatMac(report.before);
+  entry.row = row.line;
+  entry.result = result;
+  entry.plan = plan_;
+  entry.values = valuesJson;
+  entry.held = HeldValuesJson(report, result);
+  entry.detail = detail;
+  return Append(entry);
+}
+
 std::vector<LedgerLine> ReadLedgerLines(std::string_view text) {
   std::vector<LedgerLine> lines;
   int number = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "commissioning/outcome.h"
+#include "commissioning/profile.h"
+#include "commissioning/record_file.h"
 #include "commissioning/unit.h"
 
 namespace velkorin::commissioning {
@@ -83,6 +86,47 @@ std::pair<int, std::string> LineOfKey(std::string_view key);
 
 // The memory as it stands after one more entry.
 void Remember(StationMemory& memory, const StationEntry& entry, std::string_view currentPlan = {});
+
+// Why the ledger will not give the row known by `key` to `mac`: the unit holds another row
+// (`heldKey`), or the row is given to another unit (`otherMac`).
+struct LedgerConflict {
+  std::string heldKey;   // the key the unit holds, when it holds another
+  std::string otherMac;  // the MAC the row is given to, when it is another's
+};
+std::optional<LedgerConflict> FindLedgerConflict(const StationMemory& memory,
+                                                 const std::string& mac, const std::string& key);
+
+// apply's hand on a site's ledger (locked by its caller): the promise checked and "started" on
+// disk before anything is sent to a row's unit, and the row's outcome after, with what the unit
+// holds. Its caller serialises the calls (the plan runner calls its observer under one lock).
+class PlanLedger {
+ public:
+  // A conflict in words, for the unit `mac` and the row known by `key`.
+  using Refusal = std::function<std::string(const std::string& mac, const std::string& key,
+                                            const LedgerConflict& conflict)>;
+  PlanLedger(StationMemory& memory, RecordFile& file, std::string plan,
+             std::function<std::string()> now, Refusal refusal);
+  // Before anything is sent to the unit `mac` for `row` (its values as `valuesJson`): nullopt
+  // lets it go on, "started" now on disk; AddressHeld with `refusal` worded; RecordFailed when
+  // the line could not be written (Error() says why).
+  std::optional<Outcome> Start(const Profile& row, const std::string& valuesJson,
+                               const std::string& mac, std::string& refusal);
+  // The row's outcome, for a unit that answered; false when the line could not be written.
+  bool Finish(const Profile& row, const std::string& valuesJson, const UnitReport& report,
+              Outcome result, const std::string& detail);
+  bool Failed() const { return failed_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Append(const StationEntry& entry);
+  StationMemory& memory_;
+  RecordFile& file_;
+  std::string plan_;
+  std::function<std::string()> now_;
+  Refusal refusal_;
+  bool failed_ = false;
+  std::string error_;
+};
 
 // `currentPlan`: the plan an older log's lines (which name none) are taken to be of.
 StationMemory ReadStationLog(std::string_view text, std::string_view currentPlan = {});

@@ -242,6 +242,100 @@ TEST(CrashPoints, APlanStoppedAtAnyStepIsFinishedByTheNextRun) {
   EXPECT_TRUE(completedWithoutDeath) << "the table never reached a run that completes";
 }
 
+// A plan keeping a site's ledger, killed at any step (an exchange, a line of the ledger, the record
+// of unfinished writes) and run again: the ledger is never damaged, a line that says a unit is
+// done or unchanged is true of what it saved, and no address is ever given to two units.
+class LedgerObserver : public PlanObserver {
+ public:
+  LedgerObserver(PlanLedger& ledger, std::map<int, std::string> ips)
+      : ledger_(ledger), ips_(std::move(ips)) {}
+  std::string ValuesJson(const Profile& row) const {
+    return R"({"ipAddress":")" + ips_.at(row.line) + "\"}";
+  }
+  std::optional<Outcome> RowIdentified(const Profile& row, const std::string&,
+                                       const std::string& mac, std::string& refusal) override {
+    return ledger_.Start(row, ValuesJson(row), mac, refusal);
+  }
+  bool RowFinished(const RowOutcome& o) override {
+    results[o.row->line] = o.result;
+    return ledger_.Finish(*o.row, ValuesJson(*o.row), o.report, o.result, "");
+  }
+  std::map<int, Outcome> results;
+
+ private:
+  PlanLedger& ledger_;
+  std::map<int, std::string> ips_;
+};
+
+TEST(CrashPoints, APlanKeepingALedgerKilledAtAnyStepKeepsItTrue) {
+  const std::vector<Profile> plan = {Row(2, "A", "10.0.0.1"), Row(3, "B", "10.0.0.2")};
+  const std::map<int, std::string> ips = {{2, "10.0.0.1"}, {3, "10.0.0.2"}};
+  bool completedWithoutDeath = false;
+  for (int deathAt = 1; !completedWithoutDeath && deathAt < 500; ++deathAt) {
+    SCOPED_TRACE("died at step " + std::to_string(deathAt));
+    Gateway a(1), b(2);
+    std::map<std::string, Gateway*> units = {{"A", &a}, {"B", &b}};
+    std::set<std::string> unfinished;
+    std::string log;
+    int clock = 0;
+    std::map<int, Outcome> results;
+    auto run = [&](World& world) {
+      StationMemory memory = ReadStationLog(log, "/p.csv");
+      ASSERT_EQ(memory.damagedLine, 0) << log;
+      DiskRecord logFile(world, log);
+      DiskUnfinished record(world, unfinished);
+      const auto now = [&] { return "t" + std::to_string(++clock); };
+      std::string error;
+      if (!RepairStationLog(memory, !log.empty() && log.back() != '\n', logFile, now, "stopped",
+                            error))
+        return;
+      PlanLedger ledger(memory, logFile, "/p.csv", now,
+                        [](const std::string&, const std::string&, const LedgerConflict&) {
+                          return std::string("held");
+                        });
+      LedgerObserver observer(ledger, ips);
+      Bracket interruption;
+      RunPlan(plan, PlanRunOptions{}, ModelLinks(world, units), &record, interruption, observer);
+      results = observer.results;
+    };
+    // Every line that says a unit holds its row's values is true of what the unit saved, and an
+    // address is given to one MAC at a time.
+    auto check = [&] {
+      std::map<std::string, Gateway*> unitOfMac = {{a.Mac(), &a}, {b.Mac(), &b}};
+      std::map<std::string, std::string> holder;
+      for (const LedgerLine& l : ReadLedgerLines(log)) {
+        const StationEntry& e = l.entry;
+        if (e.result == Outcome::Started) {
+          const std::string ip = e.values.substr(14, e.values.size() - 16);
+          const auto [it, fresh] = holder.emplace(ip, e.mac);
+          EXPECT_EQ(it->second, e.mac) << ip << " given twice\n" << log;
+        }
+        if (Settled(e.result)) {
+          EXPECT_EQ(R"({"ipAddress":")" + Ip(unitOfMac.at(e.mac)->saved) + "\"}", e.values)
+              << log;
+        }
+      }
+    };
+    World first{deathAt};
+    run(first);
+    completedWithoutDeath = !first.Dead();
+    check();
+    World second;
+    run(second);
+    check();
+    EXPECT_EQ(Ip(a.saved), "10.0.0.1");
+    EXPECT_EQ(Ip(b.saved), "10.0.0.2");
+    for (const auto& [line, result] : results)
+      EXPECT_TRUE(result == Outcome::Done || result == Outcome::Unchanged) << line << "\n" << log;
+    const StationMemory after = ReadStationLog(log);
+    EXPECT_TRUE(after.openStarts.empty()) << log;
+    const std::map<std::string, std::string> held = {{a.Mac(), "@10.0.0.1"},
+                                                      {b.Mac(), "@10.0.0.2"}};
+    EXPECT_EQ(after.keyOfMac, held) << log;
+  }
+  EXPECT_TRUE(completedWithoutDeath) << "the table never reached a run that completes";
+}
+
 // Ctrl+C at any step: what is on the wire finishes, nothing new starts, and every row's outcome
 // is what its unit holds: a row done is saved with its values, a row skipped is untouched.
 TEST(CrashPoints, APlanInterruptedAtAnyStepSaysTrulyWhatItDid) {
