@@ -56,9 +56,14 @@ std::optional<StationEntry> EntryOf(std::string_view line) {
 std::string RowKey(std::string_view plan, int line, std::string_view valuesJson,
                    std::string_view currentPlan) {
   const auto j = nlohmann::json::parse(valuesJson, nullptr, false);
-  if (j.is_object() && j.contains("ipAddress") && j["ipAddress"].is_string())
-    return "@" + j["ipAddress"].get<std::string>();
-  return "#" + std::to_string(line) + "#" + std::string(plan.empty() ? currentPlan : plan);
+  std::string key;
+  if (j.is_object() && j.contains("ipAddress") && j["ipAddress"].is_string()) {
+    key.append(1, '@').append(j["ipAddress"].get<std::string>());
+    return key;
+  }
+  key.append(1, '#').append(std::to_string(line)).append(1, '#');
+  key.append(plan.empty() ? currentPlan : plan);
+  return key;
 }
 
 std::optional<std::string> AddressOfKey(std::string_view key) {

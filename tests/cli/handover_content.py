@@ -152,6 +152,19 @@ def build_ledger(work):
     said = unit(1)
     check(said.startswith(mac(1) + ": row 2 unchanged"), "unit 1 seen again: " + said)
     check(station.stop(signal.SIGINT) == 0, "the station stopped")
+
+    # apply keeps the same ledger: unit 4 set up on a port of its own, by a plan of its own.
+    link4, state4 = os.path.join(work, "u4"), os.path.join(work, "unit4.json")
+    with open(state4, "w") as f:
+        json.dump({"mac": mac(4)}, f)
+    sim = Proc([SIM, "--link", link4, "--state", state4])
+    sim.line()
+    apply_plan = os.path.join(work, "apply.csv")
+    with open(apply_plan, "w") as f:
+        f.write("port,ipAddress\n%s,10.0.1.5\n" % link4)
+    code, out, err = run("apply", "--plan", apply_plan, "--log", log)
+    sim.stop()
+    check(code == 0, "apply kept the ledger: %d %s %s" % (code, out, err))
     return log, plan
 
 
@@ -200,7 +213,7 @@ def main():
         code, said, err = run("handover", "--log", log, "--site", hostile, "--by", "<b>Kim</b>",
                               "--out", out, "--csv", table)
         check(code == 0, "the document was made: " + err)
-        check("handover document written (8 units)" in said, "it says what it wrote: " + said)
+        check("handover document written (9 units)" in said, "it says what it wrote: " + said)
         with open(log, "rb") as f:
             check(f.read() == ledger_before, "the ledger is left as it was")
         with open(out, encoding="utf-8") as f:
@@ -217,7 +230,7 @@ def main():
 
         units = units_of(doc)
         macs = [row[0] for row in units]
-        expected = {mac(n) for n in (1, 2, 3, 5, 6, 7, 8)} | {"=1+2"}
+        expected = {mac(n) for n in (1, 2, 3, 4, 5, 6, 7, 8)} | {"=1+2"}
         check(sorted(macs) == sorted(expected), "every unit once: %s" % macs)
         marked = [row[0] for row in units if "⚠ CHECK" in row[11]]
         check(set(marked) == {mac(2), mac(3), mac(7), mac(8)}, "the ones to check: %s" % marked)
@@ -228,6 +241,8 @@ def main():
         check(by_mac[mac(1)][11] == "checked" and by_mac[mac(1)][1] == "10.0.1.1",
               "unit 1: its last check and its values: %s" % by_mac[mac(1)])
         check(by_mac[mac(6)][11] == "released", "unit 6 released: %s" % by_mac[mac(6)])
+        check(by_mac[mac(4)][11] == "done" and by_mac[mac(4)][1] == "10.0.1.5",
+              "unit 4, set up by apply, with what it holds: %s" % by_mac[mac(4)])
         check(by_mac[mac(5)][1].startswith("10.0.1.0") and "network address" in by_mac[mac(5)][1],
               "unit 5's address is marked with its finding: %s" % by_mac[mac(5)][1])
         # Unit 3 could not be read: nothing is known of what it holds.
