@@ -87,6 +87,8 @@ def main(argv):
             expected = {int(wanted.group(1))} if wanted else {0}
             run = local(command.strip())
             if " station " in " " + run + " ":
+                ledger = os.path.join(work, "site.jsonl")
+                before = os.path.getsize(ledger) if os.path.exists(ledger) else 0
                 process = subprocess.Popen(["bash", "-c", "exec " + run], cwd=work, env=environment,
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                            text=True)
@@ -95,7 +97,8 @@ def main(argv):
                 out, err = process.communicate(timeout=30)
                 status = process.returncode
                 expected = {0, 130}
-                if '"result"' not in open(os.path.join(work, "site-station.jsonl")).read():
+                after = open(ledger, encoding="utf-8").read()[before:]
+                if '"result"' not in after:
                     err += "\n(the station logged no unit)"
                     status = -1
             else:
