@@ -30,6 +30,16 @@ options:
         C(socket://HOST:PORT)).
       - Without it, the module lists the ports.
     type: str
+  log:
+    description:
+      - With I(port), also append what was read to this site ledger on the managed host, as a
+        C(checked) line holding the unit's values (C(velkorin-cli read --log)); it gives the unit
+        no address. The handover document made from the ledger (C(velkorin-cli handover)) then
+        shows the audit.
+      - The ledger is taken before the unit is read; one that a station or an apply holds fails
+        the task, naming the holder, and nothing is sent.
+      - In check mode nothing is appended.
+    type: path
   scan:
     description:
       - Without I(port), also ask each listed port that is free and not the console whether a
@@ -65,6 +75,11 @@ EXAMPLES = r'''
 - name: Show its address
   ansible.builtin.debug:
     msg: "{{ unit.settings.mac }} is at {{ unit.settings.ip_address }}"
+
+- name: Audit the unit, leaving a line in the site's ledger for the handover document
+  velkorin.gateway.info:
+    port: /dev/ttyUSB0
+    log: /var/lib/velkorin/site.jsonl
 
 - name: Which adapters of the cabinet have a gateway behind them
   velkorin.gateway.info:
@@ -173,7 +188,11 @@ def gateways_of(scan):
 
 
 def read_unit(module, cli, port):
-    rc, result, err = cli.run('read', ['--port=%s' % port])
+    args = ['--port=%s' % port]
+    # The ledger is velkorin-cli's to write; check mode leaves it alone.
+    if module.params.get('log') and not module.check_mode:
+        args.append('--log=%s' % module.params['log'])
+    rc, result, err = cli.run('read', args)
     if rc != 0 or not isinstance(result, dict) or 'error' in result or 'mac' not in result:
         cli.fail(rc, result, err)
     module.exit_json(changed=False, settings=snake_settings(result))
@@ -201,12 +220,15 @@ def main():
             port=dict(type='str'),
             scan=dict(type='bool', default=False),
             scan_ports=dict(type='list', elements='str'),
+            log=dict(type='path'),
             cli=dict(type='path'),
         ),
         supports_check_mode=True,
     )
     if module.params.get('port') and module.params['scan']:
         module.fail_json(msg='scan lists the ports of the host; give it without port')
+    if module.params.get('log') and not module.params.get('port'):
+        module.fail_json(msg='log records a read: give it with port')
     if module.params.get('scan_ports') and not module.params['scan']:
         module.fail_json(msg='scan_ports is only read with scan: true')
     cli = Cli(module, module.params.get('cli'))

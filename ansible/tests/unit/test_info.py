@@ -44,3 +44,29 @@ def test_a_failed_read_fails_with_its_detail(harness):
     failed, result = harness.run(info, {'port': 'ttyUSB0'})
     assert failed and result['rc'] == 5 and result['command'] == ':P'
     assert 'did not come in time' in result['msg']
+
+
+def test_a_read_leaves_its_line_in_the_ledger_unless_only_checking(harness):
+    harness.answer('read', 0, CURRENT)
+    failed, result = harness.run(info, {'port': 'ttyUSB0', 'log': '/site/ledger.jsonl'})
+    assert not failed and result['changed'] is False
+    assert harness.argv_of('read')[3:] == ['read', '--json', '--port=ttyUSB0',
+                                           '--log=/site/ledger.jsonl']
+    harness.calls.clear()
+    harness.answer('read', 0, CURRENT)
+    failed, result = harness.run(info, {'port': 'ttyUSB0', 'log': '/site/ledger.jsonl'},
+                                 check=True)
+    assert not failed
+    assert harness.argv_of('read')[3:] == ['read', '--json', '--port=ttyUSB0']
+
+
+def test_a_ledger_held_by_a_station_fails_the_read(harness):
+    harness.answer('read', 11, {'error': 11, 'message': 'site.jsonl: in use by velkorin-cli (PID 7)'})
+    failed, result = harness.run(info, {'port': 'ttyUSB0', 'log': 'site.jsonl'})
+    assert failed and result['rc'] == 11 and 'in use by velkorin-cli' in result['msg']
+
+
+def test_a_ledger_without_a_port_is_refused(harness):
+    failed, result = harness.run(info, {'log': 'site.jsonl'})
+    assert failed and 'with port' in result['msg']
+    assert harness.commands() == []
