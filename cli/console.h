@@ -5,10 +5,17 @@
 #include <string_view>
 #include <vector>
 
+#include "text/text_catalog.h"
+
 namespace velkorin::cli {
 // Makes the terminal show the program's UTF-8 texts as they are: on Windows a console gets them
 // as UTF-16 through the console API, whatever its code page; a pipe or a file gets UTF-8.
 void PrepareConsole();
+
+// What the system says of a failure (a port that would not open, a file that could not be
+// written) is asked for in `language` where the system has it: English for --lang en, the
+// system's own choice for Korean. On Linux the program's texts of errno are already English.
+void SystemTextsIn(Language language);
 // The arguments as the user typed them, in UTF-8 (on Windows from the wide command line, not
 // through the ANSI code page, which loses what it cannot hold).
 std::vector<std::string> ProgramArguments(int argc, char** argv);

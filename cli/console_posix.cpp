@@ -6,6 +6,8 @@ namespace velkorin::cli {
 // POSIX terminals take UTF-8 as it is written.
 void PrepareConsole() {}
 
+void SystemTextsIn(Language) {}
+
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }

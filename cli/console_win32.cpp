@@ -72,6 +72,12 @@ void FollowConsole(std::ostream& stream, DWORD which) {
 
 }  // namespace
 
+void SystemTextsIn(Language language) {
+  SetSystemErrorLanguage(language == Language::English
+                             ? MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)
+                             : MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+}
+
 void PrepareConsole() {
   FollowConsole(std::cout, STD_OUTPUT_HANDLE);
   FollowConsole(std::cerr, STD_ERROR_HANDLE);

@@ -244,6 +244,7 @@ int OutputChecked(const CommandContext& context, int code) {
 int Main(int argc, char** argv) {
   PrepareConsole();
   TextLanguage() = LanguageOfArguments(argc, argv);
+  SystemTextsIn(TextLanguage());
   SetStopReport("velkorin-cli: " + T(TextId::Interrupted) + "\n", kExitInterrupted);
   SetLettingFinishText("velkorin-cli: " + T(TextId::LettingWriteFinish) + "\n");
   InstallInterruptHandling();
