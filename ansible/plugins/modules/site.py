@@ -306,6 +306,12 @@ KEY_OF = dict((name, key) for name, key, _flag, _kind in FIELDS)
 KIND_OF = dict((name, kind) for name, _key, _flag, kind in FIELDS)
 # What a unit may give besides the values.
 UNIT_FLAGS = ('force', 'allow_odd_addresses')
+# What a failed row that apply gives no message of means.
+RESULT_WORDS = {
+    'other-unit': 'the unit on {port} is {mac}, not the one expected; nothing was written',
+    'mismatch': 'the unit on {port} ({mac}) read back other values than were written',
+    'skipped': 'the unit on {port} was not started (the run was stopped)',
+}
 # Row results that are not a unit's failure.
 SETTLED = ('done', 'unchanged', 'would-change')
 
@@ -458,7 +464,8 @@ def unit_result(row, check_mode):
     }
     if unit['failed']:
         unit['rc'] = row.get('exitCode', row.get('error', 1))
-        unit['msg'] = failure_message(row, '') if row.get('message') else status
+        unit['msg'] = failure_message(row, '') if row.get('message') else RESULT_WORDS.get(
+            status, status).format(port=row.get('port'), mac=row.get('mac'))
         unit['accepted'] = row.get('accepted', [])
         for key in ('detail', 'unconfirmed', 'findings'):
             if key in row:

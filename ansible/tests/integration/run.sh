@@ -270,7 +270,7 @@ for i in 1 2 3; do start_sim "f$i" "00-1A-2B-3C-5D-0$i"; done
 play -e server_port=1504 -e second_mac=00-1A-2B-3C-5D-99 "$here/fleet.yml"
 [ "$status" -ne 0 ] || fail "a wrong expect_mac passed"
 recap cabinet_fleet failed=1
-says "1 of 3 units failed; the first, on $work/f2"
+says "1 of 3 units failed; the first, on $work/f2: the unit on $work/f2 is 00-1A-2B-3C-5D-02, not the one expected"
 holds f1 serverPort 1504
 holds f2 serverPort 1502
 
