@@ -19,7 +19,7 @@ struct ApplyRequest {
   CLI::Option* report = nullptr;
   CLI::Option* log = nullptr;
   int jobs = 4;
-  bool force = false, allowOdd = false;
+  bool force = false, allowOdd = false, check = false;
 };
 
 // Prints each row as it ends, records it in the report, and keeps the stop report current with
@@ -58,9 +58,10 @@ class ApplyObserver : public PlanObserver {
     const int row = outcome.row->line;
     inFlight_.erase(row);
     OJson j = {{"row", row}, {"port", outcome.port}};
-    if (outcome.result == Outcome::Skipped)
+    if (outcome.result == Outcome::Skipped) {
       j["result"] = std::string(OutcomeName(Outcome::Skipped));
-    else
+      j["exitCode"] = kExitInterrupted;
+    } else
       j.update(UnitJson(outcome.report, outcome.result, outcome.port));
     if (Wrote(outcome.result)) {
       written_ += "\n  " + Say(TextId::RowOnPort, {std::to_string(row), outcome.port});
@@ -155,6 +156,8 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
     return UsageError(Say(TextId::EmptyPath, {"--report"}), json);
   if (request.log->count() > 0 && request.logPath.empty())
     return UsageError(Say(TextId::EmptyPath, {"--log"}), json);
+  if (request.check && !request.logPath.empty())
+    return UsageError(T(TextId::CheckTakesNoLedger), json);
   if (const auto same = SameFileRefusal({{"--plan", &request.planPath},
                                          {"--report", &request.reportPath},
                                          {"--log", &request.logPath}}))
@@ -199,6 +202,7 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
   options.jobs = request.jobs;
   options.force = request.force;
   options.allowOddAddresses = request.allowOdd;
+  options.check = request.check;
   const PlanSummary summary = RunPlan(
       plan, options, [&](const std::string&) { return context.makeLink(false); }, context.record,
       ProcessInterruption(), observer);
@@ -245,6 +249,9 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
     return kExitRowsFailed;
   if (summary.counts.count(Outcome::Skipped))
     return summary.wroteSomething ? kExitPartlyWritten : kExitInterrupted;
+  // A check that failed nowhere says, as diff does, whether a write would change anything.
+  if (summary.counts.count(Outcome::WouldChange))
+    return kExitDiffers;
   return kExitDone;
 }
 
@@ -259,6 +266,7 @@ std::function<int()> DefineApply(CLI::App& command, CommandContext& context) {
   command.add_flag("--json", context.json, T(TextId::CliJsonLinesFlag));
   command.add_flag("--force", request->force, T(TextId::CliForceRowsFlag));
   command.add_flag("--allow-odd-addresses", request->allowOdd, T(TextId::CliAllowOddFlag));
+  command.add_flag("--check", request->check, T(TextId::CliCheckPlanFlag));
   return [&context, request] { return RunApply(context, *request); };
 }
 

@@ -145,7 +145,8 @@ OJson UnitJson(const UnitReport& report, Outcome result, const std::string& port
   OJson j = {{"result", std::string(OutcomeName(result))}};
   j["mac"] = report.haveBefore ? OJson(FormatMac(report.before)) : OJson(nullptr);
   OJson changed = OJson::array();
-  for (const FieldChange& c : Wrote(result) ? report.changes : std::vector<FieldChange>{})
+  const bool changes = Wrote(result) || result == Outcome::WouldChange;
+  for (const FieldChange& c : changes ? report.changes : std::vector<FieldChange>{})
     changed.push_back(InfoOf(c.field).key);
   j["changed"] = changed;
   j["written"] = Wrote(result);
@@ -176,6 +177,16 @@ OJson UnitJson(const UnitReport& report, Outcome result, const std::string& port
       list.push_back({{"key", InfoOf(c.field).key}, {"wanted", c.from}, {"found", c.to}});
     j["mismatches"] = list;
   }
+  // The unit's values as read, and as it holds them now (or, checked, would hold them): null
+  // where they are not known, as after a write cut off with values that may have landed.
+  const bool afterKnown = report.haveBefore && (!Wrote(result) || Settled(result) ||
+                                                result == Outcome::Mismatch);
+  j["before"] = report.haveBefore ? OJson::parse(SettingsJson(report.before)) : OJson(nullptr);
+  j["after"] = afterKnown ? OJson::parse(SettingsJson(report.after)) : OJson(nullptr);
+  // The exit code velkorin-cli would give for this unit alone.
+  UnitReport ended = report;
+  ended.status = result;
+  j["exitCode"] = ExitCodeOfUnit(ended);
   return j;
 }
 
@@ -187,6 +198,15 @@ std::string UnitText(const UnitReport& report, Outcome result, const std::string
     text += " (";
     for (std::size_t i = 0; i < report.changes.size(); ++i)
       text += (i ? ", " : "") + std::string(InfoOf(report.changes[i].field).key);
+    text += ")";
+  }
+  // A check says each value from and to, as diff does.
+  if (!report.changes.empty() && result == Outcome::WouldChange) {
+    text += " (";
+    for (std::size_t i = 0; i < report.changes.size(); ++i) {
+      const FieldChange& c = report.changes[i];
+      text += (i ? ", " : "") + std::string(InfoOf(c.field).key) + ": " + c.from + " -> " + c.to;
+    }
     text += ")";
   }
   if (report.finishedEarlierWrite)

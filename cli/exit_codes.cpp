@@ -43,6 +43,7 @@ constexpr UnitCode kUnitCodes[] = {
     {Outcome::AddressHeld, kExitRowsFailed},
     {Outcome::Checked, kExitDone},
     {Outcome::Released, kExitDone},
+    {Outcome::WouldChange, kExitDiffers},
 };
 
 }  // namespace

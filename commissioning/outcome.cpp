@@ -22,6 +22,7 @@ constexpr OutcomeInfo kOutcomes[] = {
     {Outcome::AddressHeld, "address-held", TextId::ResultAddressHeld, true, false, false},
     {Outcome::Checked, "checked", TextId::ResultChecked, false, false, false},
     {Outcome::Released, "released", TextId::ResultReleased, false, false, false},
+    {Outcome::WouldChange, "would-change", TextId::ResultWouldChange, false, false, false},
 };
 
 }  // namespace

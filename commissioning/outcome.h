@@ -29,6 +29,8 @@ enum class Outcome {
                   // address: nothing was sent
   Checked,        // ledger: a unit read (read --log); it is given no address
   Released,       // ledger: a unit's address freed (a unit replaced or removed)
+  WouldChange,    // a check: the unit differs from its values (or has an unfinished write) and
+                  // a write would be sent; nothing was
 };
 
 struct OutcomeInfo {

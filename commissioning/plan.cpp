@@ -92,6 +92,7 @@ PlanSummary RunPlan(const std::vector<Profile>& plan, const PlanRunOptions& opti
           unitOptions.expectMac = row->mac;
           unitOptions.record = record;
           unitOptions.refuseOddAddresses = !options.allowOddAddresses;
+          unitOptions.check = options.check;
           outcome.report = RunUnit(*link, port, row->values, unitOptions, view, &hooks);
           outcome.result = outcome.report.status;
           // A read cut short by the interrupt is not the row's failure: it was not started.
@@ -115,8 +116,10 @@ PlanSummary RunPlan(const std::vector<Profile>& plan, const PlanRunOptions& opti
   for (std::thread& t : threads)
     t.join();
   for (const auto& [result, count] : summary.counts) {
-    // A row stopped after its save is the stop's, not a failure of the row.
-    if (!Settled(result) && result != Outcome::Skipped && result != Outcome::Unverified)
+    // A row stopped after its save is the stop's, not a failure of the row; a checked row that
+    // would change is the check's answer.
+    if (!Settled(result) && result != Outcome::Skipped && result != Outcome::Unverified &&
+        result != Outcome::WouldChange)
       summary.failed += count;
   }
   return summary;

@@ -48,6 +48,8 @@ struct PlanRunOptions {
   bool force = false;
   // Rows whose merged values carry address findings are written all the same.
   bool allowOddAddresses = false;
+  // Rows are read and compared only: nothing is sent after a unit's read (UnitOptions::check).
+  bool check = false;
 };
 
 struct PlanSummary {

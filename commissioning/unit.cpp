@@ -197,6 +197,11 @@ UnitReport RunUnit(Link& link, const std::string& port, const WriteValues& value
     report.status = Outcome::OddAddresses;
     return report;
   }
+  if (options.check) {
+    report.after = report.wanted;
+    report.status = Outcome::WouldChange;
+    return report;
+  }
 
   // The write exchange as the window sends it: ":O", then the write commands. The ":O" is run
   // on its own, so nothing counts as a write in flight until the first write command goes.

@@ -43,6 +43,9 @@ struct UnitOptions {
   // A write that would bring address findings is refused (OddAddresses) with nothing sent;
   // otherwise they are only reported.
   bool refuseOddAddresses = false;
+  // A check: the unit is read and compared, and nothing is sent after the read. A unit that a
+  // write would change ends WouldChange, `after` holding what it would hold.
+  bool check = false;
   // Written before the first write command and cleared after the accepted save; a unit it names
   // is written whole. Null: no record is kept (tests of other things).
   UnfinishedWrites* record = nullptr;

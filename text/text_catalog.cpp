@@ -463,6 +463,10 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::CliByOption, "인계서를 만드는 사람", "Who hands the work over"},
     {TextId::CliOutOption, "쓸 인계서 HTML 파일", "The HTML file to write"},
     {TextId::CliCsvOption, "함께 쓸 자산 목록 CSV 파일", "Also write the asset register to this CSV file"},
+    // Fleet site module
+    {TextId::ResultWouldChange, "변경 예정", "would change"},
+    {TextId::CliCheckPlanFlag, "각 행의 장치를 읽어 비교만 하고 쓰기 명령은 보내지 않습니다", "Read and compare each row's unit; send no write command"},
+    {TextId::CheckTakesNoLedger, "--check는 아무것도 쓰지 않으므로 --log와 함께 쓸 수 없습니다", "--check writes nothing, so it takes no --log"},
 };
 // clang-format on
 

@@ -418,6 +418,10 @@ enum class TextId {
   CliByOption,
   CliOutOption,
   CliCsvOption,
+  // Fleet site module
+  ResultWouldChange,
+  CliCheckPlanFlag,
+  CheckTakesNoLedger,
   // Not a text: how many there are. New ids go above it.
   Count,
 };

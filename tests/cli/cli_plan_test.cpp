@@ -250,6 +250,74 @@ TEST(Plans, FourGatewaysOneFaultyAndABadPlanRefusedWhole) {
       << again.out;
 }
 
+// A check reads each row's unit and writes nothing; every row, checked or run, carries the
+// values its unit held and holds, and the exit code the unit alone would give.
+TEST(Plans, ACheckSendsNothingAndEveryRowCarriesItsValues) {
+  TempDir dir;
+  Sim differs({"--state", dir / "a.json", "--mac", "00-00-00-00-04-01"});
+  Sim same({"--state", dir / "b.json", "--mac", "00-00-00-00-04-02"});
+  Sim other({"--state", dir / "c.json", "--mac", "00-00-00-00-04-03"});
+  const std::string plan = dir / "plan.csv";
+  const std::string rows = "port,ipAddress,serverPort,mac\n" + differs.port() +
+                           ",192.168.0.50,600,\n" + same.port() + ",192.168.0.100,,\n";
+  WriteText(plan, rows);
+  const auto byRow = [](const std::string& out) {
+    std::map<int, Json> lines;
+    for (const Json& line : JsonLines(out))
+      lines[line.contains("row") ? line["row"].get<int>() : 0] = line;
+    return lines;
+  };
+
+  const Outcome check = RunCli({"apply", "--plan", plan, "--check", "--json"});
+  EXPECT_EQ(check.exit, 1) << check.err;
+  std::map<int, Json> lines = byRow(check.out);
+  EXPECT_EQ(lines[2]["result"], "would-change") << lines[2];
+  EXPECT_EQ(lines[2]["changed"], Json::parse(R"(["ipAddress","serverPort"])"));
+  EXPECT_EQ(lines[2]["written"], false);
+  EXPECT_EQ(lines[2]["exitCode"], 1);
+  EXPECT_EQ(lines[2]["before"]["ipAddress"], "192.168.0.100");
+  EXPECT_EQ(lines[2]["after"]["ipAddress"], "192.168.0.50");
+  EXPECT_EQ(lines[2]["after"]["serverPort"], 600);
+  EXPECT_EQ(lines[2]["after"]["mac"], "00-00-00-00-04-01");
+  EXPECT_EQ(lines[3]["result"], "unchanged");
+  EXPECT_EQ(lines[3]["exitCode"], 0);
+  EXPECT_EQ(lines[3]["before"], lines[3]["after"]);
+  EXPECT_EQ(lines[0]["summary"], Json::parse(R"({"rows":2,"failed":0,"would-change":1,"unchanged":1})"));
+  const Outcome words = RunCli({"--lang", "en", "apply", "--plan", plan, "--check"});
+  EXPECT_EQ(words.exit, 1);
+  EXPECT_NE(words.out.find("would change 00-00-00-00-04-01 (ipAddress: 192.168.0.100 -> "
+                           "192.168.0.50, serverPort: 502 -> 600)"),
+            std::string::npos)
+      << words.out;
+  for (const char* state : {"a.json", "b.json", "c.json"})
+    EXPECT_FALSE(Exists(dir / state)) << state;
+  // A check keeps no ledger: it would record units as set up that were only read.
+  const Outcome logged = RunCli({"apply", "--plan", plan, "--check", "--log", dir / "site.log"});
+  EXPECT_EQ(logged.exit, 2);
+  EXPECT_NE(logged.err.find("--check writes nothing"), std::string::npos) << logged.err;
+  EXPECT_FALSE(Exists(dir / "site.log"));
+
+  // Run, the rows say what their units hold now; checked again, nothing would change.
+  const Outcome run = RunCli({"apply", "--plan", plan, "--json"});
+  EXPECT_EQ(run.exit, 0) << run.err;
+  lines = byRow(run.out);
+  EXPECT_EQ(lines[2]["result"], "done");
+  EXPECT_EQ(lines[2]["exitCode"], 0);
+  EXPECT_EQ(lines[2]["before"]["serverPort"], 502);
+  EXPECT_EQ(lines[2]["after"], Json::parse(ReadText(dir / "a.json")));
+  EXPECT_EQ(RunCli({"apply", "--plan", plan, "--check"}).exit, 0);
+
+  // A unit that fails carries the code it would give alone; a check fails as the run would.
+  WriteText(plan, rows + other.port() + ",192.168.0.60,,00-00-00-00-00-07\n");
+  const Outcome failed = RunCli({"apply", "--plan", plan, "--check", "--json"});
+  EXPECT_EQ(failed.exit, 9) << failed.err;
+  lines = byRow(failed.out);
+  EXPECT_EQ(lines[4]["result"], "other-unit") << lines[4];
+  EXPECT_EQ(lines[4]["exitCode"], 10);
+  EXPECT_EQ(lines[4]["before"]["mac"], "00-00-00-00-04-03");
+  EXPECT_FALSE(Exists(dir / "c.json"));
+}
+
 // A unit on the bench: a simulated gateway behind the station's port link, with its own MAC.
 class Unit {
  public:

@@ -131,6 +131,64 @@ TEST(RunUnit, SameValuesSendNothingAndOtherOutcomes) {
   }
 }
 
+// A check reads the unit and stops there, whatever a write would have been: the three reads go
+// out and nothing else, and the report says what the unit would hold.
+TEST(RunUnit, ACheckSendsNothingAfterTheRead) {
+  const GatewaySettings before = SampleUnit();
+  // An earlier write to this unit was cut off: a write would send everything again.
+  struct Unfinished : UnfinishedWrites {
+    bool Begin(const std::string&, const std::string&) override { return true; }
+    bool Finish(const std::string&) override { return true; }
+    bool IsUnfinished(const std::string&) const override { return true; }
+    std::string LastError() const override { return {}; }
+  } unfinished;
+  struct Case {
+    const char* name;
+    const char* ip;  // the value asked for
+    bool force;
+    bool earlierWriteCutOff;
+    const char* expectMac;
+    Outcome status;
+  };
+  const Case cases[] = {
+      {"differs", "10.0.0.5", false, false, nullptr, Outcome::WouldChange},
+      {"same", "10.0.0.1", false, false, nullptr, Outcome::Unchanged},
+      {"same, forced", "10.0.0.1", true, false, nullptr, Outcome::WouldChange},
+      {"same, unfinished", "10.0.0.1", false, true, nullptr, Outcome::WouldChange},
+      {"another unit", "10.0.0.5", false, false, "00-00-00-00-00-01", Outcome::OtherUnit},
+      // 10.0.255.255 is the broadcast address of the unit's 255.255.0.0.
+      {"odd address", "10.0.255.255", false, false, nullptr, Outcome::OddAddresses},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedLink link;
+    link.replies = WholeRun(before, before);
+    NoReports view;
+    WriteValues values;
+    values.ip = c.ip;
+    UnitOptions options;
+    options.check = true;
+    options.readBack = true;
+    options.force = c.force;
+    options.refuseOddAddresses = true;
+    options.record = c.earlierWriteCutOff ? &unfinished : nullptr;
+    if (c.expectMac != nullptr)
+      options.expectMac = c.expectMac;
+    const UnitReport report = RunUnit(link, "P", values, options, view);
+    EXPECT_EQ(report.status, c.status);
+    EXPECT_EQ(link.written.size(), 3u);
+    EXPECT_TRUE(report.accepted.empty());
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(DiffSettings(report.before, before).size(), 0u);
+    if (c.status == Outcome::WouldChange) {
+      GatewaySettings wanted = before;
+      ApplyWriteValues(values, wanted);
+      EXPECT_TRUE(DiffSettings(report.after, wanted).empty());
+      EXPECT_EQ(report.finishedEarlierWrite, c.earlierWriteCutOff);
+    }
+  }
+}
+
 // A value not given keeps what the unit has, a parity code past odd included: only the IP is
 // asked for, so ":Z" carries the unit's own code back and nothing else changes.
 TEST(RunUnit, AParityCodeNotAskedForIsWrittenBackUnchanged) {

@@ -87,6 +87,17 @@ def check_value(name, kind, value):
     return None
 
 
+def check_port(port):
+    """None when `port` names a port as the CLI takes it (a name, an absolute path, or
+    rfc2217:// or socket:// HOST:PORT), else why not. An empty one would make --port= take the
+    next argument."""
+    if not isinstance(port, str) or not port.strip():
+        return 'port: must not be empty'
+    if re.match(r'^(rfc2217|socket)://', port) or port.startswith('/') or '/' not in port:
+        return None
+    return 'port: give a port name or an absolute path, not %r' % (port,)
+
+
 def check_settings(params):
     """The refusals of the given settings, in option order; empty when all are good."""
     refusals = []

@@ -226,5 +226,76 @@ holds east ipAddress 10.40.1.11
 play "$here/site.yml"
 recap cabinet_east changed=0 failed=0
 
+echo "== site: three units of one cabinet in one task"
+for i in 1 2 3; do start_sim "f$i" "00-1A-2B-3C-5D-0$i"; done
+cat >"$work/inventory.yml" <<EOF
+all:
+  vars:
+    ansible_connection: local
+    ansible_python_interpreter: /usr/bin/python3
+  hosts:
+    cabinet_fleet:
+      ledger: $work/fleet.ledger
+      fleet_ports: ["$work/f1", "$work/f2", "$work/f3"]
+EOF
+play "$here/fleet.yml"
+[ "$status" -eq 0 ] || fail "the site's first run failed"
+recap cabinet_fleet changed=1 failed=0
+holds f1 ipAddress 10.50.1.11
+holds f2 rs485Id 12
+holds f3 serverPort 2502
+holds f3 subnetMask 255.255.255.0
+
+echo "== site, again, against units that fail any write command: nothing to change"
+for i in 1 2 3; do start_sim "f$i" "00-1A-2B-3C-5D-0$i" "${no_writes[@]}"; done
+play "$here/fleet.yml"
+[ "$status" -eq 0 ] || fail "the site's second run failed"
+recap cabinet_fleet changed=0 failed=0
+
+echo "== site --check --diff: each unit that differs shown by port and MAC, nothing sent"
+play --check --diff -e server_port=1503 "$here/fleet.yml"
+[ "$status" -eq 0 ] || fail "the site's check run failed"
+recap cabinet_fleet changed=1 failed=0
+says "$work/f1 (00-1A-2B-3C-5D-01)"
+says "$work/f2 (00-1A-2B-3C-5D-02)"
+says "-server_port: 1502"
+says "+server_port: 1503"
+if grep -qF "$work/f3 (" "$work/out.txt"; then
+  fail "the unit that keeps its port was shown as differing"
+fi
+holds f1 serverPort 1502
+
+echo "== site: a wrong expect_mac fails that unit alone; the others are set"
+for i in 1 2 3; do start_sim "f$i" "00-1A-2B-3C-5D-0$i"; done
+play -e server_port=1504 -e second_mac=00-1A-2B-3C-5D-99 "$here/fleet.yml"
+[ "$status" -ne 0 ] || fail "a wrong expect_mac passed"
+recap cabinet_fleet failed=1
+says "1 of 3 units failed; the first, on $work/f2: the unit on $work/f2 is 00-1A-2B-3C-5D-02, not the one expected"
+holds f1 serverPort 1504
+holds f2 serverPort 1502
+
+echo "== site: a write cut off fails its unit with what it took; a rerun finishes it"
+start_sim f2 00-1A-2B-3C-5D-02 --fault Z:silent
+play -e server_port=1505 "$here/fleet.yml"
+[ "$status" -ne 0 ] || fail "a cut-off write passed"
+says '"unconfirmed": ":Z"'
+says '"status": "partly-written"'
+holds f1 serverPort 1505
+start_sim f2 00-1A-2B-3C-5D-02
+play -e server_port=1505 "$here/fleet.yml"
+[ "$status" -eq 0 ] || fail "the site's rerun failed"
+recap cabinet_fleet changed=1 failed=0
+holds f2 serverPort 1505
+
+echo "== site: the ledger it kept makes the handover document"
+if ! "$cli" --lang en handover --log "$work/fleet.ledger" --site North --out "$work/fleet.html" \
+  >"$work/out.txt" 2>&1; then
+  fail "handover could not read the site's ledger: $(cat "$work/out.txt")"
+fi
+for i in 1 2 3; do
+  grep -qF "00-1A-2B-3C-5D-0$i" "$work/fleet.html" 2>/dev/null ||
+    fail "the handover document does not name unit f$i"
+done
+
 [ "$failed" -eq 0 ] && echo "the collection did what its documentation says"
 exit "$failed"

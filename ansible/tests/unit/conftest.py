@@ -25,6 +25,10 @@ class Failed(Exception):
     """fail_json: the module's result."""
 
 
+class JsonLines(list):
+    """An answer printed as one JSON line per entry, as apply --json prints its rows."""
+
+
 class Harness(object):
     """Runs a module against scripted velkorin-cli answers and keeps every command line."""
 
@@ -43,8 +47,12 @@ class Harness(object):
             command = argv[3]
             if command not in harness.answers:
                 raise AssertionError('velkorin-cli %s was not expected: %r' % (command, argv))
-            rc, result, err = harness.answers[command]
-            out = '' if result is None else json.dumps(result) + '\n'
+            answer = harness.answers[command]
+            rc, result, err = answer(argv) if callable(answer) else answer
+            if isinstance(result, JsonLines):
+                out = ''.join(json.dumps(line) + '\n' for line in result)
+            else:
+                out = '' if result is None else json.dumps(result) + '\n'
             return rc, out, err
 
         def exit_json(module, **result):
@@ -63,6 +71,10 @@ class Harness(object):
 
     def answer(self, command, rc, result, err=''):
         self.answers[command] = (rc, result, err)
+
+    def answer_with(self, command, function):
+        """`function(argv)` gives (rc, result, stderr) for each run of `command`."""
+        self.answers[command] = function
 
     def commands(self):
         """The velkorin-cli commands run, without the version check."""
