@@ -185,7 +185,7 @@ std::optional<std::string> ApplyWriteValues(const WriteValues& v, GatewaySetting
     s.parity = *parity;
   }
   if (v.parityCode) {
-    if (v.parity && ParityName(*v.parityCode) != *v.parity) {
+    if (v.parity && ParityFromName(*v.parity) != ShownParity(*v.parityCode)) {
       return FormatText(Text(TextId::ParityCodeDisagrees, language),
                         {NameOf(Field::Parity, naming, language), *v.parity,
                          std::to_string(*v.parityCode), ParityName(*v.parityCode)});

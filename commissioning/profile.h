@@ -23,13 +23,17 @@ struct Profile {
 // as it is). A key that is not one of them, a value of the wrong type or out of range, or a
 // "parity" that does not name the "parityCode" beside it is refused with a message naming the key.
 // `allowPort`: a plan row may (and must) carry "port". `error` is worded in `language`.
+// Profiles and plans are read as people's tools save them: UTF-8, with or without a byte order
+// mark, or UTF-16 with one; anything else is refused for what it is ("UTF-16 without a byte order
+// mark", "not text", "not UTF-8 text").
 std::optional<Profile> ProfileFromJson(std::string_view text, std::string& error,
                                        Language language = Language::English);
 
-// A plan: CSV (a header of keys, "port" required and "mac" optional; empty cells are not given)
-// or a JSON array of profile objects with "port". The format is told by the first character
+// A plan: CSV (a header of keys, "port" required and "mac" optional; empty cells are not given;
+// cells separated by ',' or, where the header's first separator is one, ';') or a JSON array of profile objects with "port". The format is told by the first character
 // that is not blank. The whole plan is refused at its first bad line or entry, named in `error`.
-// `requirePort`: the station takes every unit on its own port, so its plans may leave it out.
+// `requirePort`: the station takes every unit on its own port, so its plans may leave it out or
+// leave its cells empty.
 std::optional<std::vector<Profile>> PlanFromText(std::string_view text, std::string& error,
                                                  bool requirePort = true,
                                                  Language language = Language::English);

@@ -1,6 +1,7 @@
 #include "gateway/values.h"
 
 #include <cstdio>
+#include <string>
 
 #include "gateway/gateway_settings.h"
 
@@ -43,8 +44,16 @@ std::string_view ParityName(std::uint8_t parity) {
 }
 
 std::optional<std::uint8_t> ParityFromName(std::string_view name) {
+  // Any case, and as the window words it ("None Parity"): people copy what they see.
+  std::string word;
+  for (const char c : name)
+    word += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  constexpr std::string_view kSuffix = " parity";
+  if (word.size() > kSuffix.size() && word.compare(word.size() - kSuffix.size(), kSuffix.size(),
+                                                   kSuffix) == 0)
+    word.resize(word.size() - kSuffix.size());
   for (std::size_t i = 0; i < kParityNames.size(); ++i) {
-    if (kParityNames[i] == name)
+    if (kParityNames[i] == word)
       return static_cast<std::uint8_t>(i);
   }
   return std::nullopt;

@@ -236,7 +236,7 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::ParityCodeDisagrees, "{0}: \"{1}\"은(는) parityCode {2}와(과) 맞지 않습니다 (코드 {2}은(는) {3})", "{0}: \"{1}\" does not agree with parityCode {2}, which is {3}"},
     {TextId::ExpectMac, "00-1A-2B-3C-4D-5E처럼 16진수 두 자리 여섯 쌍", "six hex pairs such as 00-1A-2B-3C-4D-5E"},
     {TextId::KeyEmpty, "{0}: 비어 있습니다", "{0}: empty"},
-    {TextId::UnknownKey, "알 수 없는 키 \"{0}\"", "unknown key \"{0}\""},
+    {TextId::UnknownKey, "알 수 없는 키 \"{0}\" (\"{1}\"을(를) 뜻했습니까? 키: {2})", "unknown key \"{0}\" (did you mean \"{1}\"? the keys are {2})"},
     {TextId::ExpectJsonObject, "JSON 객체여야 합니다", "expected a JSON object"},
     {TextId::OutOfRange, "{0}: {1}은(는) 범위를 벗어났습니다", "{0}: {1} is out of range"},
     {TextId::NoPortKey, "\"port\"가 없습니다", "no \"port\""},
@@ -244,7 +244,7 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::AtLine, "{0}번째 줄: {1}", "line {0}: {1}"},
     {TextId::AtEntry, "{0}번째 항목: {1}", "entry {0}: {1}"},
     {TextId::QuoteNotClosed, "따옴표가 닫히지 않았습니다", "a quote is not closed"},
-    {TextId::UnknownColumn, "알 수 없는 열 \"{0}\"", "unknown column \"{0}\""},
+    {TextId::UnknownColumn, "알 수 없는 열 \"{0}\" (\"{1}\"을(를) 뜻했습니까? 열: {2})", "unknown column \"{0}\" (did you mean \"{1}\"? the columns are {2})"},
     {TextId::ColumnTwice, "열 \"{0}\"이(가) 두 번 나옵니다", "column \"{0}\" appears twice"},
     {TextId::NoPortColumn, "머리글에 \"port\" 열이 없습니다", "the header has no \"port\" column"},
     {TextId::CellCount, "머리글은 {1}칸인데 {0}칸입니다", "{0} cells where the header has {1}"},
@@ -467,6 +467,10 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::ResultWouldChange, "변경 예정", "would change"},
     {TextId::CliCheckPlanFlag, "각 행의 장치를 읽어 비교만 하고 쓰기 명령은 보내지 않습니다", "Read and compare each row's unit; send no write command"},
     {TextId::CheckTakesNoLedger, "--check는 아무것도 쓰지 않으므로 --log와 함께 쓸 수 없습니다", "--check writes nothing, so it takes no --log"},
+    // Files as people's tools write them
+    {TextId::TextUtf16WithoutMark, "바이트 순서 표시(BOM)가 없는 UTF-16 파일입니다. UTF-8이나 BOM이 있는 UTF-16으로 저장하십시오", "UTF-16 without a byte order mark; save it as UTF-8, or as UTF-16 with one"},
+    {TextId::TextNotText, "텍스트 파일이 아닙니다", "not text"},
+    {TextId::TextNotUtf8, "UTF-8 텍스트가 아닙니다 (다른 인코딩으로 저장된 것 같습니다). UTF-8로 저장하십시오", "not UTF-8 text (saved in another encoding?); save it as UTF-8"},
 };
 // clang-format on
 

@@ -422,6 +422,10 @@ enum class TextId {
   ResultWouldChange,
   CliCheckPlanFlag,
   CheckTakesNoLedger,
+  // Files as people's tools write them
+  TextUtf16WithoutMark,
+  TextNotText,
+  TextNotUtf8,
   // Not a text: how many there are. New ids go above it.
   Count,
 };

@@ -70,7 +70,7 @@ TEST(WriteValues, RefusalsNameTheOptionAndChangeNothing) {
       {with([](WriteValues& v) { v.timeoutMs = 0; }), "--timeout-ms"},
       {with([](WriteValues& v) { v.timeoutMs = 1000; }), nullptr},
       {with([](WriteValues& v) { v.parity = "mark"; }), "--parity"},
-      {with([](WriteValues& v) { v.parity = "Odd"; }), "--parity"},
+      {with([](WriteValues& v) { v.parity = "odds"; }), "--parity"},
       {with([](WriteValues& v) { v.ip = "10.0.0.300"; }), "--ip"},
       {with([](WriteValues& v) { v.subnet = "255.255.0"; }), "--subnet"},
       {with([](WriteValues& v) { v.gateway = "x"; }), "--gateway"},

@@ -87,7 +87,7 @@ TEST(Profile, RefusalsNameTheKey) {
       {R"({"serverPort": 5.5})", "key \"serverPort\": expected a whole number"},
       {R"({"ipAddress": 17})", "key \"ipAddress\": expected a string"},
       {R"({"ipAddress": "10.0.0"})", "key \"ipAddress\": expected a dotted quad"},
-      {R"({"parity": "Odd"})", "key \"parity\": expected none, even or odd"},
+      {R"({"parity": "Odd Parity!"})", "key \"parity\": expected none, even or odd"},
       {R"({"parityCode": 256})", "key \"parityCode\": expected a parity code from 0 to 255"},
       {R"({"parityCode": "5"})", "key \"parityCode\": expected a parity code from 0 to 255"},
       {R"({"parity": "even", "parityCode": 5})",
@@ -153,6 +153,104 @@ TEST(Plan, CsvAndJsonGiveTheSameRows) {
   ASSERT_TRUE(markedJson) << error;
   EXPECT_EQ(markedJson->front().port, "COM3");
   EXPECT_TRUE(ProfileFromJson("\xEF\xBB\xBF{\"serverPort\": 502}", error)) << error;
+}
+
+// UTF-16 as `text` with its byte order mark, as PowerShell 5.1's `>` and Excel's "Unicode text"
+// save it; `bigEndian` for the other order.
+std::string Utf16(std::u16string_view text, bool bigEndian = false) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t c : text) {
+    const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+    bytes += bigEndian ? hi : lo;
+    bytes += bigEndian ? lo : hi;
+  }
+  return bytes;
+}
+
+TEST(Plan, FilesAreReadAsPeoplesToolsSaveThem) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool requirePort;
+    const char* firstIp;  // nullptr: refused
+    const char* refusal;  // what the refusal says
+  };
+  const std::string noMark = Utf16(u"port,ipAddress\n").substr(2);
+  const Case cases[] = {
+      {"UTF-16 with its mark, Hangul in a comment",
+       Utf16(u"# 2\uCE35 \uD604\uC7A5\r\nport,ipAddress\r\nCOM3,10.0.0.1\r\n"), true, "10.0.0.1",
+       nullptr},
+      {"UTF-16 big-endian", Utf16(u"port,ipAddress\nCOM3,10.0.0.2\n", true), true, "10.0.0.2",
+       nullptr},
+      {"UTF-16, a character beyond the BMP in a comment",
+       Utf16(u"# \U0001F600\nport,ipAddress\nCOM3,10.0.0.3\n"), true, "10.0.0.3", nullptr},
+      {"';' where the header has it, a quoted ';' kept",
+       "port;ipAddress;serverPort\n\"COM;3\";10.0.0.4;502\n", true, "10.0.0.4", nullptr},
+      {"a one-column header reads as ','", "ipAddress\n10.0.0.5\n", false, "10.0.0.5", nullptr},
+      {"a station's plan may leave its port cells empty", "port,ipAddress\n,10.0.0.6\n", false,
+       "10.0.0.6", nullptr},
+      {"a plan whose rows run on their ports may not", "port,ipAddress\n,10.0.0.6\n", true,
+       nullptr, "port"},
+      {"UTF-16 whose mark was left off", noMark, true, nullptr,
+       "UTF-16 without a byte order mark"},
+      {"a lone surrogate", Utf16(u"port\n\xD800x\n"), true, nullptr, "not text"},
+      {"binary", std::string("\x7F" "ELF\x02\x01\x00\x00", 8), true, nullptr, "not text"},
+      {"another encoding (CP949)", "port,ipAddress\n# \xC7\xF6\xC0\xE5\n", true, nullptr,
+       "not UTF-8 text"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto plan = PlanFromText(c.bytes, error, c.requirePort);
+    if (c.firstIp == nullptr) {
+      EXPECT_FALSE(plan) << c.name;
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << c.name << ": " << error;
+      // Never the file's own bytes.
+      EXPECT_EQ(error.find('\0'), std::string::npos) << c.name;
+      EXPECT_EQ(error.find("\xC7"), std::string::npos) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(plan) << c.name << ": " << error;
+    EXPECT_EQ(plan->front().values.ip, c.firstIp) << c.name;
+  }
+  std::string error;
+  const auto profile = ProfileFromJson(Utf16(u"{\"parity\": \"None Parity\"}"), error);
+  ASSERT_TRUE(profile) << error;
+  EXPECT_EQ(profile->values.parity, "None Parity");
+}
+
+// A name that is almost right is taken where it plainly means one column or key, and otherwise
+// answered with the nearest one; a profile names every unknown key at once.
+TEST(Plan, NamesAreMatchedWithoutCaseAndTheNearestIsSuggested) {
+  struct Case {
+    std::string text;
+    bool plan;
+    std::vector<std::string> said;  // empty: taken
+  };
+  const Case cases[] = {
+      {"Port,BaudRate,IPADDRESS\nCOM3,9600,10.0.0.1\n", true, {}},
+      {"port,ip\nCOM3,10.0.0.1\n", true,
+       {"unknown column \"ip\" (did you mean \"ipAddress\"?", "the columns are port, mac, "}},
+      {"port,Address\nCOM3,10.0.0.1\n", true, {"did you mean \"ipAddress\"?"}},
+      {"port,baudrat\nCOM3,9600\n", true, {"did you mean \"baudRate\"?"}},
+      {"port,Port\nCOM3,COM4\n", true, {"\"port\""}},
+      {R"({"BaudRate": 9600, "Parity": "None"})", false, {}},
+      {R"({"ip": "10.0.0.1", "retries": 3})", false,
+       {"unknown key \"ip\" (did you mean \"ipAddress\"?", "unknown key \"retries\""}},
+      {R"({"baudRate": 9600, "BaudRate": 9600})", false, {"baudRate"}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const bool taken =
+        c.plan ? PlanFromText(c.text, error).has_value() : ProfileFromJson(c.text, error).has_value();
+    EXPECT_EQ(taken, c.said.empty()) << c.text << ": " << error;
+    for (const std::string& part : c.said)
+      EXPECT_NE(error.find(part), std::string::npos) << c.text << ": " << error;
+  }
+  std::string error;
+  const auto plan = PlanFromText("Port,BaudRate\nCOM3,9600\n", error);
+  ASSERT_TRUE(plan) << error;
+  EXPECT_EQ(plan->front().port, "COM3");
+  EXPECT_EQ(plan->front().values.baud, 9600);
 }
 
 TEST(Plan, ABadLineRefusesTheWholePlanAndIsNamed) {

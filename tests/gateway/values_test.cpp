@@ -38,5 +38,17 @@ TEST(DottedQuad, Table) {
   }
 }
 
+// A parity by name in any case, or as the window words it, as people copy it.
+TEST(Parity, NamesInAnyCaseAndAsTheWindowWordsThem) {
+  const std::pair<const char*, std::optional<std::uint8_t>> cases[] = {
+      {"none", 0},     {"None", 0},          {"NONE", 0},        {"None Parity", 0},
+      {"even", 1},     {"Even Parity", 1},   {"odd parity", 2},  {"ODD", 2},
+      {"", std::nullopt}, {"parity", std::nullopt}, {" parity", std::nullopt},
+      {"nonee", std::nullopt}, {"None  Parity", std::nullopt}, {"mark", std::nullopt},
+  };
+  for (const auto& [name, code] : cases)
+    EXPECT_EQ(ParityFromName(name), code) << name;
+}
+
 }  // namespace
 }  // namespace velkorin
