@@ -51,6 +51,11 @@ def test_the_module_and_the_cli_agree(cli, name, value):
                          + value_flags(params), capture_output=True, text=True, timeout=30)
     assert run.returncode in (2, 3), run.stderr
     cli_takes = run.returncode == 3
+    if name == 'parity' and value != value.lower() and value.lower() in ('none', 'even', 'odd'):
+        # The command line forgives the case of a parity people copy from the window; the modules
+        # keep Ansible's documented choices, which are exact.
+        assert cli_takes and not module_takes, run.stderr
+        return
     assert module_takes == cli_takes, '%s=%r: the module %s, velkorin-cli %s (%s)' % (
         name, value, 'takes it' if module_takes else 'refuses it',
         'takes it' if cli_takes else 'refuses it', run.stderr.strip())
