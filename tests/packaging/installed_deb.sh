@@ -24,7 +24,7 @@ QT_QPA_PLATFORM=offscreen velkorin --version >/dev/null ||
 # The completion loads in bash and offers the commands.
 words=$(bash -c 'source /usr/share/bash-completion/completions/velkorin-cli
   COMP_WORDS=(velkorin-cli re); COMP_CWORD=1; _velkorin_cli; echo "${COMPREPLY[*]}"')
-[ "$words" = "read" ] || { echo "bash completion of 're' gave: $words" >&2; exit 1; }
+[ "$words" = "read release" ] || { echo "bash completion of 're' gave: $words" >&2; exit 1; }
 # The Ansible collection is where Ansible looks by default: with the package installed, an
 # ad-hoc run of its info module reads a simulated gateway through the installed velkorin-cli.
 work=$(mktemp -d)
