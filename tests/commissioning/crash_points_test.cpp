@@ -295,7 +295,10 @@ TEST(CrashPoints, APlanKeepingALedgerKilledAtAnyStepKeepsItTrue) {
                         });
       LedgerObserver observer(ledger, ips);
       Bracket interruption;
-      RunPlan(plan, PlanRunOptions{}, ModelLinks(world, units), &record, interruption, observer);
+      // One worker: the world's steps and its disk are counted in one order.
+      PlanRunOptions options;
+      options.jobs = 1;
+      RunPlan(plan, options, ModelLinks(world, units), &record, interruption, observer);
       results = observer.results;
     };
     // Every line that says a unit holds its row's values is true of what the unit saved, and an
