@@ -19,11 +19,6 @@ struct HandoverRequest {
 // A ledger grows with its site; it is read whole, but not without end.
 constexpr std::uint64_t kLedgerReadLimit = 4 * kInputFileLimit;
 
-std::filesystem::path PathOf(const std::string& utf8) {
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
 // The outputs are handed to other people: readable by them, unlike the program's own records.
 bool WriteOutput(const std::string& path, const std::string& text) {
   AtomicWriteOptions options;

@@ -4,13 +4,15 @@
 #include <fstream>
 
 namespace velkorin::cli {
-namespace {
 
 std::filesystem::path PathOf(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-}  // namespace
+std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
 
 std::string FirstLineOf(const std::string& path) {
   std::error_code error;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "cli/command.h"
+#include "cli/files.h"
 #include "commissioning/station.h"
 #include "settings/unfinished_writes.h"
 
@@ -43,14 +44,13 @@ std::optional<int> OpenSiteLedger(const std::string& path, const std::string& pl
 
 std::string LedgerPlanPath(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path given(std::u8string(path.begin(), path.end()));
+  const std::filesystem::path given = PathOf(path);
   std::filesystem::path full = std::filesystem::weakly_canonical(given, error);
   if (error)
     full = std::filesystem::absolute(given, error).lexically_normal();
   if (error)
     return path;
-  const std::u8string text = full.u8string();
-  return std::string(text.begin(), text.end());
+  return Utf8Of(full);
 }
 
 std::string DescribeRowKey(const std::string& key) {

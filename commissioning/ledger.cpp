@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gateway/settings_json.h"
+#include "settings/calendar_days.h"
 
 namespace velkorin::commissioning {
 
@@ -80,23 +81,6 @@ std::pair<int, std::string> LineOfKey(std::string_view key) {
 }
 
 namespace {
-
-// A row that ended so gave its unit nothing: no write command was sent (or none left the
-// program), so the row is free for another unit unless an earlier visit confirmed it.
-bool SentNothing(Outcome result) {
-  switch (result) {
-    case Outcome::Failed:
-    case Outcome::OtherUnit:
-    case Outcome::RecordFailed:
-    case Outcome::OddAddresses:
-    case Outcome::AddressHeld:
-    case Outcome::Skipped:
-    case Outcome::NoRow:
-      return true;
-    default:
-      return false;
-  }
-}
 
 void Free(StationMemory& memory, const std::string& mac) {
   if (const auto it = memory.keyOfMac.find(mac); it != memory.keyOfMac.end()) {
@@ -277,16 +261,6 @@ std::vector<LedgerLine> ReadLedgerLines(std::string_view text) {
 }
 
 namespace {
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-long long DaysFromCivil(long long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long long>(doe) - 719468;
-}
 
 // The digits of `text` from `at`, `count` of them, as a number; none when one is not a digit.
 std::optional<int> DigitsAt(std::string_view text, std::size_t at, std::size_t count) {

@@ -5,6 +5,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/calendar_time.h"
+#include "settings/calendar_days.h"
 #include "settings/record_files.h"
 
 namespace velkorin {
@@ -80,15 +81,8 @@ namespace {
 
 // Seconds since 1970 of calendar parts read as UTC.
 long long SecondsOf(const std::tm& t) {
-  long long y = t.tm_year + 1900;
-  const unsigned m = static_cast<unsigned>(t.tm_mon + 1);
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy =
-      (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + static_cast<unsigned>(t.tm_mday) - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const long long days = era * 146097 + static_cast<long long>(doe) - 719468;
+  const long long days = DaysFromCivil(t.tm_year + 1900, static_cast<unsigned>(t.tm_mon + 1),
+                                       static_cast<unsigned>(t.tm_mday));
   return days * 86400 + t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec;
 }
 
