@@ -119,10 +119,8 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
   if (const auto refused = OpenSiteLedger(request.logPath, planPath, false, ledger))
     return *refused;
   StationMemory& memory = ledger.memory;
-  int given = 0;
-  for (const Profile& row : plan) {
-    given += memory.macOfKey.count(RowKey(planPath, row.line, Dump(ProfileValuesJson(row.values))));
-  }
+  const auto rowValuesJson = [](const Profile& row) { return Dump(ProfileValuesJson(row.values)); };
+  const int given = RowsGiven(memory, StationRowKeys(plan, planPath, rowValuesJson));
 
   ConsoleStation observer(request.port, IsTerminal(stdout), context.holders,
                           ledger.record.file->NativeHandle());
@@ -138,7 +136,7 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
   setup.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   const StationOutcome outcome = RunStation(
       plan, memory, *ledger.record.file, *link, context.record, ProcessInterruption(), observer,
-      setup, [](const Profile& row) { return Dump(ProfileValuesJson(row.values)); });
+      setup, rowValuesJson);
   context.written = observer.Written();
   switch (outcome.end) {
     case StationEnd::LogFailed:

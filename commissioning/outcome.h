@@ -40,6 +40,8 @@ struct OutcomeInfo {
   bool failed;                  // the unit failed and its record says what went wrong
   bool wrote;                   // a write command reached the gateway: its values may have changed
   bool settled;                 // the unit holds its row's values, checked
+  bool sentNothing;             // ended before any write command left the program: the unit got
+                                // nothing from its row, which a ledger then frees
 };
 
 const OutcomeInfo& InfoOf(Outcome outcome);
@@ -53,6 +55,9 @@ inline bool Wrote(Outcome outcome) {
 }
 inline bool Settled(Outcome outcome) {
   return InfoOf(outcome).settled;
+}
+inline bool SentNothing(Outcome outcome) {
+  return InfoOf(outcome).sentNothing;
 }
 
 }  // namespace velkorin::commissioning

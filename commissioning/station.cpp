@@ -137,6 +137,23 @@ bool HasDetail(Outcome result) {
 
 }  // namespace
 
+std::vector<std::string> StationRowKeys(
+    const std::vector<Profile>& plan, std::string_view planPath,
+    const std::function<std::string(const Profile&)>& rowValuesJson) {
+  std::vector<std::string> keys;
+  keys.reserve(plan.size());
+  for (const Profile& p : plan)
+    keys.push_back(RowKey(planPath, p.line, rowValuesJson(p)));
+  return keys;
+}
+
+int RowsGiven(const StationMemory& memory, const std::vector<std::string>& keys) {
+  int given = 0;
+  for (const std::string& key : keys)
+    given += static_cast<int>(memory.macOfKey.count(key));
+  return given;
+}
+
 StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memory, RecordFile& log,
                           Link& portLink, UnfinishedWrites* record, Interruption& interruption,
                           StationObserver& observer, const StationSetup& setup,
@@ -159,9 +176,7 @@ StationOutcome RunStation(const std::vector<Profile>& plan, StationMemory& memor
     return outcome;
   };
 
-  std::vector<std::string> keys;
-  for (const Profile& p : plan)
-    keys.push_back(RowKey(setup.plan, p.line, rowValuesJson(p)));
+  const std::vector<std::string> keys = StationRowKeys(plan, setup.plan, rowValuesJson);
   while (!interruption.Requested()) {
     const auto mac = probe();
     if (!mac) {

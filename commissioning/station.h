@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commissioning/ledger.h"
@@ -48,6 +49,14 @@ struct StationOutcome {
   int doneUnits = 0;  // units whose last result is done or unchanged
   std::string error;  // what the system said, for RecordFailed
 };
+
+// The ledger's key of each row of `plan` (the plan file's absolute path), in the plan's order.
+std::vector<std::string> StationRowKeys(
+    const std::vector<Profile>& plan, std::string_view planPath,
+    const std::function<std::string(const Profile&)>& rowValuesJson);
+
+// How many of the rows with these keys the ledger already gives a unit.
+int RowsGiven(const StationMemory& memory, const std::vector<std::string>& keys);
 
 // Before the station takes a unit: the log's own repairs, appended, never rewritten. A torn last
 // line is ended and marked passed over; each "started" with no outcome gets an "interrupted"
