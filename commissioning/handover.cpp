@@ -55,6 +55,7 @@ HeldValue ValueOfFinding(AddressFindingKind kind) {
       return HeldValue::Gateway;
     case AddressFindingKind::ServerAtOwnIp:
     case AddressFindingKind::ServerNotUsable:
+    case AddressFindingKind::ServerUnreachable:
       return HeldValue::ServerIp;
     case AddressFindingKind::IpIsNetworkAddress:
     case AddressFindingKind::IpIsBroadcastAddress:

@@ -583,6 +583,9 @@ std::vector<AddressFinding> CheckProfileAddresses(const WriteValues& v) {
       case AddressFindingKind::GatewayIsOwnIp:
         known = v.ip && v.gateway;
         break;
+      case AddressFindingKind::ServerUnreachable:
+        known = v.ip && v.subnet && v.gateway && v.serverIp;
+        break;
     }
     if (known)
       kept.push_back(f);

@@ -35,10 +35,13 @@ std::vector<AddressFinding> CheckAddresses(const GatewaySettings& s) {
     if (s.gatewayAddress != 0 && (s.gatewayAddress & mask) != (s.ipAddress & mask))
       findings.push_back({AddressFindingKind::GatewayOutsideSubnet, s.gatewayAddress, mask});
   }
+  const std::uint32_t server = s.serverIpAddress;
+  const bool serverUsable = server != 0 && server != 0xFFFFFFFF && !IsLoopback(server);
   if (s.serverIpAddress == s.ipAddress)
     findings.push_back({AddressFindingKind::ServerAtOwnIp, s.serverIpAddress, mask});
   const std::uint32_t ip = s.ipAddress;
-  if (ip == 0 || ip == 0xFFFFFFFF || IsLoopback(ip) || IsMulticast(ip))
+  const bool ipNotUsable = ip == 0 || ip == 0xFFFFFFFF || IsLoopback(ip) || IsMulticast(ip);
+  if (ipNotUsable)
     findings.push_back({AddressFindingKind::IpNotUsable, ip, mask});
   if (IsReserved(ip))
     findings.push_back({AddressFindingKind::IpReserved, ip, mask});
@@ -46,11 +49,15 @@ std::vector<AddressFinding> CheckAddresses(const GatewaySettings& s) {
     findings.push_back({AddressFindingKind::MaskZero, mask, mask});
   if (mask == 0xFFFFFFFF)
     findings.push_back({AddressFindingKind::MaskAllOnes, mask, mask});
-  const std::uint32_t server = s.serverIpAddress;
-  if (server == 0 || server == 0xFFFFFFFF || IsLoopback(server))
+  if (!serverUsable)
     findings.push_back({AddressFindingKind::ServerNotUsable, server, mask});
   if (s.gatewayAddress != 0 && s.gatewayAddress == ip)
     findings.push_back({AddressFindingKind::GatewayIsOwnIp, s.gatewayAddress, mask});
+  // Without a gateway the unit reaches only its own subnet. Left out where a finding above says
+  // more: a non-contiguous or all-ones mask, an IP no network can use, an unusable server.
+  if (contiguous && mask != 0xFFFFFFFF && !ipNotUsable && !IsReserved(ip) && serverUsable &&
+      s.gatewayAddress == 0 && (server & mask) != (ip & mask))
+    findings.push_back({AddressFindingKind::ServerUnreachable, server, mask});
   return findings;
 }
 

@@ -21,6 +21,7 @@ enum class AddressFindingKind {
   MaskAllOnes,           // the mask is 255.255.255.255: no other address on the unit's subnet
   ServerNotUsable,       // `address` (the server): 0.0.0.0, 255.255.255.255 or loopback
   GatewayIsOwnIp,        // `address` (the gateway) is the unit's own IP
+  ServerUnreachable,     // `address` (the server) is outside the IP's subnet `mask`, no gateway
 };
 
 struct AddressFinding {
@@ -31,7 +32,8 @@ struct AddressFinding {
 };
 
 // The findings for one unit's settings, in the order of the kinds above. A gateway of 0.0.0.0
-// means "none" and is never outside the subnet. The network and broadcast tests are left out for
+// means "none" and is never outside the subnet; with no gateway, a server outside the subnet
+// cannot be reached. The network and broadcast tests are left out for
 // a mask with fewer than two host bits (point-to-point links have neither) and, like the gateway
 // test, for a non-contiguous mask, whose subnet has no clear meaning.
 std::vector<AddressFinding> CheckAddresses(const GatewaySettings& settings);

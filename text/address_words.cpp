@@ -32,6 +32,8 @@ std::string DescribeAddressFinding(const AddressFinding& f, Language language) {
       return say(TextId::FindingServerUnusable);
     case AddressFindingKind::GatewayIsOwnIp:
       return say(TextId::FindingGatewayIsOwnIp);
+    case AddressFindingKind::ServerUnreachable:
+      return say(TextId::FindingServerUnreachable);
   }
   return {};
 }

@@ -471,6 +471,8 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::TextUtf16WithoutMark, "바이트 순서 표시(BOM)가 없는 UTF-16 파일입니다. UTF-8이나 BOM이 있는 UTF-16으로 저장하십시오", "UTF-16 without a byte order mark; save it as UTF-8, or as UTF-16 with one"},
     {TextId::TextNotText, "텍스트 파일이 아닙니다", "not text"},
     {TextId::TextNotUtf8, "UTF-8 텍스트가 아닙니다 (다른 인코딩으로 저장된 것 같습니다). UTF-8로 저장하십시오", "not UTF-8 text (saved in another encoding?); save it as UTF-8"},
+    // A server the unit cannot reach
+    {TextId::FindingServerUnreachable, "서버 IP 주소 {0}이(가) 서브넷 {1} 밖에 있는데 게이트웨이가 없어 연결할 수 없습니다", "the server IP address {0} is outside the subnet {1} and no gateway is set, so the unit cannot reach it"},
 };
 // clang-format on
 

@@ -326,6 +326,10 @@ TEST(Plan, AddressChecksUseOnlyWhatTheRowGives) {
       {"A,,,,0.0.0.0", {K::ServerNotUsable}},
       // Without a mask, only that the gateway is the unit itself can be said.
       {"A,10.0.0.1,,10.0.0.1,", {K::GatewayIsOwnIp}},
+      // Unreachable only when the row itself says there is no gateway: the unit may hold one.
+      {"A,10.0.0.1,255.255.255.0,,10.0.1.5", {}},
+      {"A,10.0.0.1,255.255.255.0,0.0.0.0,10.0.1.5", {K::ServerUnreachable}},
+      {"A,10.0.0.1,255.255.255.0,10.0.0.254,10.0.1.5", {}},
   };
   for (const Case& c : cases) {
     std::string error;
