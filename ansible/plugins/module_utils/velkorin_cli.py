@@ -254,11 +254,9 @@ class Cli(object):
         rc, out, err = self.run_argv([self.path, '--version'])
         version = parse_version(out)
         if rc != 0 or version is None:
-            said = (out or err or '').strip().splitlines()
+            # What another program prints is not repeated: it is no message of ours.
             module.fail_json(msg='%s is not velkorin-cli: it did not print velkorin-cli\'s version '
-                                 'line (exit %d%s)' % (self.path, rc,
-                                                       ', first line %r' % said[0][:80]
-                                                       if said else ''), changed=False)
+                                 'line (exit %d)' % (self.path, rc), changed=False)
         if version < MIN_CLI_VERSION:
             module.fail_json(msg='%s is velkorin-cli %s; the collection needs %s or later'
                                  % (self.path, '.'.join(map(str, version)),

@@ -190,12 +190,14 @@ def test_a_plan_refused_whole_fails_with_velkorin_clis_words(harness, err, wante
     ('something else\n', '/usr/bin/velkorin-cli', 'is not velkorin-cli'),
     ('xvelkorin-cli 9.9.9\n', '/usr/bin/velkorin-cli', 'is not velkorin-cli'),
     ('Usage: velkorin-cli 1.3.0 [options]\n', '/usr/bin/velkorin-cli', 'is not velkorin-cli'),
+    ('velkorin-cli 1.3.0\nand more\n', '/usr/bin/velkorin-cli', 'is not velkorin-cli'),
     ('velkorin-cli 1.3.0\n', None, 'velkorin-cli was not found on the managed host'),
 ])
 def test_a_missing_old_or_foreign_cli_is_a_clear_failure(harness, version, bin_path, says):
     harness.version, harness.bin_path = version, bin_path
     failed, result = harness.run(settings, {'port': 'ttyUSB0', 'station': 1})
     assert failed and says in result['msg']
+    assert version.strip() not in result['msg'] or version.startswith('velkorin-cli ')
     assert 'rc' not in result
     assert harness.commands() == []
 
