@@ -11,8 +11,8 @@ __metaclass__ = type
 import json
 import re
 
-# The oldest velkorin-cli whose JSON has everything the modules read (diff's "current" and
-# "findings", write's "written").
+# The oldest velkorin-cli whose JSON has everything the modules read (apply's rows with the
+# unit's values before and after and their own exit code, read's values).
 MIN_CLI_VERSION = (1, 3, 0)
 
 BAUD_RATES = (9600, 19200, 38400, 57600, 115200)
@@ -32,10 +32,8 @@ FIELDS = (
     ('station', 'rs485Id', '--station', 'byte'),
     ('parity', 'parity', '--parity', 'parity'),
 )
-NUMBER_KINDS = ('server_port', 'byte', 'baud', 'timeout')
 SNAKE_OF = dict((key, name) for name, key, _flag, _kind in FIELDS)
 SNAKE_OF['mac'] = 'mac'
-KIND_OF_KEY = dict((key, kind) for _name, key, _flag, kind in FIELDS)
 
 # \Z, not $: "$" also matches before a final line break, which the CLI refuses as part of the value.
 _QUAD = re.compile(r'^([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3})\Z')
@@ -128,26 +126,6 @@ def snake_settings(cli_json):
     """A profile as the CLI prints it, in the modules' keys; keys it does not know are left
     out."""
     return dict((SNAKE_OF[key], value) for key, value in cli_json.items() if key in SNAKE_OF)
-
-
-def typed_value(key, text):
-    """A diff's "from" or "to" text as the profile would hold it."""
-    if KIND_OF_KEY.get(key) in NUMBER_KINDS:
-        try:
-            return int(text)
-        except (TypeError, ValueError):
-            return text
-    return text
-
-
-def apply_changes(current, changes):
-    """The unit's settings (modules' keys) once the CLI's diff changes are written."""
-    after = dict(current)
-    for change in changes:
-        key = change.get('key')
-        if key in SNAKE_OF:
-            after[SNAKE_OF[key]] = typed_value(key, change.get('to'))
-    return after
 
 
 def diff_lines(changes, unfinished):
