@@ -11,8 +11,8 @@ __metaclass__ = type
 import json
 import re
 
-# The oldest velkorin-cli whose JSON has everything the modules read (diff's "current" and
-# "findings", write's "written").
+# The oldest velkorin-cli whose JSON has everything the modules read (apply's rows with the
+# unit's values before and after and their own exit code, read's values).
 MIN_CLI_VERSION = (1, 3, 0)
 
 BAUD_RATES = (9600, 19200, 38400, 57600, 115200)
@@ -32,10 +32,8 @@ FIELDS = (
     ('station', 'rs485Id', '--station', 'byte'),
     ('parity', 'parity', '--parity', 'parity'),
 )
-NUMBER_KINDS = ('server_port', 'byte', 'baud', 'timeout')
 SNAKE_OF = dict((key, name) for name, key, _flag, _kind in FIELDS)
 SNAKE_OF['mac'] = 'mac'
-KIND_OF_KEY = dict((key, kind) for _name, key, _flag, kind in FIELDS)
 
 # \Z, not $: "$" also matches before a final line break, which the CLI refuses as part of the value.
 _QUAD = re.compile(r'^([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3})\Z')
@@ -130,26 +128,6 @@ def snake_settings(cli_json):
     return dict((SNAKE_OF[key], value) for key, value in cli_json.items() if key in SNAKE_OF)
 
 
-def typed_value(key, text):
-    """A diff's "from" or "to" text as the profile would hold it."""
-    if KIND_OF_KEY.get(key) in NUMBER_KINDS:
-        try:
-            return int(text)
-        except (TypeError, ValueError):
-            return text
-    return text
-
-
-def apply_changes(current, changes):
-    """The unit's settings (modules' keys) once the CLI's diff changes are written."""
-    after = dict(current)
-    for change in changes:
-        key = change.get('key')
-        if key in SNAKE_OF:
-            after[SNAKE_OF[key]] = typed_value(key, change.get('to'))
-    return after
-
-
 def diff_lines(changes, unfinished):
     """Ansible's diff: the settings that differ, one per line, before and after."""
     before, after = [], []
@@ -164,11 +142,48 @@ def diff_lines(changes, unfinished):
 
 
 def parse_version(text):
-    """(major, minor, patch) from what velkorin-cli -V prints, else None."""
-    match = re.search(r'velkorin-cli\s+(\d+)\.(\d+)\.(\d+)', text or '')
+    """(major, minor, patch) from what velkorin-cli --version prints, its whole output being
+    the one line "velkorin-cli X.Y.Z"; None for anything else (another program's banner)."""
+    match = re.match(r'velkorin-cli (\d+)\.(\d+)\.(\d+)\Z', (text or '').strip())
     if match is None:
         return None
     return tuple(int(part) for part in match.groups())
+
+
+def check_path_option(name, path):
+    """None when `path` is an absolute path, else why not (naming the option)."""
+    if not isinstance(path, str) or not path.strip():
+        return '%s: must not be empty' % name
+    if not path.startswith('/'):
+        return '%s: give an absolute path, not %r' % (name, path)
+    return None
+
+
+def read_profile(path):
+    """(the profile's JSON object, None) or (None, why not). The text is taken as velkorin-cli
+    takes a profile: UTF-8 with or without a byte order mark, or UTF-16 with one; its keys and
+    values are velkorin-cli's to check."""
+    try:
+        with open(path, 'rb') as f:
+            data = f.read()
+    except (IOError, OSError) as e:
+        return None, 'profile %s cannot be read: %s' % (path, e.strerror or e)
+    try:
+        if data.startswith(b'\xef\xbb\xbf'):
+            text = data[3:].decode('utf-8')
+        elif data.startswith(b'\xff\xfe') or data.startswith(b'\xfe\xff'):
+            text = data.decode('utf-16')
+        else:
+            text = data.decode('utf-8')
+    except UnicodeDecodeError:
+        return None, 'profile %s is not UTF-8 or UTF-16 text with a byte order mark' % path
+    try:
+        profile = json.loads(text)
+    except ValueError as e:
+        return None, 'profile %s is not JSON: %s' % (path, e)
+    if not isinstance(profile, dict):
+        return None, 'profile %s is not a JSON object' % path
+    return profile, None
 
 
 def last_json(out):
@@ -214,22 +229,37 @@ class Cli(object):
         if not self.path:
             module.fail_json(msg='velkorin-cli was not found on the managed host; install the '
                                  'velkorin package there, or give its path as the option cli')
-        rc, out, err = module.run_command([self.path, '--version'])
+        rc, out, err = self.run_argv([self.path, '--version'])
         version = parse_version(out)
         if rc != 0 or version is None:
-            module.fail_json(msg='%s did not say its version (exit %d): %s'
-                                 % (self.path, rc, (err or out).strip()))
+            # What another program prints is not repeated: it is no message of ours.
+            module.fail_json(msg='%s is not velkorin-cli: it did not print velkorin-cli\'s version '
+                                 'line (exit %d)' % (self.path, rc), changed=False)
         if version < MIN_CLI_VERSION:
             module.fail_json(msg='%s is velkorin-cli %s; the collection needs %s or later'
                                  % (self.path, '.'.join(map(str, version)),
-                                    '.'.join(map(str, MIN_CLI_VERSION))))
+                                    '.'.join(map(str, MIN_CLI_VERSION))), changed=False)
         self.version = version
+
+    def run_argv(self, argv):
+        """(exit status, stdout, stderr) of `argv`. A program that cannot be started fails the
+        task with its own message: the system's error number is no exit status of velkorin-cli,
+        so it is never returned as rc."""
+        try:
+            return self.module.run_command(argv, handle_exceptions=False)
+        except (OSError, IOError) as e:
+            why = e.strerror or str(e)
+            self.module.fail_json(msg='%s could not be started: %s' % (argv[0], why),
+                                  changed=False)
+        except Exception as e:  # pylint: disable=broad-except
+            self.module.fail_json(msg='%s could not be started: %s' % (argv[0], e),
+                                  changed=False)
 
     def run(self, command, args):
         """(exit status, its JSON or None, stderr) of `velkorin-cli --lang en COMMAND --json
         ARGS`."""
         argv = [self.path, '--lang', 'en', command, '--json'] + list(args)
-        rc, out, err = self.module.run_command(argv)
+        rc, out, err = self.run_argv(argv)
         return rc, last_json(out), err
 
     def fail(self, rc, result, stderr, **extra):

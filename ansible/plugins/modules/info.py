@@ -49,6 +49,8 @@ options:
   scan_ports:
     description:
       - With I(scan), ask these ports (names or device paths) instead of the listed ones.
+        A port given twice is asked once; an empty or relative one fails the task before any
+        port is asked.
     type: list
     elements: str
 extends_documentation_fragment:
@@ -108,6 +110,14 @@ settings:
     timeout_ms: 300
     station: 1
     parity: none
+unfinished_write:
+  description:
+    - With I(port), whether the unit has a write that was cut off before its save; its values
+      may then be gone at its next power cycle. The task also warns of it. Running
+      M(velkorin.gateway.settings) (or C(velkorin-cli write)) with the same values finishes it.
+  returned: when port is given
+  type: bool
+  sample: false
 ports:
   description: Without I(port), the serial ports of the host.
   returned: when port is not given
@@ -168,6 +178,7 @@ import re
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.velkorin.gateway.plugins.module_utils.velkorin_cli import (
     Cli,
+    check_port,
     snake_settings,
 )
 
@@ -187,6 +198,15 @@ def gateways_of(scan):
             if e.get('status') == 'gateway' and e.get('mac')]
 
 
+def unfinished_note(stderr, mac):
+    """velkorin-cli's note that the unit it read has a write cut off before its save, or None."""
+    for line in (stderr or '').splitlines():
+        if (mac or '') + ' has an unfinished write' in line:
+            line = line.strip()
+            return line[len('velkorin-cli: '):] if line.startswith('velkorin-cli: ') else line
+    return None
+
+
 def read_unit(module, cli, port):
     args = ['--port=%s' % port]
     # The ledger is velkorin-cli's to write; check mode leaves it alone.
@@ -195,7 +215,17 @@ def read_unit(module, cli, port):
     rc, result, err = cli.run('read', args)
     if rc != 0 or not isinstance(result, dict) or 'error' in result or 'mac' not in result:
         cli.fail(rc, result, err)
-    module.exit_json(changed=False, settings=snake_settings(result))
+    note = unfinished_note(err, result.get('mac'))
+    if note:
+        module.warn(note)
+    module.exit_json(changed=False, settings=snake_settings(result),
+                     unfinished_write=note is not None)
+
+
+def unique(ports):
+    """The ports in their order, each once."""
+    seen = set()
+    return [port for port in ports if not (port in seen or seen.add(port))]
 
 
 def list_ports(module, cli, scan):
@@ -205,7 +235,7 @@ def list_ports(module, cli, scan):
     result = dict(changed=False, ports=snake_entries(ports))
     if scan:
         # Exit 1 only says that no gateway answered: that is a fact, not a failure.
-        args = ['--port=%s' % port for port in module.params.get('scan_ports') or []]
+        args = ['--port=%s' % port for port in unique(module.params.get('scan_ports') or [])]
         rc, answers, err = cli.run('scan', args)
         if rc not in (0, 1) or not isinstance(answers, list):
             cli.fail(rc, answers, err)
@@ -214,25 +244,36 @@ def list_ports(module, cli, scan):
     module.exit_json(**result)
 
 
-def main():
-    module = AnsibleModule(
-        argument_spec=dict(
-            port=dict(type='str'),
-            scan=dict(type='bool', default=False),
-            scan_ports=dict(type='list', elements='str'),
-            log=dict(type='path'),
-            cli=dict(type='path'),
-        ),
-        supports_check_mode=True,
+def module_options():
+    return dict(
+        port=dict(type='str'),
+        scan=dict(type='bool', default=False),
+        scan_ports=dict(type='list', elements='str'),
+        log=dict(type='path'),
+        cli=dict(type='path'),
     )
-    if module.params.get('port') and module.params['scan']:
+
+
+def main():
+    module = AnsibleModule(argument_spec=module_options(), supports_check_mode=True)
+    if module.params.get('port') is not None and module.params['scan']:
         module.fail_json(msg='scan lists the ports of the host; give it without port')
-    if module.params.get('log') and not module.params.get('port'):
+    if module.params.get('log') and module.params.get('port') is None:
         module.fail_json(msg='log records a read: give it with port')
     if module.params.get('scan_ports') and not module.params['scan']:
         module.fail_json(msg='scan_ports is only read with scan: true')
+    refusals = []
+    if module.params.get('port') is not None:
+        refusals.append(check_port(module.params['port']))
+    for index, port in enumerate(module.params.get('scan_ports') or []):
+        problem = check_port(port)
+        if problem:
+            refusals.append('scan_ports[%d]: %s' % (index, problem[len('port: '):]))
+    refusals = [refusal for refusal in refusals if refusal]
+    if refusals:
+        module.fail_json(msg='; '.join(refusals) + '; nothing was opened', changed=False)
     cli = Cli(module, module.params.get('cli'))
-    if module.params.get('port'):
+    if module.params.get('port') is not None:
         read_unit(module, cli, module.params['port'])
     list_ports(module, cli, module.params['scan'])
 

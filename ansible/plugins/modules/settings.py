@@ -34,73 +34,18 @@ author:
 requirements:
   - the remote user may open the serial port (on Debian, a member of the C(dialout) group)
 options:
-  port:
-    description:
-      - The serial port of the unit, a name from C(velkorin-cli ports) (C(ttyUSB0)) or an
-        absolute device path (C(/dev/serial/by-id/...) stays the same unit's port across
-        reboots).
-      - Or a port behind a serial device server, reached from the managed host over the network
-        (which may then be the control node itself, with C(ansible_connection=local)), named
-        C(rfc2217://HOST:PORT) (RFC 2217, the line is set to 115200 8N1) or
-        C(socket://HOST:PORT) (raw TCP, the server's line must already be 115200 8N1).
-    type: str
-    required: true
-  ip_address:
-    description: The unit's IP address, A.B.C.D.
-    type: str
-  subnet_mask:
-    description: The subnet mask, A.B.C.D.
-    type: str
-  gateway_address:
-    description: The default gateway, A.B.C.D; C(0.0.0.0) for none.
-    type: str
-  server_ip_address:
-    description: The address of the MODBUS TCP server the unit connects to, A.B.C.D.
-    type: str
-  server_port:
-    description: The MODBUS TCP server's port, 1-65535.
-    type: int
-  unit_id:
-    description: The MODBUS TCP unit identifier, 1-255.
-    type: int
-  baud_rate:
-    description: The RS485 speed in bit/s.
-    type: int
-    choices: [9600, 19200, 38400, 57600, 115200]
-  timeout_ms:
-    description: The response timeout in milliseconds, 100-1000 in steps of 100.
-    type: int
-  station:
-    description: The RS485 station number, 1-255.
-    type: int
-  parity:
-    description: The RS485 parity.
-    type: str
-    choices: [none, even, odd]
-  expect_mac:
-    description:
-      - The MAC the unit must have, such as C(00-1A-2B-3C-4D-5E) (colons and lower case are
-        taken too). Another unit on the port fails the task with nothing written.
-      - A MAC in I(profile) is not checked unless it is given here as well.
-    type: str
   profile:
     description:
       - A profile on the managed host, the JSON object that C(velkorin-cli read --json) prints.
-        Its settings are managed as if given as options; the options win over it.
-      - Give an absolute path.
+        Its settings are managed as if given as options; the options win over it. Its MAC is
+        not checked unless it is given as I(expect_mac) as well.
+      - Give an absolute path. Profiles saved as UTF-8 (with or without a byte order mark) or
+        UTF-16 with a byte order mark are read.
     type: path
-  force:
-    description: Write and save even when the unit already holds every value.
-    type: bool
-    default: false
-  allow_odd_addresses:
-    description:
-      - Write addresses that cannot work on a network (they are returned as warnings) instead of
-        failing.
-    type: bool
-    default: false
 extends_documentation_fragment:
   - velkorin.gateway.cli
+  - velkorin.gateway.values.port
+  - velkorin.gateway.values
 attributes:
   check_mode:
     support: full
@@ -109,8 +54,15 @@ attributes:
     support: full
     description: Shows the settings that differ, before and after, one per line.
 notes:
-  - Each run opens the port twice (a read to compare, then the write); another program that holds
-    the port makes the task fail, naming that program.
+  - Each run opens the port once. The module hands C(velkorin-cli apply --json) a plan of one row
+    (the I(profile)'s values without its MAC, the options over them, I(port), and I(expect_mac)
+    as the row's C(mac)) with C(--jobs=1), and C(--check) in check mode, C(--force) and
+    C(--allow-odd-addresses) as asked. That one run reads the unit, compares, writes and saves
+    what differs, and reads it back; the row it prints (the unit's values before and after, its
+    result, exit code and findings) is all the module returns from.
+  - Another program that holds the port makes the task fail, naming that program.
+  - A unit that already holds addresses that cannot work on a network does not fail a task that
+    leaves those settings alone; they are returned as warnings naming them as the unit's own.
   - A unit whose values match but whose last write was not saved is written again and reported
     changed; the diff shows it as C(saved) going from false to true.
 seealso:
@@ -222,8 +174,11 @@ mac:
   type: str
   sample: 00-1A-2B-3C-4D-5F
 rc:
-  description: The exit status of velkorin-cli, as its manual page lists them.
-  returned: failure
+  description:
+    - The exit status velkorin-cli gives for this unit, as its manual page lists them. Only ever
+      velkorin-cli's own status; a failure to start it (not found, not allowed, an argument list
+      too long) fails the task with its own message and no I(rc).
+  returned: failure, once velkorin-cli ran
   type: int
   sample: 8
 command:
@@ -239,17 +194,32 @@ detail:
   sample: /dev/ttyUSB0 is in use by minicom (PID 4242)
 '''
 
+import json
+import os
+
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.velkorin.gateway.plugins.module_utils.velkorin_cli import (
+    FIELDS,
     Cli,
-    apply_changes,
+    check_path_option,
+    check_port,
     check_settings,
     diff_lines,
+    failure_message,
     normalise_mac,
+    read_profile,
     settings_options,
     snake_settings,
     value_flags,
 )
+
+# The words of a unit's failure that apply names by its result alone.
+OTHER_UNIT = 'the unit on %s is %s, not %s; nothing was written'
+ODD_ADDRESSES = ('addresses that cannot work on a network; nothing was written '
+                 '(allow_odd_addresses writes them anyway): ')
+ECHO_DIFFERS = 'the write completed, but the unit echoed values other than those sent'
+# A row's results that are not a failure.
+SETTLED = ('done', 'unchanged', 'would-change')
 
 
 def module_options():
@@ -265,80 +235,166 @@ def module_options():
     return options
 
 
-def value_args(params):
-    """The CLI's arguments for the desired values: the profile, then the options over it."""
-    args = ['--port=%s' % params['port']]
-    if params.get('profile'):
-        args.append('--from=%s' % params['profile'])
-    return args + value_flags(params)
+def plan_row(params, profile):
+    """The unit as the one row of a JSON plan: the profile's values (never its MAC: a profile is
+    often read from one unit to be written to others), the options over them, the port, and the
+    MAC the unit must have."""
+    row = {}
+    for key, value in (profile or {}).items():
+        if key.lower() not in ('mac', 'port'):
+            row[key] = value
+    for name, key, _flag, _kind in FIELDS:
+        value = params.get(name)
+        if value is None:
+            continue
+        # The profile's key in any spelling gives way, and a parity its code with it.
+        drop = (key.lower(), 'paritycode') if key == 'parity' else (key.lower(),)
+        for held in [k for k in row if k.lower() in drop]:
+            del row[held]
+        row[key] = value
+    row['port'] = params['port']
+    if params.get('expect_mac'):
+        row['mac'] = normalise_mac(params['expect_mac'])
+    return row
 
 
-def plan(diff, params):
-    """From the CLI's diff: (whether a write is needed, whether an earlier write is unfinished,
-    the settings now, the settings after, the odd addresses). Fails nothing itself."""
-    current = snake_settings(diff.get('current', {}))
-    current['mac'] = diff.get('mac')
-    changes = diff.get('changes', [])
-    unfinished = bool(diff.get('unfinishedWrite', False))
-    needed = bool(changes) or unfinished or bool(params.get('force'))
-    return (needed, unfinished, current, apply_changes(current, changes),
-            list(diff.get('findings', [])))
+def apply_args(plan_path, params, check_mode):
+    """apply's arguments for the one-row plan: read, compare and, unless checking, write what
+    differs, with the port opened once."""
+    args = ['--plan=%s' % plan_path, '--jobs=1']
+    if check_mode:
+        args.append('--check')
+    if params.get('force'):
+        args.append('--force')
+    if params.get('allow_odd_addresses'):
+        args.append('--allow-odd-addresses')
+    return args
 
 
-def run(module, cli):
+def changes_of(row):
+    """The settings that differ between the row's before and after, in the CLI's order."""
+    before, after = row.get('before') or {}, row.get('after') or {}
+    return [{'key': key, 'from': before[key], 'to': after[key]}
+            for _name, key, _flag, _kind in FIELDS
+            if key in before and key in after and before[key] != after[key]]
+
+
+def failure_of(row, params, stderr):
+    """(message, facts) of a row that failed, worded as the module has always worded them."""
+    status = row.get('result')
+    facts = {'rc': row.get('exitCode', row.get('error', 1)), 'stderr': stderr or '',
+             'changed': bool(row.get('written'))}
+    if status == 'other-unit':
+        facts['mac'] = row.get('mac')
+        return OTHER_UNIT % (params['port'], row.get('mac'),
+                             normalise_mac(params.get('expect_mac'))), facts
+    if status == 'odd-addresses':
+        findings = list(row.get('findings', []))
+        facts['findings'] = findings
+        return ODD_ADDRESSES + '; '.join(findings), facts
+    if status == 'mismatch':
+        if isinstance(row.get('after'), dict):
+            facts['settings'] = snake_settings(row['after'])
+        return ECHO_DIFFERS, facts
+    for key in ('detail', 'unconfirmed'):
+        if row.get(key) is not None:
+            facts[key] = row[key]
+    if status == 'partly-written':
+        facts['accepted'] = list(row.get('accepted', []))
+        facts['command'] = row.get('unconfirmed')
+    if row.get('message'):
+        return failure_message(row, stderr), facts
+    if status == 'skipped':
+        return 'the run was stopped before the unit on %s was written' % params['port'], facts
+    return status, facts
+
+
+def refused_whole(rc, out_lines, stderr, plan_path):
+    """(message, facts) of a plan refused before the port was opened, in velkorin-cli's words
+    (each of its lines, without the module's plan file and its one row: the task named
+    neither). Addresses that cannot work whatever the unit holds are refused as the module
+    refuses a unit's: with the findings."""
+    said = []
+    for line in (stderr or '').splitlines():
+        line = line.strip()
+        for prefix in ('velkorin-cli: ', plan_path + ': ', 'row 1: ', 'entry 1: '):
+            if line.startswith(prefix):
+                line = line[len(prefix):]
+        if line:
+            said.append(line)
+    facts = {'rc': rc, 'stderr': stderr or '', 'changed': False}
+    if said and '--allow-odd-addresses' in said[-1]:
+        facts['findings'] = said[:-1]
+        return ODD_ADDRESSES + '; '.join(said[:-1]), facts
+    if said:
+        return '; '.join(said), facts
+    return failure_message(out_lines[-1] if out_lines else None, stderr), facts
+
+
+def run(module, cli, profile):
     params = module.params
-    args = value_args(params)
-    rc, diff, err = cli.run('diff', args)
-    if rc not in (0, 1) or not isinstance(diff, dict) or 'error' in diff or 'mac' not in diff:
-        cli.fail(rc, diff, err, changed=False)
-    needed, unfinished, current, after, findings = plan(diff, params)
+    plan_path = os.path.join(module.tmpdir, 'settings-plan.json')
+    with open(plan_path, 'w') as f:
+        json.dump([plan_row(params, profile)], f)
+    argv = [cli.path, '--lang', 'en', 'apply', '--json'] + apply_args(plan_path, params,
+                                                                      module.check_mode)
+    rc, out, err = cli.run_argv(argv)
+    lines = []
+    for line in (out or '').splitlines():
+        try:
+            lines.append(json.loads(line))
+        except ValueError:
+            continue
+    rows = [line for line in lines if isinstance(line, dict) and 'row' in line]
+    if not rows:
+        message, facts = refused_whole(rc, lines, err, plan_path)
+        module.fail_json(msg=message, **facts)
+    row = rows[0]
+    if 'exitCode' not in row or 'before' not in row:
+        module.fail_json(msg='%s is too old for this collection: its apply does not say the '
+                             'unit\'s values and exit code' % cli.path, rc=rc, changed=False)
+    status = row.get('result')
+    if status not in SETTLED:
+        message, facts = failure_of(row, params, err)
+        module.fail_json(msg=message, **facts)
 
-    expected = normalise_mac(params.get('expect_mac')) if params.get('expect_mac') else None
-    if expected is not None and current['mac'] != expected:
-        module.fail_json(msg='the unit on %s is %s, not %s; nothing was written'
-                             % (params['port'], current['mac'], expected),
-                         mac=current['mac'], changed=False)
-    if findings and not params['allow_odd_addresses']:
-        module.fail_json(msg='addresses that cannot work on a network; nothing was written '
-                             '(allow_odd_addresses writes them anyway): ' + '; '.join(findings),
-                         findings=findings, changed=False)
-    for finding in findings:
+    for finding in row.get('findings', []):
         module.warn(finding)
-
-    result = dict(changed=needed, unfinished_write=unfinished)
+    for finding in row.get('ownFindings', []):
+        module.warn('%s, as the unit already holds it' % finding)
+    unfinished = bool(row.get('finishedEarlierWrite'))
+    result = dict(changed=status in ('done', 'would-change'), unfinished_write=unfinished)
+    after = row.get('after') if isinstance(row.get('after'), dict) else row.get('before')
+    result['settings'] = snake_settings(after or {})
     if module._diff:
-        result['diff'] = diff_lines(diff.get('changes', []), unfinished)
+        result['diff'] = diff_lines(changes_of(row), unfinished)
         result['diff']['before_header'] = result['diff']['after_header'] = (
-            '%s (%s)' % (params['port'], current['mac']))
-    if module.check_mode or not needed:
-        result['settings'] = after if module.check_mode else current
-        module.exit_json(**result)
-
-    # The unit that was read is the one written: another one plugged in meanwhile is refused.
-    write_args = args + ['--expect-mac=%s' % current['mac']]
-    if params['force']:
-        write_args.append('--force')
-    rc, written, err = cli.run('write', write_args)
-    took = isinstance(written, dict) and bool(written.get('written'))
-    if rc == 7 and isinstance(written, dict):
-        cli.fail(rc, {'message': 'the write completed, but the unit echoed values other than '
-                                 'those sent'}, err, changed=True,
-                 settings=snake_settings(written))
-    if rc != 0 or not isinstance(written, dict) or 'error' in written:
-        cli.fail(rc, written, err, changed=took)
-    result['changed'] = took
-    result['settings'] = snake_settings(written)
+            '%s (%s)' % (params['port'], row.get('mac')))
     module.exit_json(**result)
 
 
 def main():
     module = AnsibleModule(argument_spec=module_options(), supports_check_mode=True)
-    refusals = check_settings(module.params)
-    if not module.params.get('profile') and not value_flags(module.params):
+    params = module.params
+    refusals = []
+    port_problem = check_port(params['port'])
+    if port_problem:
+        refusals.append(port_problem)
+    refusals.extend(check_settings(params))
+    if params.get('profile') is not None:
+        problem = check_path_option('profile', params['profile'])
+        if problem:
+            refusals.append(problem)
+    elif not value_flags(params):
         refusals.append('give at least one setting or a profile')
     if refusals:
         module.fail_json(msg='; '.join(refusals) + '; nothing was opened', changed=False)
-    run(module, Cli(module, module.params.get('cli')))
+    profile = None
+    if params.get('profile'):
+        profile, problem = read_profile(params['profile'])
+        if problem:
+            module.fail_json(msg=problem + '; nothing was opened', changed=False)
+    run(module, Cli(module, params.get('cli')), profile)
 
 
 if __name__ == '__main__':

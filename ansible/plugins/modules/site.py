@@ -39,59 +39,11 @@ options:
     description:
       - The site's units, each set as M(velkorin.gateway.settings) sets one. The result's I(units)
         follow this order.
+      - A unit's settings, I(force) and I(allow_odd_addresses) default to those given at the top
+        of the task. I(port) and I(expect_mac) are each unit's own.
       - Exactly one of I(units) and I(plan).
     type: list
     elements: dict
-    suboptions:
-      port:
-        description:
-          - The unit's serial port, as M(velkorin.gateway.settings) takes it (C(ttyUSB0), an
-            absolute device path, C(rfc2217://HOST:PORT) or C(socket://HOST:PORT)).
-        type: str
-        required: true
-      expect_mac:
-        description: The MAC the unit must have; another unit on the port fails this unit alone.
-        type: str
-      ip_address:
-        description: The unit's IP address, A.B.C.D.
-        type: str
-      subnet_mask:
-        description: The subnet mask, A.B.C.D.
-        type: str
-      gateway_address:
-        description: The default gateway, A.B.C.D; C(0.0.0.0) for none.
-        type: str
-      server_ip_address:
-        description: The address of the MODBUS TCP server the unit connects to, A.B.C.D.
-        type: str
-      server_port:
-        description: The MODBUS TCP server's port, 1-65535.
-        type: int
-      unit_id:
-        description: The MODBUS TCP unit identifier, 1-255.
-        type: int
-      baud_rate:
-        description: The RS485 speed in bit/s.
-        type: int
-        choices: [9600, 19200, 38400, 57600, 115200]
-      timeout_ms:
-        description: The response timeout in milliseconds, 100-1000 in steps of 100.
-        type: int
-      station:
-        description: The RS485 station number, 1-255.
-        type: int
-      parity:
-        description: The RS485 parity.
-        type: str
-        choices: [none, even, odd]
-      force:
-        description: Write and save this unit even when it already holds every value; by default
-          the task's I(force).
-        type: bool
-      allow_odd_addresses:
-        description: Write addresses that cannot work on a network for this unit; by default the
-          task's I(allow_odd_addresses).
-        type: bool
   plan:
     description:
       - A plan on the managed host, CSV or a JSON array, as C(velkorin-cli apply --plan) reads it
@@ -99,48 +51,6 @@ options:
         leaves empty.
       - Give an absolute path. Exactly one of I(units) and I(plan).
     type: path
-  ip_address:
-    description: The IP address of every unit that gives none, A.B.C.D.
-    type: str
-  subnet_mask:
-    description: The subnet mask of every unit that gives none, A.B.C.D.
-    type: str
-  gateway_address:
-    description: The default gateway of every unit that gives none, A.B.C.D.
-    type: str
-  server_ip_address:
-    description: The MODBUS TCP server's address for every unit that gives none, A.B.C.D.
-    type: str
-  server_port:
-    description: The MODBUS TCP server's port for every unit that gives none, 1-65535.
-    type: int
-  unit_id:
-    description: The MODBUS TCP unit identifier of every unit that gives none, 1-255.
-    type: int
-  baud_rate:
-    description: The RS485 speed of every unit that gives none.
-    type: int
-    choices: [9600, 19200, 38400, 57600, 115200]
-  timeout_ms:
-    description: The response timeout of every unit that gives none, 100-1000 in steps of 100.
-    type: int
-  station:
-    description: The RS485 station number of every unit that gives none, 1-255.
-    type: int
-  parity:
-    description: The RS485 parity of every unit that gives none.
-    type: str
-    choices: [none, even, odd]
-  force:
-    description: Write and save every unit (that does not say otherwise) even when it already holds
-      every value.
-    type: bool
-    default: false
-  allow_odd_addresses:
-    description: Write addresses that cannot work on a network (they are returned as warnings)
-      instead of failing the unit, for every unit that does not say otherwise.
-    type: bool
-    default: false
   log:
     description:
       - The site ledger on the managed host, the one the station and C(velkorin-cli apply --log)
@@ -153,6 +63,8 @@ options:
     type: path
 extends_documentation_fragment:
   - velkorin.gateway.cli
+  - velkorin.gateway.values
+  - velkorin.gateway.values.units
 attributes:
   check_mode:
     support: full
@@ -290,6 +202,7 @@ from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.velkorin.gateway.plugins.module_utils.velkorin_cli import (
     FIELDS,
     Cli,
+    check_path_option,
     check_port,
     check_value,
     diff_lines,
@@ -510,7 +423,7 @@ class Site(object):
         if allow_odd:
             args.append('--allow-odd-addresses')
         argv = [cli.path, '--lang', 'en', 'apply', '--json'] + args
-        rc, out, err = self.module.run_command(argv)
+        rc, out, err = cli.run_argv(argv)
         lines = []
         for line in (out or '').splitlines():
             try:
@@ -631,8 +544,10 @@ def main():
             if problem:
                 refusals.append(problem)
     for name in ('plan', 'log'):
-        if params.get(name) is not None and not os.path.isabs(params[name]):
-            refusals.append('%s: give an absolute path, not %r' % (name, params[name]))
+        if params.get(name) is not None:
+            problem = check_path_option(name, params[name])
+            if problem:
+                refusals.append(problem)
     units = []
     if params.get('units') is not None:
         if not params['units']:

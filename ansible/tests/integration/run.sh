@@ -98,6 +98,13 @@ recap() {
     grep -qE "(^| )$want( |$)" <<<"$line" || fail "$host: expected $want in the recap: $line"
   done
 }
+# adhoc HOST MODULE ARGS_JSON: one ad-hoc run of a module of the collection, as play does.
+adhoc() {
+  status=0
+  ansible -i "$work/inventory.yml" "$1" -m "velkorin.gateway.$2" -a "$3" >"$work/out.txt" 2>&1 ||
+    status=$?
+  sed 's/^/    /' "$work/out.txt"
+}
 says() { grep -qF -- "$1" "$work/out.txt" || fail "expected the output to say: $1"; }
 holds() { # NAME KEY VALUE: the unit's saved state
   local got
@@ -176,6 +183,11 @@ says '"unconfirmed": ":Z"'
 [ -n "$(ls -A "$work/state/Ovrenta/unfinished-writes" 2>/dev/null)" ] ||
   fail "no record of the unfinished write"
 start_sim north 00-1A-2B-3C-4D-01
+echo "== info on the unit whose write was cut off: unfinished_write, and a warning"
+adhoc cabinet_north info "{\"port\": \"$work/north\"}"
+[ "$status" -eq 0 ] || fail "info on the unit with an unfinished write failed"
+says '"unfinished_write": true'
+says "00-1A-2B-3C-4D-01 has an unfinished"  # the warning is wrapped after it
 play --limit cabinet_north -e server_port=1504 "$here/site.yml"
 [ "$status" -eq 0 ] || fail "the rerun failed"
 recap cabinet_north changed=1 failed=0
@@ -185,6 +197,37 @@ holds north serverPort 1504
 start_sim north 00-1A-2B-3C-4D-01 "${no_writes[@]}"
 play --limit cabinet_north -e server_port=1504 "$here/site.yml"
 recap cabinet_north changed=0 failed=0
+
+echo "== settings on a unit that already holds an address that cannot work"
+# A gateway outside the unit's subnet, written by hand; a task that sets only the server port
+# leaves it alone, so it is the unit's own finding: a warning, not a failure.
+start_sim north 00-1A-2B-3C-4D-01
+"$cli" --lang en write --port "$work/north" --gateway 10.99.0.1 >/dev/null 2>&1 ||
+  fail "the odd gateway could not be written by hand"
+adhoc cabinet_north settings "{\"port\": \"$work/north\", \"server_port\": 1506}"
+[ "$status" -eq 0 ] || fail "a unit's own odd address failed a task that leaves it alone"
+says "CHANGED"
+says "as the unit already holds it"
+holds north serverPort 1506
+adhoc cabinet_north settings "{\"port\": \"$work/north\", \"gateway_address\": \"10.98.0.1\"}"
+[ "$status" -ne 0 ] || fail "a task's own odd address passed"
+says "addresses that cannot work on a network; nothing was written"
+holds north gatewayAddress 10.99.0.1
+# Addresses that cannot work whatever the unit holds: refused before the port is opened.
+adhoc cabinet_north settings "{\"port\": \"$work/north\", \"ip_address\": \"10.20.1.255\", \"subnet_mask\": \"255.255.255.0\"}"
+[ "$status" -ne 0 ] || fail "a broadcast address passed"
+says "broadcast address of its subnet"
+says '"findings": ['
+"$cli" --lang en write --port "$work/north" --gateway 10.20.1.1 --server-port 1504 >/dev/null 2>&1 ||
+  fail "the unit could not be set back"
+
+echo "== an empty port is refused by name before anything runs"
+adhoc cabinet_north info '{"port": ""}'
+[ "$status" -ne 0 ] || fail "info with an empty port passed"
+says "port: must not be empty; nothing was opened"
+adhoc cabinet_north settings '{"port": "", "station": 3}'
+[ "$status" -ne 0 ] || fail "settings with an empty port passed"
+says "port: must not be empty; nothing was opened"
 
 echo "== info returns what read does"
 start_sim south 00-1A-2B-3C-4D-02 "${no_writes[@]}"
@@ -225,6 +268,39 @@ recap cabinet_east changed=1 failed=0
 holds east ipAddress 10.40.1.11
 play "$here/site.yml"
 recap cabinet_east changed=0 failed=0
+
+echo "== site: a site whose units are behind device servers, rfc2217:// and socket://"
+start_sim west 00-1A-2B-3C-4D-04 --strict-line
+mkdir -p "$work/ser2net-west"
+/usr/bin/python3 "$here/../../../tests/remote/servers.py" ser2net --device "$work/west" \
+  --workdir "$work/ser2net-west" >"$work/ser2net-west.json" &
+holder="$holder $!"
+for _ in $(seq 200); do
+  [ -s "$work/ser2net-west.json" ] && break
+  sleep 0.05
+done
+west_port=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["socket"])' \
+  "$work/ser2net-west.json")
+cat >"$work/inventory.yml" <<EOF
+all:
+  vars:
+    ansible_connection: local
+    ansible_python_interpreter: /usr/bin/python3
+  hosts:
+    site_network:
+      net_units:
+        - {port: "$east_port", ip_address: 10.60.1.11, expect_mac: 00-1A-2B-3C-4D-03}
+        - {port: "$west_port", ip_address: 10.60.1.12, station: 42}
+EOF
+play "$here/network.yml"
+[ "$status" -eq 0 ] || fail "the site behind device servers failed"
+recap site_network changed=1 failed=0
+holds east ipAddress 10.60.1.11
+holds west ipAddress 10.60.1.12
+holds west rs485Id 42
+play "$here/network.yml"
+[ "$status" -eq 0 ] || fail "the second run of the site behind device servers failed"
+recap site_network changed=0 failed=0
 
 echo "== site: three units of one cabinet in one task"
 for i in 1 2 3; do start_sim "f$i" "00-1A-2B-3C-5D-0$i"; done

@@ -1,6 +1,7 @@
 # The module refuses exactly what velkorin-cli refuses: each value is given to both. The CLI
 # refuses a bad value with exit 2 before it opens anything, and fails to open a port that is not
 # there with exit 3 once the values are good.
+import json
 import os
 import subprocess
 
@@ -11,6 +12,7 @@ from ansible_collections.velkorin.gateway.plugins.module_utils.velkorin_cli impo
     check_settings,
     value_flags,
 )
+from ansible_collections.velkorin.gateway.plugins.modules.settings import plan_row
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..', '..'))
 CLI = os.environ.get('VELKORIN_CLI', os.path.join(REPO, 'build', 'native', 'cli', 'velkorin-cli'))
@@ -59,6 +61,24 @@ def test_the_module_and_the_cli_agree(cli, name, value):
     assert module_takes == cli_takes, '%s=%r: the module %s, velkorin-cli %s (%s)' % (
         name, value, 'takes it' if module_takes else 'refuses it',
         'takes it' if cli_takes else 'refuses it', run.stderr.strip())
+
+
+@pytest.mark.parametrize('name, value', CASES)
+def test_the_settings_modules_plan_row_is_taken_as_the_module_takes_it(cli, tmp_path, name,
+                                                                       value):
+    # The settings module hands its values to apply as a one-row plan: a value the module takes
+    # must load there too (a plan refused whole exits 2 before any port is opened). Addresses
+    # that cannot work are another matter, and allowed here.
+    params = {name: value, 'port': '/dev/velkorin-no-such-port'}
+    if check_settings(params):
+        return
+    plan = tmp_path / 'plan.json'
+    plan.write_text(json.dumps([plan_row(params, None)]))
+    run = subprocess.run([cli, '--lang', 'en', 'apply', '--check', '--allow-odd-addresses',
+                          '--plan=%s' % plan],
+                         capture_output=True, text=True, timeout=30)
+    assert run.returncode != 2, '%s=%r: the module takes it, apply refuses its row (%s)' % (
+        name, value, run.stderr.strip())
 
 
 @pytest.mark.parametrize('mac', [

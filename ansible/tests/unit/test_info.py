@@ -1,4 +1,6 @@
 # The info module: facts from velkorin-cli, never a write.
+import pytest
+
 from ansible_collections.velkorin.gateway.plugins.modules import info
 
 MAC = '00-1A-2B-3C-4D-5E'
@@ -70,3 +72,41 @@ def test_a_ledger_without_a_port_is_refused(harness):
     failed, result = harness.run(info, {'log': 'site.jsonl'})
     assert failed and 'with port' in result['msg']
     assert harness.commands() == []
+
+
+def test_an_unfinished_write_is_returned_and_warned_of(harness):
+    note = ('velkorin-cli: ttyUSB0: %s has an unfinished write: its values may not be saved and '
+            'may be gone at the next power cycle; run the write again\n' % MAC)
+    harness.answer('read', 0, CURRENT, note)
+    failed, result = harness.run(info, {'port': 'ttyUSB0'})
+    assert not failed and result['unfinished_write'] is True
+    assert harness.warnings == [note[len('velkorin-cli: '):].strip()]
+
+    harness.warnings[:] = []
+    harness.answer('read', 0, CURRENT)
+    failed, result = harness.run(info, {'port': 'ttyUSB0'})
+    assert not failed and result['unfinished_write'] is False and harness.warnings == []
+
+
+@pytest.mark.parametrize('args, said', [
+    # An empty port would make --port= take the next argument (and list the host's ports).
+    ({'port': ''}, 'port: must not be empty'),
+    ({'port': 'dev/ttyUSB0'}, "port: give a port name or an absolute path, not 'dev/ttyUSB0'"),
+    ({'scan': True, 'scan_ports': ['ttyUSB0', '', 'pts/3']},
+     "scan_ports[1]: must not be empty; scan_ports[2]: give a port name or an absolute path, "
+     "not 'pts/3'"),
+])
+def test_an_empty_or_relative_port_is_refused_by_name(harness, args, said):
+    failed, result = harness.run(info, args)
+    assert failed and result['msg'] == said + '; nothing was opened'
+    assert harness.calls == []
+
+
+def test_a_port_given_twice_is_scanned_once(harness):
+    harness.answer('ports', 0, [])
+    harness.answer('scan', 1, [])
+    failed, result = harness.run(info, {'scan': True, 'scan_ports': [
+        '/dev/pts/3', 'ttyUSB0', '/dev/pts/3', 'rfc2217://127.0.0.1:7001', 'ttyUSB0']})
+    assert not failed
+    assert harness.argv_of('scan')[5:] == ['--port=/dev/pts/3', '--port=ttyUSB0',
+                                           '--port=rfc2217://127.0.0.1:7001']

@@ -100,6 +100,7 @@ def test_the_tasks_values_go_under_each_units_own(harness, args, plan):
                 {'port': 'ttyUSB1', 'station': 2, 'expect_mac': '00:00:00:00:00:01'}]},
      'units[0] and units[1] both give expect_mac 00-00-00-00-00-01'),
     ({'plan': 'plans/site.csv'}, "plan: give an absolute path, not"),
+    ({'plan': ''}, 'plan: must not be empty'),
     ({'plan': '/etc/site.csv', 'log': 'site.log'}, "log: give an absolute path, not"),
     # Ansible's own checks of the options.
     ({'units': [{'ip_address': '10.0.0.1'}]}, 'missing required arguments: port'),
