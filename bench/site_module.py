@@ -394,11 +394,13 @@ def main(argv):
     work = tempfile.mkdtemp(prefix="velkorin-bench-site-")
     try:
         if args.what in ("table", "both"):
-            table(args, work)
+            os.mkdir(os.path.join(work, "table"))
+            table(args, os.path.join(work, "table"))
         if args.what in ("scale", "both"):
             if args.what == "both":
                 print()
-            scale(args, work)
+            os.mkdir(os.path.join(work, "scale"))
+            scale(args, os.path.join(work, "scale"))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0
