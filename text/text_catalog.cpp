@@ -471,6 +471,9 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::TextUtf16WithoutMark, "바이트 순서 표시(BOM)가 없는 UTF-16 파일입니다. UTF-8이나 BOM이 있는 UTF-16으로 저장하십시오", "UTF-16 without a byte order mark; save it as UTF-8, or as UTF-16 with one"},
     {TextId::TextNotText, "텍스트 파일이 아닙니다", "not text"},
     {TextId::TextNotUtf8, "UTF-8 텍스트가 아닙니다 (다른 인코딩으로 저장된 것 같습니다). UTF-8로 저장하십시오", "not UTF-8 text (saved in another encoding?); save it as UTF-8"},
+    // The machine's record and Windows
+    {TextId::RecordInUserFolder, "경고: 끝나지 않은 쓰기 기록을 이 사용자의 폴더 {0}에 남깁니다. 모든 사용자가 함께 쓰는 폴더를 쓸 수 없습니다 ({1}). 다른 사용자로 이 장치에 쓰면 이 기록을 보지 못합니다", "warning: the record of unfinished writes is kept in this user's folder {0}: the folder every user shares cannot be written ({1}); a write of this unit under another user will not see it"},
+    {TextId::WindowRecordInUserFolder, "끝나지 않은 쓰기 기록은 이 사용자의 폴더 {0}에 남겼습니다. 모든 사용자가 함께 쓰는 폴더를 쓸 수 없습니다 ({1}).", "The record of unfinished writes was kept in this user's folder {0}: the folder every user shares cannot be written ({1})."},
 };
 // clang-format on
 

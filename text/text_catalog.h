@@ -426,6 +426,9 @@ enum class TextId {
   TextUtf16WithoutMark,
   TextNotText,
   TextNotUtf8,
+  // The machine's record and Windows
+  RecordInUserFolder,
+  WindowRecordInUserFolder,
   // Not a text: how many there are. New ids go above it.
   Count,
 };
