@@ -358,7 +358,7 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::LinkErrorNumber, "오류 {0}", "error {0}"},
     {TextId::WindowBadOption, "알 수 없는 옵션 \"{0}\"입니다. 옵션은 --help로 볼 수 있습니다", "unknown option \"{0}\"; --help lists the options"},
     {TextId::WriteUnreadValues, "이 값들은 이번 실행에서 게이트웨이로부터 읽은 것이 아닙니다. 게이트웨이의 설정 위에 그대로 쓰시겠습니까?", "These values were not read from a gateway in this session. Write them over the gateway's settings anyway?"},
-    {TextId::ServerPortRange, "0에서 65535까지의 수를 입력하십시오.", "Enter a number from 0 to 65535."},
+    {TextId::ServerPortRange, "1에서 65535까지의 수를 입력하십시오.", "Enter a number from 1 to 65535."},
     {TextId::ApplySummaryOne, "apply: {0}행, {1}", "apply: {0} row, {1}"},
     {TextId::StationWaitingOne, "station: {0}에서 게이트웨이를 기다립니다 (계획은 {1}행뿐, 이미 적용한 행 {2}개)", "station: waiting for a gateway on {0} ({1} plan row, {2} already given)"},
     {TextId::ReportReplaced, "{0}: 있던 보고서를 새 보고서로 바꿉니다", "{0}: replacing the report that was there"},

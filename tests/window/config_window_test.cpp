@@ -377,6 +377,15 @@ TEST_F(ConfigWindowTest, RefusedInputsShowTheirMessageAndStartNothing) {
   const std::string portMessage = std::string(Text(TextId::EnterServerPort, Language::Korean)) +
                                   "\n\n" +
                                   std::string(Text(TextId::ServerPortRange, Language::Korean));
+  // And says so: the range it names is the one it holds to, in either language.
+  const std::string range =
+      std::to_string(kServerPortRange.low) + "에서 " + std::to_string(kServerPortRange.high);
+  EXPECT_NE(std::string(Text(TextId::ServerPortRange, Language::Korean)).find(range),
+            std::string::npos);
+  EXPECT_NE(std::string(Text(TextId::ServerPortRange, Language::English))
+                .find(std::to_string(kServerPortRange.low) + " to " +
+                      std::to_string(kServerPortRange.high)),
+            std::string::npos);
   for (const char* port : {"0", "abc", "", "70000", "65536"}) {
     SCOPED_TRACE(port);
     view = FakeView();
