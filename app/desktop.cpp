@@ -41,9 +41,10 @@ int RunDesktop(const std::vector<std::string>& arguments, const std::string& app
   start.language = language;
   start.requestedPorts = asked.ports;
   start.store = OpenUserSettingsStore(applicationName);
-  // The same record of unfinished writes as velkorin-cli's: a cut-off write is finished by the
-  // next write of that unit from either. It outlives the window.
-  start.unfinished = OpenUnfinishedWrites(DefaultUnfinishedWritesFolder());
+  // The same record of unfinished writes as velkorin-cli's, in the machine's place: a cut-off
+  // write is finished by the next write of that unit from either, under any user. It outlives the
+  // window, which says when a record had to go to the user's own place.
+  start.unfinished = OpenUnfinishedWrites(DefaultUnfinishedWritesPlaces());
   const int osFamily = DetectOsFamily();
   start.discover = [osFamily, requested = asked.ports] {
     return WithRequestedPorts(BuildPortNameList(osFamily), requested);

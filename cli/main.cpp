@@ -265,7 +265,11 @@ int Main(int argc, char** argv) {
           ParseArguments(app, static_cast<int>(words.size()), pointers.data(), wantsJson))
     return *ended;
   PrepareRun(context);
-  const auto record = OpenUnfinishedWrites(DefaultUnfinishedWritesFolder());
+  // Shared by every user of this machine; a record the user's own folder has to take is said.
+  const auto record = OpenUnfinishedWrites(
+      DefaultUnfinishedWritesPlaces(), [](const UnfinishedWrites::Fallback& fallback) {
+        Complain(Say(TextId::RecordInUserFolder, {fallback.folder, fallback.why}));
+      });
   context.record = record.get();
   for (auto& [command, run] : runners) {
     if (command->parsed())

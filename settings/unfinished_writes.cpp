@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 #include "platform/atomic_file.h"
 #include "platform/calendar_time.h"
@@ -16,7 +17,10 @@ namespace {
 // other (a window, a second run, a station).
 class FileUnfinishedWrites final : public UnfinishedWrites {
  public:
-  explicit FileUnfinishedWrites(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  // `shared`: the machine's place, which must be there already (the package makes it) and whose
+  // files every user of its group must be able to replace and remove.
+  explicit FileUnfinishedWrites(std::filesystem::path folder, bool shared = false)
+      : folder_(std::move(folder)), shared_(shared) {}
 
   bool Begin(const std::string& mac, const std::string& port) override {
     if (!IsUnitRecordName(mac))
@@ -29,9 +33,16 @@ class FileUnfinishedWrites final : public UnfinishedWrites {
       text += (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
     }
     text += "\",\"since\":\"" + UtcNowText() + "\"}\n";
-    // The folder is made private to the user when needed.
-    const AtomicWriteResult written = WriteFileAtomically(folder_ / mac, text);
-    return written.ok || Fail(written.Describe());
+    // The user's folder is made private to the user when needed; the machine's is never made
+    // here, and its files are the group's as much as their writer's.
+    AtomicWriteOptions options;
+    if (shared_) {
+      options.createFolders = false;
+      options.mode = 0660;
+    }
+    const AtomicWriteResult written = WriteFileAtomically(folder_ / mac, text, options);
+    // Renamed into place but the folder not synced: the record is there, which is what counts.
+    return written.ok || written.replaced || Fail(written.Describe());
   }
 
   bool Finish(const std::string& mac) override {
@@ -53,7 +64,90 @@ class FileUnfinishedWrites final : public UnfinishedWrites {
     return false;
   }
   std::filesystem::path folder_;
+  bool shared_;
   std::string error_;
+};
+
+std::string Utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// The machine's place first, the user's own where the machine's cannot take a record; a record
+// in either counts.
+class PlacedUnfinishedWrites final : public UnfinishedWrites {
+ public:
+  PlacedUnfinishedWrites(const UnfinishedWritesPlaces& places,
+                         std::function<void(const Fallback&)> onFallback)
+      : machine_(places.machine, true),
+        user_(places.user),
+        userFolder_(Utf8(places.user)),
+        onFallback_(std::move(onFallback)),
+        hasMachine_(!places.machine.empty()) {}
+
+  bool Begin(const std::string& mac, const std::string& port) override {
+    const std::lock_guard lock(mutex_);
+    fallback_.reset();
+    if (hasMachine_ && machine_.Begin(mac, port))
+      return true;
+    if (!IsUnitRecordName(mac))
+      return Fail("not a MAC address: " + mac);
+    const std::string why = hasMachine_ ? machine_.LastError() : std::string();
+    if (!user_.Begin(mac, port)) {
+      error_ = user_.LastError();
+      if (!why.empty())
+        error_ += "; " + why;
+      return false;
+    }
+    if (hasMachine_) {
+      fallback_ = Fallback{userFolder_, why};
+      if (onFallback_ && !told_) {
+        told_ = true;
+        onFallback_(*fallback_);
+      }
+    }
+    return true;
+  }
+
+  bool Finish(const std::string& mac) override {
+    const std::lock_guard lock(mutex_);
+    // Both places: a record may have gone to either, and one from before the machine's place
+    // existed is in the user's.
+    const bool machine = !hasMachine_ || machine_.Finish(mac);
+    const bool user = user_.Finish(mac);
+    if (!machine)
+      return Fail(machine_.LastError());
+    return user || Fail(user_.LastError());
+  }
+
+  bool IsUnfinished(const std::string& mac) const override {
+    return (hasMachine_ && machine_.IsUnfinished(mac)) || user_.IsUnfinished(mac);
+  }
+
+  std::string LastError() const override {
+    const std::lock_guard lock(mutex_);
+    return error_;
+  }
+
+  std::optional<Fallback> LastFallback() const override {
+    const std::lock_guard lock(mutex_);
+    return fallback_;
+  }
+
+ private:
+  bool Fail(std::string text) {
+    error_ = std::move(text);
+    return false;
+  }
+  FileUnfinishedWrites machine_;
+  FileUnfinishedWrites user_;
+  std::string userFolder_;
+  std::function<void(const Fallback&)> onFallback_;
+  bool hasMachine_;
+  mutable std::mutex mutex_;
+  std::string error_;
+  std::optional<Fallback> fallback_;
+  bool told_ = false;
 };
 
 }  // namespace
@@ -103,6 +197,16 @@ std::string LocalNowText() {
 
 std::unique_ptr<UnfinishedWrites> OpenUnfinishedWrites(const std::filesystem::path& folder) {
   return std::make_unique<FileUnfinishedWrites>(folder);
+}
+
+std::unique_ptr<UnfinishedWrites> OpenUnfinishedWrites(
+    const UnfinishedWritesPlaces& places,
+    std::function<void(const UnfinishedWrites::Fallback&)> onFallback) {
+  return std::make_unique<PlacedUnfinishedWrites>(places, std::move(onFallback));
+}
+
+UnfinishedWritesPlaces DefaultUnfinishedWritesPlaces() {
+  return {MachineUnfinishedWritesFolder(), DefaultUnfinishedWritesFolder()};
 }
 
 }  // namespace velkorin

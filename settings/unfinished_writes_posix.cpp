@@ -56,4 +56,10 @@ std::filesystem::path DefaultUnfinishedWritesFolder() {
   return base / "Ovrenta" / "unfinished-writes";
 }
 
+std::filesystem::path MachineUnfinishedWritesFolder() {
+  if (const char* other = std::getenv("VELKORIN_UNFINISHED_WRITES"); IsAbsolute(other))
+    return other;
+  return "/var/lib/velkorin/unfinished-writes";
+}
+
 }  // namespace velkorin

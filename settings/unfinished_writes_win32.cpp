@@ -1,4 +1,5 @@
-// The record of unfinished writes' files on Windows, under %LOCALAPPDATA%.
+// The record of unfinished writes' files on Windows: under %ProgramData% for the machine,
+// %LOCALAPPDATA% for the user.
 #include <windows.h>
 
 #include <cstdlib>
@@ -28,6 +29,15 @@ std::filesystem::path DefaultUnfinishedWritesFolder() {
   if (local == nullptr || local[0] == L'\0')
     return {};
   return std::filesystem::path(local) / L"Ovrenta" / L"unfinished-writes";
+}
+
+std::filesystem::path MachineUnfinishedWritesFolder() {
+  if (const wchar_t* other = _wgetenv(L"VELKORIN_UNFINISHED_WRITES"); other && other[0] != L'\0')
+    return other;
+  const wchar_t* shared = _wgetenv(L"ProgramData");
+  if (shared == nullptr || shared[0] == L'\0')
+    return {};
+  return std::filesystem::path(shared) / L"Ovrenta" / L"unfinished-writes";
 }
 
 }  // namespace velkorin

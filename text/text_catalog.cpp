@@ -358,7 +358,7 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::LinkErrorNumber, "오류 {0}", "error {0}"},
     {TextId::WindowBadOption, "알 수 없는 옵션 \"{0}\"입니다. 옵션은 --help로 볼 수 있습니다", "unknown option \"{0}\"; --help lists the options"},
     {TextId::WriteUnreadValues, "이 값들은 이번 실행에서 게이트웨이로부터 읽은 것이 아닙니다. 게이트웨이의 설정 위에 그대로 쓰시겠습니까?", "These values were not read from a gateway in this session. Write them over the gateway's settings anyway?"},
-    {TextId::ServerPortRange, "0에서 65535까지의 수를 입력하십시오.", "Enter a number from 0 to 65535."},
+    {TextId::ServerPortRange, "1에서 65535까지의 수를 입력하십시오.", "Enter a number from 1 to 65535."},
     {TextId::ApplySummaryOne, "apply: {0}행, {1}", "apply: {0} row, {1}"},
     {TextId::StationWaitingOne, "station: {0}에서 게이트웨이를 기다립니다 (계획은 {1}행뿐, 이미 적용한 행 {2}개)", "station: waiting for a gateway on {0} ({1} plan row, {2} already given)"},
     {TextId::ReportReplaced, "{0}: 있던 보고서를 새 보고서로 바꿉니다", "{0}: replacing the report that was there"},
@@ -473,6 +473,9 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::TextNotUtf8, "UTF-8 텍스트가 아닙니다 (다른 인코딩으로 저장된 것 같습니다). UTF-8로 저장하십시오", "not UTF-8 text (saved in another encoding?); save it as UTF-8"},
     // A server the unit cannot reach
     {TextId::FindingServerUnreachable, "서버 IP 주소 {0}이(가) 서브넷 {1} 밖에 있는데 게이트웨이가 없어 연결할 수 없습니다", "the server IP address {0} is outside the subnet {1} and no gateway is set, so the unit cannot reach it"},
+    // The machine's record and Windows
+    {TextId::RecordInUserFolder, "경고: 끝나지 않은 쓰기 기록을 이 사용자의 폴더 {0}에 남깁니다. 모든 사용자가 함께 쓰는 폴더를 쓸 수 없습니다 ({1}). 다른 사용자로 이 장치에 쓰면 이 기록을 보지 못합니다", "warning: the record of unfinished writes is kept in this user's folder {0}: the folder every user shares cannot be written ({1}); a write of this unit under another user will not see it"},
+    {TextId::WindowRecordInUserFolder, "끝나지 않은 쓰기 기록은 이 사용자의 폴더 {0}에 남겼습니다. 모든 사용자가 함께 쓰는 폴더를 쓸 수 없습니다 ({1}).", "The record of unfinished writes was kept in this user's folder {0}: the folder every user shares cannot be written ({1})."},
 };
 // clang-format on
 

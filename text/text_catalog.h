@@ -428,6 +428,9 @@ enum class TextId {
   TextNotUtf8,
   // A server the unit cannot reach
   FindingServerUnreachable,
+  // The machine's record and Windows
+  RecordInUserFolder,
+  WindowRecordInUserFolder,
   // Not a text: how many there are. New ids go above it.
   Count,
 };

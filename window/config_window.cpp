@@ -521,7 +521,13 @@ class JobCourse : public ExchangeView {
   void ShowNetwork(const GatewaySettings& settings) override { reports_.ShowNetwork(settings); }
   void ShowSerial(const GatewaySettings& settings) override { reports_.ShowSerial(settings); }
   bool Proceed(char letter) override {
-    return !job_.write || letter != 'Y' || record_.Open(mac_);
+    if (!job_.write || letter != 'Y')
+      return true;
+    if (!record_.Open(mac_))
+      return false;
+    if (job_.record != nullptr)
+      job_.course.recordFallback = job_.record->LastFallback();
+    return true;
   }
   void Accepted(char letter) override {
     if (!job_.write || (letter != 'Y' && letter != 'Z' && letter != 'S'))
@@ -817,8 +823,15 @@ void ConfigWindow::ShowEnd(const ExchangeResult& result, const ExchangeCourse& c
     words.message += Text(TextId::WindowReadFoundUnfinished, language_);
     words.icon = MessageIcon::Warning;
   }
-  const std::string detail =
-      words.hint.empty() ? words.detail : words.detail + "\n\n" + words.hint;
+  std::string detail = words.hint.empty() ? words.detail : words.detail + "\n\n" + words.hint;
+  if (write && course.recordFallback) {
+    // Said with every write it concerns: another user's write of this unit would not see it.
+    words.message += "\n\n";
+    words.message += FormatText(Text(TextId::WindowRecordInUserFolder, language_),
+                                {course.recordFallback->folder, course.recordFallback->why});
+    if (words.icon == MessageIcon::Information)
+      words.icon = MessageIcon::Warning;
+  }
   // The box takes input while the exchange waits for it; the busy cursor would say otherwise.
   const bool busy = IsBusy();
   if (busy)

@@ -55,6 +55,8 @@ struct ExchangeCourse {
   GatewaySettings reported;      // the record as the exchange left it: a write's echo
   std::string accepted;          // the letters of the write commands the gateway took: "YZS"
   bool unfinishedWrite = false;  // the record names the unit that answered
+  // The write's record had to go to the user's own place: where, and why.
+  std::optional<UnfinishedWrites::Fallback> recordFallback;
 };
 
 // One exchange as the worker runs it: its own copy of the record, taken back when it ends.

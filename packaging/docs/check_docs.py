@@ -7,6 +7,8 @@ Every option that `--help` shows (velkorin-cli's, each of its commands', velkori
 window's) must appear in that program's man page; every one of velkorin-cli's must be offered by
 the bash and the zsh completion in the same place (before a command, or after that command), and
 the completion must offer nothing `--help` does not show. Every `--version` must print VERSION.
+velkorin-cli.txt, the Windows manual, must hold every option too, and be a Windows manual: COM
+ports and Windows' folders, no /dev or Linux folders, plain hyphens, CRLF line ends.
 Prints each mismatch and exits 1 when there is one.
 """
 import gzip
@@ -72,6 +74,28 @@ def check_man(docdir, program, options, where):
     return page
 
 
+def check_windows_manual(docdir, shown):
+    with open(os.path.join(docdir, "velkorin-cli.txt"), "rb") as f:
+        raw = f.read()
+    expect(raw.count(b"\n") > 100 and raw.count(b"\n") == raw.count(b"\r\n"),
+           "velkorin-cli.txt: not CRLF line ends throughout")
+    text = raw.decode("utf-8")
+    for where, options in shown.items():
+        for option in options:
+            expect(mentions(text, option), "velkorin-cli.txt: no %s (%s)"
+                   % (option, where or "before a command"))
+    for heading in ("SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "EXAMPLES"):
+        expect(re.search("^" + heading + "\r?$", text, re.M), "velkorin-cli.txt: no " + heading)
+    for wanted in ("--port COM3", "\\\\.\\COM10", "%LOCALAPPDATA%\\Ovrenta\\unfinished-writes",
+                   "%ProgramData%\\Ovrenta\\unfinished-writes"):
+        expect(wanted in text, "velkorin-cli.txt: does not say " + wanted)
+    for linux in ("/dev", "ttyUSB", "XDG_", "~/", "/var/lib", "/tmp", "velkorin-sim", "dialout",
+                  "LC_ALL"):
+        expect(linux not in text, "velkorin-cli.txt: names Linux's " + linux)
+    for dash in ("\u2010", "\u2011", "\u2013", "\u2014"):
+        expect(dash not in text, "velkorin-cli.txt: holds U+%04X, not a plain hyphen" % ord(dash))
+
+
 def bash_offers(script):
     """{command or "": options} from the completion's `opts=` lines."""
     offers = {}
@@ -135,6 +159,8 @@ def main(argv):
         if command:
             expect(re.search(r"^\.SS " + re.escape(command) + r"$", page, re.M),
                    "velkorin-cli.1: no section for %s" % command)
+
+    check_windows_manual(docdir, shown)
 
     with open(os.path.join(docdir, "velkorin-cli"), encoding="utf-8") as f:
         bash = f.read()

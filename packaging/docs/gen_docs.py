@@ -5,12 +5,15 @@ Usage: gen_docs.py programs.json OUTDIR VERSION
 
 OUTDIR receives <program>.1.gz for every program (compressed as Debian wants them, with no time
 stamp so two builds give the same bytes), and for velkorin-cli its bash completion
-(velkorin-cli) and its zsh completion (_velkorin-cli).
+(velkorin-cli), its zsh completion (_velkorin-cli) and its Windows manual (velkorin-cli.txt):
+plain ASCII text with CRLF line ends, the program's texts with its "windows" replacements, so
+that it names COM ports and Windows' folders.
 """
 import gzip
 import json
 import os
 import sys
+import textwrap
 
 CLI = "velkorin-cli"
 
@@ -246,6 +249,111 @@ def zsh_completion(program):
     return "\n".join(out) + "\n"
 
 
+def windows_program(program):
+    """The program as its Windows manual describes it: every text with the "windows"
+    replacements made, the examples that do not apply there left out."""
+    windows = program.get("windows", {})
+    pairs = windows.get("replace", [])
+    unused = [pair[0] for pair in pairs]
+
+    def convert(value):
+        if isinstance(value, str):
+            for old, new in pairs:
+                if old in value:
+                    value = value.replace(old, new)
+                    if old in unused:
+                        unused.remove(old)
+            return value
+        if isinstance(value, list):
+            return [convert(v) for v in value]
+        if isinstance(value, dict):
+            return {k: convert(v) for k, v in value.items()}
+        return value
+
+    dropped = set(windows.get("drop_examples", []))
+    converted = convert({k: v for k, v in program.items() if k != "windows"})
+    converted["examples"] = [e for e in program.get("examples", []) if e[0] not in dropped]
+    converted["examples"] = convert(converted["examples"])
+    converted["see_also"] = windows.get("see_also", program["see_also"])
+    if unused:
+        # A text the replacement was written for has changed: the manual would keep its Linux words.
+        raise SystemExit("programs.json: Windows replacements match nothing: %s" % unused)
+    return converted, windows.get("about", "")
+
+
+def text_manual(program, version):
+    """The Windows manual of a program as plain text, 78 columns."""
+    program, about = windows_program(program)
+    out = []
+
+    def para(text, indent=4, hanging=0):
+        out.extend(textwrap.wrap(text, 78, initial_indent=" " * indent,
+                                 subsequent_indent=" " * (indent + hanging),
+                                 break_on_hyphens=False, break_long_words=False) or [""])
+
+    def options(entries):
+        for option in entries:
+            head = ", ".join(option["names"])
+            if option.get("arg"):
+                arg = option["arg"]
+                head += " [" + arg + "]" if option.get("optional_arg") else " " + arg
+            out.append("    " + head)
+            para(option["help"], 8)
+            out.append("")
+
+    name = program["name"]
+    out += ["%s(1)    Velkorin %s    %s(1)" % (name.upper(), version, name.upper()), ""]
+    out += ["NAME", "    %s - %s" % (name, program["summary"]), ""]
+    if about:
+        para(about)
+        out.append("")
+    out.append("SYNOPSIS")
+    for usage in program["synopsis"]:
+        para(name + " " + usage, hanging=4)
+    out += ["", "DESCRIPTION"]
+    for paragraph in program["description"]:
+        para(paragraph)
+        out.append("")
+    out.append("OPTIONS")
+    options(program["options"])
+    if program.get("commands"):
+        out.append("COMMANDS")
+        for command in program["commands"]:
+            out.append("  " + command["name"])
+            para(command["help"])
+            out.append("")
+            options(command["options"])
+            if command.get("value_options"):
+                para("The values, each left as the gateway has it when not given:")
+                out.append("")
+                options(program["value_options"])
+    for part in program.get("sections", []):
+        out.append(part["title"])
+        for paragraph in part["paragraphs"]:
+            para(paragraph)
+            out.append("")
+    if program.get("exit_status"):
+        out.append("EXIT STATUS")
+        for code, meaning in program["exit_status"]:
+            out.append("    " + code)
+            para(meaning, 8)
+        out.append("")
+    if program.get("examples"):
+        out.append("EXAMPLES")
+        for command, meaning in program["examples"]:
+            para(meaning)
+            out += ["        " + command, ""]
+    out += ["SEE ALSO", "    " + ", ".join(program["see_also"]), ""]
+    text = "\r\n".join(line.rstrip() for line in out)
+    # Typographic dashes, hyphens and quotes as plain ASCII: Notepad and a console show those
+    # in any code page.
+    for fancy, plain in {"\u2010": "-", "\u2011": "-", "\u2013": "-", "\u2014": "--",
+                         "\u2018": "'", "\u2019": "'", "\u201c": '"', "\u201d": '"',
+                         "\u2026": "...", "\u00d7": "x", "\u2264": "<=", "\u2265": ">="}.items():
+        text = text.replace(fancy, plain)
+    return text
+
+
 def write(path, text, compress=False):
     data = text.encode("utf-8")
     if compress:
@@ -271,6 +379,7 @@ def main(argv):
         if program["name"] == CLI:
             write(os.path.join(outdir, CLI), bash_completion(program))
             write(os.path.join(outdir, "_" + CLI), zsh_completion(program))
+            write(os.path.join(outdir, CLI + ".txt"), text_manual(program, version))
     return 0
 
 

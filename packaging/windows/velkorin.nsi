@@ -2,7 +2,9 @@
 ; administrator rights are asked for. The README and velkorin-cli's manual as text beside them,
 ; a Start-menu folder with the program and both documents, velkorin-cli on the user's PATH when
 ; asked (the default), an uninstaller, and the uninstall key under HKCU that Windows' "Apps" list
-; reads.
+; reads. An upgrade goes into the folder of the install it replaces. The machine's record of
+; unfinished writes (%ProgramData%\Ovrenta\unfinished-writes) is made here, modifiable by every
+; user, so that a write cut off under one user is finished under another.
 ;
 ; makensis -DVERSION=x.y.z -DBINDIR=<folder of the two .exe> -DDOCDIR=<folder of README.txt and
 ;   velkorin-cli.txt> -DOUTFILE=<installer> velkorin.nsi
@@ -19,6 +21,8 @@ BrandingText "Velkorin ${VERSION}"
 OutFile "${OUTFILE}"
 RequestExecutionLevel user
 InstallDir "$LOCALAPPDATA\Programs\Velkorin"
+; An upgrade: the folder of the existing install, wherever it was put (/D= still wins).
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 SetCompressor /SOLID lzma
 ManifestDPIAware true
 
@@ -31,6 +35,8 @@ ${UnStrRep}
 !define MUI_ICON "${NSISDIR}\Contrib\Graphics\Icons\modern-install.ico"
 !define MUI_UNICON "${NSISDIR}\Contrib\Graphics\Icons\modern-uninstall.ico"
 !insertmacro MUI_PAGE_COMPONENTS
+; An upgrade asks no folder: it goes where the existing install is.
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipFolderOnUpgrade
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -50,11 +56,21 @@ Function .onInit
   SetShellVarContext current
 FunctionEnd
 
+Function SkipFolderOnUpgrade
+  ClearErrors
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${IfNot} ${Errors}
+  ${AndIf} $0 != ""
+  ${AndIf} ${FileExists} "$0\uninstall.exe"
+    Abort
+  ${EndIf}
+FunctionEnd
+
 Function un.onInit
   SetShellVarContext current
 FunctionEnd
 
-Section "Velkorin" SecMain
+Section "$(SEC_Main)" SecMain
   SectionIn RO
   SetOutPath "$INSTDIR"
   File "${BINDIR}\velkorin.exe"
@@ -80,11 +96,20 @@ Section "Velkorin" SecMain
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   IntFmt $0 "0x%08X" $0
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+
+  ; The machine's record of unfinished writes, shared by every user: the built-in Users group
+  ; (by its SID, whatever the system's language calls it) may modify it and what is made in it.
+  ReadEnvStr $0 ProgramData
+  ${If} $0 != ""
+    CreateDirectory "$0\Ovrenta\unfinished-writes"
+    nsExec::ExecToLog '"$SYSDIR\icacls.exe" "$0\Ovrenta\unfinished-writes" /grant *S-1-5-32-545:(OI)(CI)M'
+    Pop $1
+  ${EndIf}
 SectionEnd
 
 ; The user's own PATH (HKCU\Environment), so velkorin-cli runs from any console opened after.
 ; A PATH too long to read whole is left as it is: writing back a part would lose the rest.
-Section "Add velkorin-cli to my PATH" SecPath
+Section "$(SEC_Path)" SecPath
   ClearErrors
   ReadRegStr $0 HKCU "Environment" "Path"
   ${If} ${Errors}
@@ -102,7 +127,7 @@ Section "Add velkorin-cli to my PATH" SecPath
       IntOp $1 $1 + 1
     ${Loop}
     ${If} $3 == "present"
-      DetailPrint "Your PATH is too long to change safely; add $INSTDIR to it by hand."
+      DetailPrint "$(PATH_TooLong)"
       Return
     ${EndIf}
     StrCpy $0 ""
@@ -135,30 +160,51 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\Velkorin\velkorin-cli manual.lnk"
   RMDir "$SMPROGRAMS\Velkorin"
 
-  ; The PATH entry, only when this installer added it.
+  ; The PATH entry of this folder, whichever folder it is and whether or not the uninstall key
+  ; still says this installer added it (an earlier copy's key may be gone): the folder is gone,
+  ; so an entry naming it leads nowhere.
   ClearErrors
-  ReadRegDWORD $1 HKCU "${UNINSTALL_KEY}" "AddedToPath"
+  ReadRegStr $0 HKCU "Environment" "Path"
   ${IfNot} ${Errors}
-  ${AndIf} $1 == 1
-    ClearErrors
-    ReadRegStr $0 HKCU "Environment" "Path"
-    ${IfNot} ${Errors}
-      ; Between semicolons on both sides, so a longer folder that starts the same stays.
-      ${UnStrRep} $0 ";$0;" ";$INSTDIR;" ";"
-      ; Take the added semicolons off again.
-      StrCpy $0 $0 "" 1
-      StrCpy $0 $0 -1
-      ${If} $0 == ""
+    ; Between semicolons on both sides, so a longer folder that starts the same stays; with or
+    ; without a trailing backslash.
+    StrCpy $1 ";$0;"
+    ${UnStrRep} $1 $1 ";$INSTDIR;" ";"
+    ${UnStrRep} $1 $1 ";$INSTDIR\;" ";"
+    ; Take the added semicolons off again.
+    StrCpy $1 $1 "" 1
+    StrCpy $1 $1 -1
+    ${If} $1 != $0
+      ${If} $1 == ""
         DeleteRegValue HKCU "Environment" "Path"
       ${Else}
-        WriteRegExpandStr HKCU "Environment" "Path" $0
+        WriteRegExpandStr HKCU "Environment" "Path" $1
       ${EndIf}
       SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
     ${EndIf}
   ${EndIf}
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; The records of unfinished writes stay (they may be other users' or another install's); the
+  ; folder goes only when empty.
+  ReadEnvStr $0 ProgramData
+  ${If} $0 != ""
+    RMDir "$0\Ovrenta\unfinished-writes"
+    RMDir "$0\Ovrenta"
+  ${EndIf}
+  ; The uninstall key only when it is this copy's: another copy's key stays with it.
+  ClearErrors
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} ${Errors}
+  ${OrIf} $0 == $INSTDIR
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ${EndIf}
 SectionEnd
 
+LangString SEC_Main ${LANG_KOREAN} "Velkorin"
+LangString SEC_Main ${LANG_ENGLISH} "Velkorin"
+LangString SEC_Path ${LANG_KOREAN} "velkorin-cli를 PATH에 추가"
+LangString SEC_Path ${LANG_ENGLISH} "Add velkorin-cli to my PATH"
+LangString PATH_TooLong ${LANG_KOREAN} "PATH가 너무 길어 안전하게 바꿀 수 없습니다. $INSTDIR을(를) 직접 더하십시오."
+LangString PATH_TooLong ${LANG_ENGLISH} "Your PATH is too long to change safely; add $INSTDIR to it by hand."
 LangString DESC_Main ${LANG_KOREAN} "설정 창, velkorin-cli, README와 velkorin-cli 설명서"
 LangString DESC_Main ${LANG_ENGLISH} "The window, velkorin-cli, the README and velkorin-cli's manual"
 LangString DESC_Path ${LANG_KOREAN} "어느 명령 창에서나 velkorin-cli를 실행할 수 있게 사용자 PATH에 설치 폴더를 더합니다"

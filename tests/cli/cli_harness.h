@@ -59,13 +59,17 @@ inline Outcome RunCli(std::vector<std::string> args) {
   return Cli(std::move(args)).Finish();
 }
 
-// Each test keeps its record of unfinished writes in a folder of its own (XDG_STATE_HOME), so
-// one test's cut-off write never changes what another's write does, nor touches the user's.
+// Each test keeps its record of unfinished writes in folders of its own (the machine's and the
+// user's), so one test's cut-off write never changes what another's write does, nor touches the
+// machine's or the user's.
 class OwnStateFolder : public ::testing::EmptyTestEventListener {
  public:
   void OnTestStart(const ::testing::TestInfo&) override {
     folder_ = std::make_unique<velkorin::testing::TempDir>("velkorin-state");
     ::setenv("XDG_STATE_HOME", folder_->path().c_str(), 1);
+    const std::filesystem::path machine = folder_->path() / "machine";
+    std::filesystem::create_directory(machine);
+    ::setenv("VELKORIN_UNFINISHED_WRITES", machine.c_str(), 1);
   }
   void OnTestEnd(const ::testing::TestInfo&) override { folder_.reset(); }
 

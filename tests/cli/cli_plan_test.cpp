@@ -538,6 +538,46 @@ TEST(UnfinishedWrites, ACutOffWriteIsNeverTakenForDone) {
   EXPECT_NE(again.err.find("cut off before its save"), std::string::npos) << again.err;
 }
 
+// The record is the machine's: a write cut off under one user is finished under another. Where
+// the machine's folder is missing, the user's own takes the record, with a warning naming both;
+// such a record still counts once the machine's folder is there.
+TEST(UnfinishedWrites, TheRecordIsTheMachinesAndTheUsersOwnOnlyWhenItMustBe) {
+  TempDir dir;
+  Sim sim({"--state", dir / "gateway.json", "--fault", "S:silent"});
+  const std::string machine = dir / "machine";
+  const std::string userA = dir / "a";
+  ::setenv("XDG_STATE_HOME", userA.c_str(), 1);
+  ::setenv("VELKORIN_UNFINISHED_WRITES", machine.c_str(), 1);  // not made yet
+  const Outcome cut = RunCli({"write", "--port", sim.port(), "--ip", "10.9.9.9"});
+  EXPECT_EQ(cut.exit, 8) << cut.err;
+  std::string warning = "warning: the record of unfinished writes is kept in this user's folder ";
+  warning += userA + "/Ovrenta/unfinished-writes: the folder every user shares cannot be written (";
+  warning += machine + ": ";
+  const std::size_t at = cut.err.find(warning);
+  EXPECT_NE(at, std::string::npos) << cut.err;
+  EXPECT_EQ(cut.err.find(warning, at + 1), std::string::npos) << cut.err;  // said once
+  EXPECT_TRUE(Exists(userA + "/Ovrenta/unfinished-writes/00-1A-2B-3C-4D-5E"));
+
+  // The machine's folder comes (the package is installed): the user's record still counts.
+  std::filesystem::create_directory(machine);
+  const Outcome diff = RunCli({"diff", "--port", sim.port(), "--ip", "10.9.9.9", "--json"});
+  EXPECT_EQ(diff.exit, 1) << diff.out;
+  EXPECT_EQ(Json::parse(diff.out)["unfinishedWrite"], true) << diff.out;
+
+  // Cut off again under this user, now into the machine's folder, without a warning...
+  const Outcome second = RunCli({"write", "--port", sim.port(), "--ip", "10.9.9.8"});
+  EXPECT_EQ(second.exit, 8) << second.err;
+  EXPECT_EQ(second.err.find("warning: the record"), std::string::npos) << second.err;
+  EXPECT_TRUE(Exists(machine + "/00-1A-2B-3C-4D-5E"));
+  // ...and written again by another user, whose own folder holds nothing: every command goes
+  // again instead of "nothing was written".
+  ::setenv("XDG_STATE_HOME", (dir / "b").c_str(), 1);
+  const Outcome other = RunCli({"-v", "write", "--port", sim.port(), "--ip", "10.9.9.8"});
+  EXPECT_EQ(other.exit, 8) << other.err;
+  EXPECT_NE(other.err.find("sent \":S"), std::string::npos) << other.err;
+  EXPECT_EQ(other.err.find("nothing was written"), std::string::npos) << other.err;
+}
+
 // Files that are not what they are named as: refused by name and reason before anything opens,
 // and never overwritten.
 TEST(Files, WrongInputsAndOutputsAreRefusedAndTheirFailuresCount) {
@@ -993,6 +1033,7 @@ TEST(Outcomes, ARecordThatCannotBeKeptEndsTheRunWithItsOwnCode) {
   // The record's folder would be made under a file: no system lets that, root or not.
   WriteText(dir / "not-a-folder", "");
   ::setenv("XDG_STATE_HOME", (dir / "not-a-folder").c_str(), 1);
+  ::setenv("VELKORIN_UNFINISHED_WRITES", (dir / "not-a-folder/machine").c_str(), 1);
   const Outcome o = RunCli({"apply", "--plan", dir / "plan.csv", "--json"});
   EXPECT_EQ(o.exit, 11) << o.err;
   const std::vector<Json> lines = JsonLines(o.out);

@@ -16,6 +16,11 @@ for f in /usr/bin/velkorin /usr/share/bash-completion/completions/velkorin-cli \
   /usr/share/icons/hicolor/scalable/apps/velkorin.svg; do
   [ -f "$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
+# The record of unfinished writes is the machine's: one folder for the dialout group, set-group-ID
+# so that every record keeps the group.
+record=/var/lib/velkorin/unfinished-writes
+made=$(stat -c '%U:%G %a' "$record" 2>&1) && [ "$made" = "root:dialout 2775" ] ||
+  { echo "$record is not root:dialout 2775: $made" >&2; exit 1; }
 # The window starts only with Qt's platform plugin, which no linked library brings in.
 dpkg-query -W -f='${Depends}' velkorin | grep -q 'qt6-qpa-plugins' ||
   { echo "the package does not depend on qt6-qpa-plugins" >&2; exit 1; }

@@ -55,14 +55,47 @@ out=$(bash "$here/../serial/run_wine_sim.sh" wine "$sim" "$dir/velkorin-cli.exe"
 grep -qF '"mac":"00-1A-2B-3C-4D-5E"' <<<"$out" ||
   fail "the installed velkorin-cli.exe did not read the simulator: $out"
 
+record=$(unix_path '%ProgramData%\Ovrenta\unfinished-writes')
+[ -d "$record" ] || fail "the install made no record of unfinished writes at $record"
+
 # The uninstaller copies itself away and returns at once; wineserver -w again.
 wine "$dir/uninstall.exe" /S
 wineserver -w
 [ ! -e "$dir" ] || fail "left behind: $(ls -A "$dir")"
+[ ! -e "$record" ] || fail "the uninstall left the empty $record"
 [ ! -e "$menu" ] || fail "the Start-menu folder is still there: $(ls -A "$menu")"
 [ "$(path_of)" = "$before" ] || fail "PATH after the uninstall: $(path_of), before: $before"
 if wine reg query "$key" >/dev/null 2>&1; then
   fail "the uninstall key $key is still there"
 fi
+
+# An install in a folder of the user's choosing, then an upgrade with no folder given: the upgrade
+# goes into the chosen folder (no second copy in the default one), and the PATH names it once.
+custom='C:\VelkorinTools'  # /D= takes no quotes, so no space
+custom_dir=$(winepath -u "$custom" 2>/dev/null)
+wine "$installer" /S "/D=$custom"
+wineserver -w
+[ -f "$custom_dir/velkorin-cli.exe" ] || fail "the install in $custom left no velkorin-cli.exe"
+rm "$custom_dir/velkorin-cli.txt"
+# A record of an unfinished write, which the uninstall must keep (it may be another user's).
+echo '{}' >"$record/00-1A-2B-3C-4D-5E"
+wine "$installer" /S
+wineserver -w
+[ -f "$custom_dir/velkorin-cli.txt" ] || fail "the upgrade did not go into $custom"
+[ ! -e "$dir" ] || fail "the upgrade made a second copy in $dir"
+case "$(path_of)" in
+  "C:\tools;$custom") ;;
+  *) fail "PATH after the upgrade: $(path_of)" ;;
+esac
+# The uninstaller takes its folder's PATH entry out even when the uninstall key no longer says
+# that the install added it (an older copy's uninstall removed the key).
+wine reg delete "$key" /v AddedToPath /f >/dev/null 2>&1
+wine "$custom_dir/uninstall.exe" /S
+wineserver -w
+[ ! -e "$custom_dir" ] || fail "left behind: $(ls -A "$custom_dir")"
+[ "$(path_of)" = "$before" ] || fail "PATH after the uninstall from $custom: $(path_of)"
+[ -f "$record/00-1A-2B-3C-4D-5E" ] || fail "the uninstall removed a record of an unfinished write"
+rm -rf "$(dirname "$record")"
+
 wine reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1 || true
-echo "installed, read the simulator, uninstalled: nothing left"
+echo "installed, read the simulator, uninstalled, upgraded in place: nothing left"

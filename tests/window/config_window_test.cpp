@@ -377,6 +377,15 @@ TEST_F(ConfigWindowTest, RefusedInputsShowTheirMessageAndStartNothing) {
   const std::string portMessage = std::string(Text(TextId::EnterServerPort, Language::Korean)) +
                                   "\n\n" +
                                   std::string(Text(TextId::ServerPortRange, Language::Korean));
+  // And says so: the range it names is the one it holds to, in either language.
+  const std::string range =
+      std::to_string(kServerPortRange.low) + "에서 " + std::to_string(kServerPortRange.high);
+  EXPECT_NE(std::string(Text(TextId::ServerPortRange, Language::Korean)).find(range),
+            std::string::npos);
+  EXPECT_NE(std::string(Text(TextId::ServerPortRange, Language::English))
+                .find(std::to_string(kServerPortRange.low) + " to " +
+                      std::to_string(kServerPortRange.high)),
+            std::string::npos);
   for (const char* port : {"0", "abc", "", "70000", "65536"}) {
     SCOPED_TRACE(port);
     view = FakeView();
@@ -763,6 +772,7 @@ TEST_F(ConfigWindowTest, AWriteIsRecordedUntilItsSaveIsAccepted) {
     std::size_t written;  // frames sent
     bool recordedAfter;
     std::string tail = {};  // what the unit sends after each reply
+    bool inUsersFolder = false;  // the record had to go to the user's own folder
   };
   const std::string macBlock = BuildMacBlock(device);
   const std::string y = BuildNetworkBlock('Y', device), z = BuildSerialBlock('Z', device);
@@ -781,12 +791,25 @@ TEST_F(ConfigWindowTest, AWriteIsRecordedUntilItsSaveIsAccepted) {
        4,
        false,
        "\r\n"},
+      {"saved, the record kept in the user's own folder",
+       {macBlock, y, z, ":S53\r"},
+       false,
+       false,
+       4,
+       false,
+       "",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     view = FakeView();
     MemoryUnfinishedWrites record;
     record.failBegin = c.failBegin;
+    const UnfinishedWrites::Fallback fallback{
+        "/home/u/.local/state/Ovrenta/unfinished-writes",
+        "/var/lib/velkorin/unfinished-writes: No such file or directory"};
+    if (c.inUsersFolder)
+      record.fallback = fallback;
     if (c.recordedBefore)
       record.macs.insert(mac);
     Open();
@@ -825,6 +848,12 @@ TEST_F(ConfigWindowTest, AWriteIsRecordedUntilItsSaveIsAccepted) {
     EXPECT_EQ(link.written.size(), c.written);
     EXPECT_EQ(record.IsUnfinished(mac), c.recordedAfter);
     EXPECT_EQ(atTheBox.recordedAtTheBox, c.recordedAfter);
+    // The box says where the record went when it was not the machine's folder, and only then.
+    const std::string said = FormatText(Text(TextId::WindowRecordInUserFolder, Language::Korean),
+                                        {fallback.folder, fallback.why});
+    ASSERT_FALSE(view.boxes.empty());
+    EXPECT_EQ(view.boxes.back().text.find(said) != std::string::npos, c.inUsersFolder)
+        << view.boxes.back().text;
     if (c.failBegin) {
       EXPECT_EQ(job->result.outcome, ExchangeOutcome::Stopped);
       EXPECT_EQ(job->result.command, 'Y');
