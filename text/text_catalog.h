@@ -426,6 +426,16 @@ enum class TextId {
   TextUtf16WithoutMark,
   TextNotText,
   TextNotUtf8,
+  // Messages that say what to do
+  HintJoinGroup,
+  HintLogInAgain,
+  HintOwnerOnly,
+  HintLinuxPortNames,
+  PortOptionEmpty,
+  PortWithoutOption,
+  UnexpectedArgument,
+  LangGivenTwice,
+  StopStartingRows,
   // Not a text: how many there are. New ids go above it.
   Count,
 };
