@@ -203,9 +203,12 @@ int RunApply(CommandContext& context, const ApplyRequest& request) {
   options.force = request.force;
   options.allowOddAddresses = request.allowOdd;
   options.check = request.check;
+  HoldFirstInterrupt(
+      std::string("velkorin-cli: ").append(T(TextId::StopStartingRows)).append("\n"));
   const PlanSummary summary = RunPlan(
       plan, options, [&](const std::string&) { return context.makeLink(false); }, context.record,
       ProcessInterruption(), observer);
+  ReleaseFirstInterrupt();
 
   context.written = observer.Written();
   if (json) {

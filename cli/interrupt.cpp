@@ -25,6 +25,8 @@ std::atomic<int> interrupts{0};
 std::atomic<int> writesInFlight{0};
 
 StopReport lettingFinish;
+StopReport finishingRows;
+std::atomic<bool> rowsHeld{false};
 
 // Two copies, as the stop reports have.
 struct StopRecord {
@@ -93,8 +95,22 @@ void SetLettingFinishText(std::string_view text) {
   std::memcpy(lettingFinish.text, text.data(), lettingFinish.length);
 }
 
+void HoldFirstInterrupt(std::string_view text) {
+  finishingRows.length = static_cast<unsigned>(std::min(text.size(), sizeof finishingRows.text));
+  std::memcpy(finishingRows.text, text.data(), finishingRows.length);
+  rowsHeld.store(true);
+}
+
+void ReleaseFirstInterrupt() {
+  rowsHeld.store(false);
+}
+
 void OnInterrupt() {
   const int count = ++interrupts;
+  if (rowsHeld.load() && count == 1 && writesInFlight.load() == 0) {
+    WriteStderrRaw(finishingRows.text, finishingRows.length);
+    return;
+  }
   if (writesInFlight.load() > 0 && count == 1) {
     WriteStderrRaw(lettingFinish.text, lettingFinish.length);
     return;

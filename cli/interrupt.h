@@ -39,6 +39,12 @@ void SetStopRecord(std::intptr_t handle, std::string_view line);
 // run, in the language of the program's other texts.
 void SetLettingFinishText(std::string_view text);
 
+// While a plan's rows run, the first interrupt stops nothing at once either: it is said with
+// `text`, no new row starts, the rows begun run to their end and the rest are reported skipped,
+// with the summary. A second stops at once all the same. Released when the rows are done.
+void HoldFirstInterrupt(std::string_view text);
+void ReleaseFirstInterrupt();
+
 // Called by the platform's handler; only async-signal-safe work inside.
 void OnInterrupt();
 // The platform's raw write to stderr, safe inside a handler.

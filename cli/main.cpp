@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "cli/interrupt.h"
 #include "cli/tracing_link.h"
 #include "commissioning/json_text.h"
+#include "protocol/port_name.h"
 #include "serial/serial_link.h"
 
 namespace velkorin::cli {
@@ -103,6 +105,51 @@ void TranslateHelpWords(CLI::App& app) {
   }
 }
 
+// The port a word names when it looks like one: "ttyUSB0", "COM3", "/dev/ttyS0", a network
+// port's URL, or another program's way of giving it ("/port:COM3").
+std::optional<std::string> PortInWord(const std::string& word) {
+  std::string lower = word;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const std::string_view prefix : {"/port:", "/port=", "-port:", "port="}) {
+    if (lower.starts_with(prefix) && lower.size() > prefix.size())
+      return word.substr(prefix.size());
+  }
+  const bool com = lower.starts_with("com") && lower.size() > 3 &&
+                   lower.find_first_not_of("0123456789", 3) == std::string::npos;
+  if (com || lower.starts_with("tty") || lower.starts_with("/dev/") ||
+      lower.starts_with("\\\\.\\") || IsNetworkPortName(word))
+    return word;
+  return std::nullopt;
+}
+
+// A word that no option takes: none of the commands takes one. A port's name given without
+// --port gets the fix.
+std::string StrayWord(const std::string& word, const CLI::App& command) {
+  if (command.get_option_no_throw("--port") != nullptr) {
+    if (const auto port = PortInWord(word))
+      return Say(TextId::PortWithoutOption, {word, command.get_name(), *port});
+  }
+  return Say(TextId::UnexpectedArgument, {word, command.get_name()});
+}
+
+// "--lang" more than once: which one was meant is a guess.
+bool LangGivenTwice(int argc, char** argv) {
+  int count = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--")
+      break;
+    if (word == "--lang") {
+      ++count;
+      ++i;
+    } else if (word.starts_with("--lang=")) {
+      ++count;
+    }
+  }
+  return count > 1;
+}
+
 // CLI11 would only say that a command is missing; name the word it did not know. And an option
 // the command does not have, which CLI11 reports only after a missing required one ("--prot"
 // would read as "--port is required").
@@ -118,16 +165,35 @@ std::optional<std::string> UnknownWord(const CLI::App& app, int argc, char** arg
     const auto commands = app.get_subcommands({});
     const auto known = std::find_if(commands.begin(), commands.end(),
                                     [&](const CLI::App* c) { return c->get_name() == word; });
-    if (known == commands.end())
-      return Say(TextId::UnknownCommand, {word});
+    if (known == commands.end()) {
+      std::string names;
+      for (const CommandEntry& entry : kCommands)
+        names.append(names.empty() ? "" : ", ").append(entry.name);
+      return Say(TextId::UnknownCommand, {word, names});
+    }
+    bool optionsEnded = false;
     for (int k = i + 1; k < argc; ++k) {
-      std::string option = argv[k];
-      if (option.size() < 2 || option[0] != '-' || option == "--")
+      const std::string given = argv[k];
+      if (given == "--" && !optionsEnded) {
+        optionsEnded = true;
         continue;
-      option = option.substr(0, option.find('='));
-      if ((*known)->get_option_no_throw(option) == nullptr &&
-          app.get_option_no_throw(option) == nullptr && option != "-h" && option != "--help")
+      }
+      if (optionsEnded || given.size() < 2 || given[0] != '-')
+        return StrayWord(given, **known);
+      const std::string option = given.substr(0, given.find('='));
+      const CLI::Option* taker = (*known)->get_option_no_throw(option);
+      if (taker == nullptr)
+        taker = app.get_option_no_throw(option);
+      if (taker == nullptr && option != "-h" && option != "--help")
         return Say(TextId::UnknownOption, {option, word});
+      // The words the option takes are its own ("--port a b" for scan's ports).
+      if (taker == nullptr || given.find('=') != std::string::npos)
+        continue;
+      const int takes = taker->get_items_expected_max();
+      if (takes == 1)
+        ++k;
+      while (takes > 1 && k + 1 < argc && argv[k + 1][0] != '-')
+        ++k;
     }
     return std::nullopt;
   }
@@ -169,6 +235,8 @@ int ParseRefused(CLI::App& app, const CLI::ParseError& e, bool json) {
 
 // Parses the arguments; the exit code when the run ends here (help, version, a refusal).
 std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv, bool json) {
+  if (LangGivenTwice(argc, argv))
+    return UsageError(T(TextId::LangGivenTwice), json);
   if (const auto unknown = UnknownWord(app, argc, argv))
     return UsageError(*unknown, json);
   try {

@@ -7,6 +7,13 @@
 namespace velkorin::cli {
 namespace {
 
+// What a port's name looks like here, for the refusal of an empty one.
+#ifdef _WIN32
+constexpr std::string_view kPortExample = "COM3";
+#else
+constexpr std::string_view kPortExample = "/dev/ttyUSB0";
+#endif
+
 // The first refusal of a value flag, worded whole; CLI11 only learns that there was one.
 std::string& FlagRefusal() {
   static std::string refusal;
@@ -41,7 +48,9 @@ CLI::Validator FieldValidator(Field field) {
 CLI::Validator PortNameCheck() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        std::string refusal = DescribePortNameFault(text, TextLanguage());
+        // An empty name is a mistake in the command line, not a port that failed to open.
+        std::string refusal = text.empty() ? Say(TextId::PortOptionEmpty, {kPortExample})
+                                           : DescribePortNameFault(text, TextLanguage());
         if (!refusal.empty() && FlagRefusal().empty())
           FlagRefusal() = refusal;
         return refusal;

@@ -43,6 +43,19 @@ enum class LinkReason {
   RemoteClosed,         // the server closed the connection
 };
 
+// What would let this user open a device the system refused them, where the device tells.
+enum class AccessFix {
+  Unknown,     // the device does not say: the general advice
+  JoinGroup,   // the device's group may use it and the user is not in it (name: the group)
+  LogInAgain,  // the user is in that group, but this session started before (name: the group)
+  OwnerOnly,   // only the device's owner may use it (name: the owner)
+};
+
+struct AccessAdvice {
+  AccessFix fix = AccessFix::Unknown;
+  std::string name;
+};
+
 struct LinkError {
   int code = 0;
   std::string text;
@@ -51,6 +64,8 @@ struct LinkError {
   // For a port another program holds, where the system can tell: that program and its PID.
   std::string holder{};
   long holderPid = 0;
+  // For a device the system refused this user: what would let them in.
+  AccessAdvice access{};
   // For a failed read: how many bytes did arrive (none means the other end stayed silent).
   std::int32_t received = 0;
 };

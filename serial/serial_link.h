@@ -87,7 +87,8 @@ std::unique_ptr<SerialPort> MakePlatformSerialPort(std::shared_ptr<PortHolders> 
 LinkFault FaultOfSystemCode(int code);
 
 // The path the platform opens for a port name: a bare name ("ttyUSB0", "COM3") is looked up
-// where the system keeps its devices; a full device path is taken as it stands.
+// where the system keeps its devices; a full device path is taken as it stands, and so, on Linux,
+// is a relative path ("./ttyA", "links/ttyA"): from the working folder.
 std::string SystemDevicePath(const std::string& name);
 
 // The link factory's choice of port for a name: one behind a serial device server for

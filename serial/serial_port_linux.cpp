@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "platform/unique_fd_posix.h"
+#include "serial/device_access_linux.h"
 #include "serial/port_holder_linux.h"
 #include "serial/serial_link.h"
 #include "serial/tty_device_linux.h"
@@ -124,8 +125,16 @@ class PosixSerialPort final : public SerialPort {
       return FailBusy(name, *holder);
 
     UniqueFd fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0)
-      return Fail(errno, path);
+    if (fd.Get() < 0) {
+      const int e = errno;
+      Fail(e, path);
+      // The device's owner, group and mode say what would let this user in.
+      if (e == EACCES || e == EPERM) {
+        if (const auto facts = ReadDeviceAccess(path))
+          error_.access = AdviseAccess(*facts);
+      }
+      return false;
+    }
     if (fstat(fd.Get(), &st) != 0)
       return Fail(errno, path);
     termios tio{};
@@ -327,9 +336,10 @@ class PosixSerialPort final : public SerialPort {
 
 }  // namespace
 
-// "ttyUSB0" names /dev/ttyUSB0; an absolute path is taken as it stands.
+// "ttyUSB0" names /dev/ttyUSB0; a path, absolute or from the working folder ("./ttyA",
+// "links/ttyA"), is taken as it stands.
 std::string SystemDevicePath(const std::string& name) {
-  if (!name.empty() && name.front() == '/')
+  if (name.find('/') != std::string::npos)
     return name;
   return "/dev/" + name;
 }

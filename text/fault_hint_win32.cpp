@@ -15,4 +15,9 @@ std::string_view FaultHint(LinkFault fault, Language language) {
   }
 }
 
+// Every name is this system's own here.
+std::string_view ForeignPortNameHint(std::string_view, Language) {
+  return {};
+}
+
 }  // namespace velkorin

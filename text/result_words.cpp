@@ -80,10 +80,31 @@ ResultWords DescribeResult(const ExchangeResult& result, std::string_view port, 
                          : said) +
                     ")";
   }
-  // A remote port's other client is not a program on this machine.
-  words.hint = e.reason == LinkReason::RemoteBusy ? Text(TextId::HintRemoteBusy, language)
-                                                  : FaultHint(e.fault, language);
+  // A remote port's other client is not a program on this machine; a refused device and a name
+  // from another system get the advice that fits them.
+  if (e.reason == LinkReason::RemoteBusy)
+    words.hint = Text(TextId::HintRemoteBusy, language);
+  else if (e.fault == LinkFault::PermissionDenied && e.access.fix != AccessFix::Unknown)
+    words.hint = AccessHint(e.access, language);
+  else if (e.fault == LinkFault::NotFound && !ForeignPortNameHint(port, language).empty())
+    words.hint = ForeignPortNameHint(port, language);
+  else
+    words.hint = FaultHint(e.fault, language);
   return words;
+}
+
+std::string AccessHint(const AccessAdvice& advice, Language language) {
+  switch (advice.fix) {
+    case AccessFix::JoinGroup:
+      return FormatText(Text(TextId::HintJoinGroup, language), {advice.name});
+    case AccessFix::LogInAgain:
+      return FormatText(Text(TextId::HintLogInAgain, language), {advice.name});
+    case AccessFix::OwnerOnly:
+      return FormatText(Text(TextId::HintOwnerOnly, language), {advice.name});
+    case AccessFix::Unknown:
+      break;
+  }
+  return std::string(FaultHint(LinkFault::PermissionDenied, language));
 }
 
 std::string DescribePortNameFault(std::string_view name, Language language) {

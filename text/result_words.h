@@ -28,6 +28,13 @@ ResultWords DescribeResult(const ExchangeResult& result, std::string_view port, 
 // a Linux hint on Windows only misleads.
 std::string_view FaultHint(LinkFault fault, Language language);
 
+// What lets a user open a device the system refused them, as the device tells it; the general
+// advice when it does not.
+std::string AccessHint(const AccessAdvice& advice, Language language);
+
+// For a port not found: a hint when its name is another system's ("COM3" on Linux), else nothing.
+std::string_view ForeignPortNameHint(std::string_view port, Language language);
+
 // Why `name`, which has the form of a network port's name, cannot be one ("rfc2217://host: not a
 // network port name: the TCP port is missing ..."); empty when it can, or names a local port.
 std::string DescribePortNameFault(std::string_view name, Language language);

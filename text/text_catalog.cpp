@@ -216,7 +216,7 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::StationUnitLine, "{0}: {1}행 {2}", "{0}: row {1} {2}"},
     {TextId::CheckedAgain, "(다시 확인함)", "(checked again)"},
     {TextId::StationDone, "station: 멈췄습니다. 완료한 장치 {0}대", "station: stopped; {0} unit(s) done"},
-    {TextId::UnknownCommand, "알 수 없는 명령 \"{0}\" (명령: read, write, diff, apply, station, ports, scan)", "unknown command \"{0}\" (commands: read, write, diff, apply, station, ports, scan)"},
+    {TextId::UnknownCommand, "알 수 없는 명령 \"{0}\" (명령: {1})", "unknown command \"{0}\" (commands: {1})"},
     {TextId::UnknownOption, "{1}에 없는 옵션 \"{0}\"", "unknown option \"{0}\" for {1}"},
     {TextId::DiffNeedsValues, "diff: --from FILE 또는 비교할 값을 주십시오", "diff: give --from FILE or values to compare"},
     {TextId::ExpectMacNeedsMac, "--expect-mac: MAC을 주거나, \"mac\"이 있는 프로파일을 --from으로 주십시오", "--expect-mac: give a MAC, or a profile with \"mac\" in --from"},
@@ -476,6 +476,16 @@ constexpr CatalogEntry kCatalog[] = {
     // The machine's record and Windows
     {TextId::RecordInUserFolder, "경고: 끝나지 않은 쓰기 기록을 이 사용자의 폴더 {0}에 남깁니다. 모든 사용자가 함께 쓰는 폴더를 쓸 수 없습니다 ({1}). 다른 사용자로 이 장치에 쓰면 이 기록을 보지 못합니다", "warning: the record of unfinished writes is kept in this user's folder {0}: the folder every user shares cannot be written ({1}); a write of this unit under another user will not see it"},
     {TextId::WindowRecordInUserFolder, "끝나지 않은 쓰기 기록은 이 사용자의 폴더 {0}에 남겼습니다. 모든 사용자가 함께 쓰는 폴더를 쓸 수 없습니다 ({1}).", "The record of unfinished writes was kept in this user's folder {0}: the folder every user shares cannot be written ({1})."},
+    // Messages that say what to do
+    {TextId::HintJoinGroup, "이 포트는 '{0}' 그룹이 쓸 수 있습니다. 사용자를 그 그룹에 넣고 (sudo usermod -aG {0} \"$USER\") 다시 로그인하십시오", "the port is for the '{0}' group: add your user to it (sudo usermod -aG {0} \"$USER\") and log in again"},
+    {TextId::HintLogInAgain, "사용자는 '{0}' 그룹에 들어 있지만 이 세션은 그 전에 시작되었습니다. 로그아웃했다가 다시 로그인하십시오 (또는 'newgrp {0}')", "your user is in the '{0}' group, but this session began before it joined: log out and in again (or run 'newgrp {0}')"},
+    {TextId::HintOwnerOnly, "이 포트는 소유자 '{0}'만 열 수 있습니다. '{0}' 사용자로 실행하십시오", "only its owner, '{0}', may open this port: run as '{0}'"},
+    {TextId::HintLinuxPortNames, "Linux의 시리얼 포트 이름은 /dev/ttyUSB0, /dev/ttyS0과 같습니다. 'velkorin-cli ports'로 이 컴퓨터의 포트를 볼 수 있습니다", "on Linux, serial ports have names such as /dev/ttyUSB0 and /dev/ttyS0; 'velkorin-cli ports' lists this machine's"},
+    {TextId::PortOptionEmpty, "포트 이름이 비었습니다. --port로 포트를 주십시오 (예: --port {0}). 'velkorin-cli ports'로 포트를 볼 수 있습니다", "the port name is empty: name the port with --port (say, --port {0}); 'velkorin-cli ports' lists them"},
+    {TextId::PortWithoutOption, "{1}: 예상하지 않은 인수 \"{0}\". 포트는 --port로 주십시오: --port {2}", "{1}: unexpected argument \"{0}\"; name the port with --port: --port {2}"},
+    {TextId::UnexpectedArgument, "{1}: 예상하지 않은 인수 \"{0}\" ('velkorin-cli {1} --help'로 옵션을 볼 수 있습니다)", "{1}: unexpected argument \"{0}\" ('velkorin-cli {1} --help' lists the options)"},
+    {TextId::LangGivenTwice, "--lang은 한 번만 줄 수 있습니다", "--lang may be given only once"},
+    {TextId::StopStartingRows, "중단되었습니다. 새 행은 시작하지 않고 진행 중인 행을 마칩니다 (즉시 멈추려면 Ctrl+C를 한 번 더 누르십시오)", "interrupted; starting no new row, finishing the rows in progress (press Ctrl+C again to stop at once)"},
 };
 // clang-format on
 

@@ -431,6 +431,16 @@ enum class TextId {
   // The machine's record and Windows
   RecordInUserFolder,
   WindowRecordInUserFolder,
+  // Messages that say what to do
+  HintJoinGroup,
+  HintLogInAgain,
+  HintOwnerOnly,
+  HintLinuxPortNames,
+  PortOptionEmpty,
+  PortWithoutOption,
+  UnexpectedArgument,
+  LangGivenTwice,
+  StopStartingRows,
   // Not a text: how many there are. New ids go above it.
   Count,
 };

@@ -834,21 +834,36 @@ TEST(Interrupts, EveryWayOutSaysWhatHappened) {
   EXPECT_EQ(entries[1]["result"], "interrupted");
   EXPECT_EQ(entries[1]["mac"], "00-00-00-00-00-44");
 
-  // A plan: one row written, then Ctrl+C while the next is being read.
+  // A plan: one row written, then Ctrl+C while the next is being read. The row being read ends
+  // without a write, no new row starts, and every row not run is reported skipped, with the
+  // summary; a second Ctrl+C would still stop at once.
   Sim fast({"--state", dir / "fast.json", "--mac", "00-00-00-00-00-45"});
   Sim slowRead({"--state", dir / "slow.json", "--mac", "00-00-00-00-00-46", "--fault", "P:hold"});
-  WriteText(dir / "two.csv",
-            "port,ipAddress\n" + fast.port() + ",10.0.5.1\n" + slowRead.port() + ",10.0.5.2\n");
-  Cli apply({"apply", "--plan", dir / "two.csv", "--jobs", "1", "--json"});
+  Sim last({"--state", dir / "last.json", "--mac", "00-00-00-00-00-47"});
+  WriteText(dir / "three.csv", "port,ipAddress\n" + fast.port() + ",10.0.5.1\n" + slowRead.port() +
+                                   ",10.0.5.2\n" + last.port() + ",10.0.5.3\n");
+  Cli apply({"--lang", "en", "apply", "--plan", dir / "three.csv", "--jobs", "1", "--json"});
   const std::string first = apply.process().FirstLine();
   EXPECT_EQ(Json::parse(first, nullptr, false)["result"], "done") << first;
   ASSERT_TRUE(slowRead.process().WaitForStderr("holding the reply to 'P'"));
   apply.process().Signal(SIGINT);
-  const Outcome applied = apply.Finish();
+  ASSERT_TRUE(apply.process().WaitForStderr("starting no new row"));
   slowRead.process().Signal(SIGUSR1);
+  const Outcome applied = apply.Finish();
   EXPECT_EQ(applied.exit, 8) << applied.err;
-  EXPECT_NE(applied.err.find("some rows were written"), std::string::npos) << applied.err;
-  EXPECT_EQ(Json::parse(applied.out, nullptr, false)["error"], 8) << applied.out;
+  std::vector<Json> lines;
+  std::istringstream out(applied.out);
+  for (std::string line; std::getline(out, line);)
+    lines.push_back(Json::parse(line, nullptr, false));
+  ASSERT_EQ(lines.size(), 3u) << applied.out;  // the two rows after the first, and the summary
+  EXPECT_EQ(lines[0]["row"], 3);
+  EXPECT_EQ(lines[0]["result"], "skipped");
+  EXPECT_EQ(lines[1]["row"], 4);
+  EXPECT_EQ(lines[1]["result"], "skipped");
+  EXPECT_EQ(lines[2]["summary"]["done"], 1) << applied.out;
+  EXPECT_EQ(lines[2]["summary"]["skipped"], 2) << applied.out;
+  EXPECT_FALSE(Exists(dir / "slow.json"));
+  EXPECT_FALSE(Exists(dir / "last.json"));
 }
 
 }  // namespace

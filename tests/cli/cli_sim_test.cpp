@@ -1,8 +1,12 @@
 // velkorin-cli end to end against the simulated gateway: the contract scripts rely on.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -412,12 +416,116 @@ TEST(CliAgainstSim, AnEmptyPortNameIsAUsageError) {
         args.insert(args.end(), {"--unit-id", "5"});
       const Outcome o = RunCli(args);
       EXPECT_EQ(o.exit, 2) << o.err;
-      EXPECT_NE(o.err.find(Text(TextId::LinkNameInvalid, Language::Korean)), std::string::npos)
+      EXPECT_NE(o.err.find(Korean(TextId::PortOptionEmpty, {"/dev/ttyUSB0"})), std::string::npos)
           << o.err;
+      EXPECT_EQ(o.err.find(Text(TextId::OpenFailed, Language::Korean)), std::string::npos) << o.err;
       const Json j = Json::parse(o.out, nullptr, false);
       ASSERT_TRUE(j.is_object()) << o.out;
       EXPECT_EQ(j["error"], 2);
     }
+  }
+}
+
+// A mistake in the command line is named in the program's words, with the fix where there is
+// one; nothing is opened.
+TEST(CliArguments, MistakesAreNamedWithTheFix) {
+  const struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"read", "ttyUSB0"},
+       "velkorin-cli: read: unexpected argument \"ttyUSB0\"; name the port with --port: --port "
+       "ttyUSB0\n"},
+      {{"read", "/port:COM3"},
+       "velkorin-cli: read: unexpected argument \"/port:COM3\"; name the port with --port: --port "
+       "COM3\n"},
+      {{"diff", "--unit-id", "5", "COM3"},
+       "velkorin-cli: diff: unexpected argument \"COM3\"; name the port with --port: --port "
+       "COM3\n"},
+      {{"read", "--port", "ttyS0", "again"},
+       "velkorin-cli: read: unexpected argument \"again\" ('velkorin-cli read --help' lists the "
+       "options)\n"},
+      {{"apply", "ttyUSB0"},
+       "velkorin-cli: apply: unexpected argument \"ttyUSB0\" ('velkorin-cli apply --help' lists "
+       "the options)\n"},
+      {{"--lang", "ko", "read", "--port", "ttyS0"},
+       "velkorin-cli: --lang may be given only once\n"},
+      {{"--lang=en", "read", "--lang", "en", "--port", "ttyS0"},
+       "velkorin-cli: --lang may be given only once\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--lang", "en"};
+    if (c.args[0].starts_with("--lang="))
+      args.clear();
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = RunCli(args);
+    EXPECT_EQ(o.exit, 2) << c.args[1];
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.out, "");
+  }
+  // A word that is an option's value is no stray word: scan takes several ports.
+  const Outcome scan =
+      RunCli({"--lang", "en", "scan", "--port", "/nonexistent/a", "/nonexistent/b"});
+  EXPECT_EQ(scan.exit, 1) << scan.err;
+  EXPECT_NE(scan.out.find("/nonexistent/b"), std::string::npos) << scan.out;
+}
+
+// A bare name is a device under /dev; a path with a folder in it is the working folder's; a
+// Windows name gets the Linux names.
+TEST(CliAgainstSim, PortNamesAndPaths) {
+  TempDir dir;
+  Sim sim({"--state", dir / "gateway.json"});
+  ASSERT_FALSE(sim.port().empty());
+  std::filesystem::create_directories(dir / "links");
+  std::filesystem::create_symlink(sim.port(), dir / "links/ttyA");
+  const std::string relative =
+      std::filesystem::relative(dir / "links/ttyA", std::filesystem::current_path());
+  ASSERT_NE(relative.front(), '/');
+  const Outcome read = RunCli({"read", "--port", relative, "--json"});
+  EXPECT_EQ(read.exit, 0) << read.err;
+
+  for (const std::string port : {"COM3", "\\\\.\\COM3"}) {
+    const Outcome o = RunCli({"--lang", "en", "read", "--port", port});
+    EXPECT_EQ(o.exit, 3) << o.err;
+    EXPECT_NE(o.err.find(Text(TextId::HintLinuxPortNames, Language::English)), std::string::npos)
+        << o.err;
+  }
+}
+
+// Root opens every device, so this one runs as nobody: a pseudo-terminal only its owner may open
+// is refused with its owner named, not with advice to join a group.
+TEST(CliAgainstSim, APortOnlyItsOwnerMayOpenNamesTheOwner) {
+  if (::access("/usr/bin/setpriv", X_OK) != 0 || ::geteuid() != 0)
+    GTEST_SKIP() << "needs setpriv, and root to become nobody";
+  TempDir dir;
+  Sim sim({"--state", dir / "gateway.json"});
+  ASSERT_FALSE(sim.port().empty());
+  ASSERT_EQ(::chmod(sim.port().c_str(), 0600), 0);
+  ChildProcess cli("/usr/bin/setpriv",
+                   {"--reuid=65534", "--regid=65534", "--clear-groups", VELKORIN_CLI_PATH, "--lang",
+                    "en", "read", "--port", sim.port()},
+                   true);
+  const int exit = cli.Stop(0, 30000);
+  const std::string err = cli.Stderr();
+  EXPECT_EQ(exit, 3) << err;
+  EXPECT_NE(err.find(FormatText(Text(TextId::HintOwnerOnly, Language::English), {"root"})),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("dialout"), std::string::npos) << err;
+}
+
+// -v traces every command that talks to a gateway, scan's probes among them.
+TEST(CliAgainstSim, VerboseTracesScanToo) {
+  TempDir dir;
+  Sim sim({"--state", dir / "gateway.json"});
+  ASSERT_FALSE(sim.port().empty());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-v", "scan", "--port", sim.port()},
+        std::vector<std::string>{"scan", "--port", sim.port(), "--verbose"}}) {
+    const Outcome o = RunCli(args);
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_NE(o.err.find(sim.port() + " sent \":O4F\\r\""), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(sim.port() + " received \":O001A2B3C4D5E"), std::string::npos) << o.err;
   }
 }
 

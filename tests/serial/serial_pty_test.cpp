@@ -105,15 +105,25 @@ TEST(SerialPty, APurgeDropsTheSurplusBeforeTheNextCommand) {
   EXPECT_EQ(CheckReply(reply, kNetworkBlockLength, 'P'), ReplyStatus::Accepted) << reply;
 }
 
-TEST(SerialPty, BareNamesAreLookedUpUnderDev) {
+// "pts/N" has a folder in it: a path from the working folder, not a name under /dev.
+TEST(SerialPty, APathWithAFolderIsTakenFromTheWorkingFolder) {
   Sim sim({});
   ASSERT_EQ(sim.Path().rfind("/dev/", 0), 0u);
+  const std::string relative = sim.Path().substr(5);  // "pts/N"
   SerialLink link;
-  ASSERT_TRUE(link.Open(sim.Path().substr(5), kSpeed)) << link.LastError().text;  // "pts/N"
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path("/dev");
+  const bool opened = link.Open(relative, kSpeed);
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(opened) << link.LastError().text;
   ASSERT_TRUE(Send(link, BuildSerialQuery()));
   bool whole = false;
   Receive(link, kSerialBlockLength, whole);
   EXPECT_TRUE(whole);
+  link.Close();
+  ASSERT_FALSE(std::filesystem::exists(relative));
+  EXPECT_FALSE(link.Open(relative, kSpeed));
+  EXPECT_EQ(link.LastError().fault, LinkFault::NotFound);
 }
 
 volatile sig_atomic_t alarms = 0;

@@ -87,6 +87,35 @@ TEST(FaultHint, SpeaksOfThisSystemOnly) {
     EXPECT_TRUE(FaultHint(f, Language::English).empty());
 }
 
+// A refused device's hint follows what the device told; a Windows name on Linux gets Linux's.
+TEST(ResultWords, TheHintFollowsTheDeviceAndTheName) {
+  const auto hintFor = [](LinkError error, std::string_view port) {
+    return DescribeResult(Result(ExchangeKind::Read, ExchangeOutcome::OpenFailed, 0, error), port,
+                          Language::English)
+        .hint;
+  };
+  LinkError denied{13, "Permission denied", LinkFault::PermissionDenied};
+  EXPECT_EQ(hintFor(denied, "ttyUSB0"), FaultHint(LinkFault::PermissionDenied, Language::English));
+  denied.access = {AccessFix::JoinGroup, "uucp"};
+  EXPECT_NE(hintFor(denied, "ttyUSB0").find("usermod -aG uucp"), std::string::npos);
+  denied.access = {AccessFix::LogInAgain, "dialout"};
+  EXPECT_NE(hintFor(denied, "ttyUSB0").find("log out and in again"), std::string::npos);
+  denied.access = {AccessFix::OwnerOnly, "alice"};
+  EXPECT_NE(hintFor(denied, "pts/3").find("'alice'"), std::string::npos);
+
+  const LinkError missing{2, "No such file or directory", LinkFault::NotFound};
+  const std::string linuxNames(Text(TextId::HintLinuxPortNames, Language::English));
+  const std::string portsHint(Text(TextId::HintPortsCommand, Language::English));
+#ifdef _WIN32
+  EXPECT_EQ(hintFor(missing, "COM3"), portsHint);
+#else
+  for (const char* port : {"COM3", "com12", "\\\\.\\COM3"})
+    EXPECT_EQ(hintFor(missing, port), linuxNames) << port;
+  for (const char* port : {"ttyUSB0", "COM", "COMPORT", "/dev/ttyS0"})
+    EXPECT_EQ(hintFor(missing, port), portsHint) << port;
+#endif
+}
+
 TEST(ResultWords, EscapeBytesKeepsPrintableAscii) {
   EXPECT_EQ(EscapeBytes(std::string(":O\r\x1B\"\\a\0", 8)), ":O\\r\\x1B\\x22\\x5Ca\\x00");
 }

@@ -355,7 +355,12 @@ TEST_F(ConfigWindowTest, FailureDetailFollowsTheFaultInTheWindowsLanguage) {
     ASSERT_EQ(view.boxes.size(), 1u);
     const std::string& detail = view.boxes[0].detail;
     EXPECT_NE(detail.find(c.says), std::string::npos) << detail;
-    const std::string_view hint = FaultHint(c.error.fault, c.language);
+    // A port not found under another system's name ("COM1" on Linux) gets that system's names.
+    std::string_view hint = c.error.fault == LinkFault::NotFound
+                                ? ForeignPortNameHint("COM1", c.language)
+                                : std::string_view{};
+    if (hint.empty())
+      hint = FaultHint(c.error.fault, c.language);
     if (!hint.empty()) {
       ASSERT_GE(detail.size(), hint.size() + 2);
       EXPECT_EQ(detail.substr(detail.size() - hint.size() - 2), "\n\n" + std::string(hint));
