@@ -471,6 +471,8 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::TextUtf16WithoutMark, "바이트 순서 표시(BOM)가 없는 UTF-16 파일입니다. UTF-8이나 BOM이 있는 UTF-16으로 저장하십시오", "UTF-16 without a byte order mark; save it as UTF-8, or as UTF-16 with one"},
     {TextId::TextNotText, "텍스트 파일이 아닙니다", "not text"},
     {TextId::TextNotUtf8, "UTF-8 텍스트가 아닙니다 (다른 인코딩으로 저장된 것 같습니다). UTF-8로 저장하십시오", "not UTF-8 text (saved in another encoding?); save it as UTF-8"},
+    // The simulator's link
+    {TextId::SimLinkInUse, "사용 중인 터미널 {0}을(를) 가리킵니다 (실행 중인 다른 시뮬레이터의 것일 수 있습니다). 그 프로그램을 멈추거나, 링크를 지우거나, 다른 --link를 주십시오", "points at {0}, a terminal in use (another running simulator's?); stop that program, remove the link or give another --link"},
 };
 // clang-format on
 

@@ -426,6 +426,8 @@ enum class TextId {
   TextUtf16WithoutMark,
   TextNotText,
   TextNotUtf8,
+  // The simulator's link
+  SimLinkInUse,
   // Not a text: how many there are. New ids go above it.
   Count,
 };
