@@ -25,6 +25,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -426,12 +427,34 @@ bool LoadState(const std::string& path, GatewaySettings& settings, std::string& 
   return SimStateFromJson(text.str(), settings, error, textLanguage);
 }
 
-// The link is ours to replace when it is a symbolic link; anything else there is not.
+// Where `link` leads when that is a pseudo-terminal in use. A terminal's node under /dev/pts is
+// there only while some process holds its master side open, so a link that still resolves to
+// one names a live terminal: most likely another simulator's. A dangling link names none.
+std::optional<std::string> LiveTerminalBehind(const std::string& link) {
+  char* resolved = realpath(link.c_str(), nullptr);
+  if (resolved == nullptr)
+    return std::nullopt;
+  const std::string target = resolved;
+  std::free(resolved);
+  struct stat st {};
+  if (target.rfind("/dev/pts/", 0) != 0 || target == "/dev/pts/ptmx" ||
+      stat(target.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) {
+    return std::nullopt;
+  }
+  return target;
+}
+
+// The link is ours to replace when it is a symbolic link that leads to no terminal in use (or to
+// our own, whose number a dead simulator's link may still name); anything else there is not.
 bool MakeLink(const std::string& link, const std::string& target, std::string& error) {
   struct stat st {};
   if (lstat(link.c_str(), &st) == 0) {
     if (!S_ISLNK(st.st_mode)) {
       error = T(TextId::SimNotSymlink);
+      return false;
+    }
+    if (const auto held = LiveTerminalBehind(link); held && *held != target) {
+      error = T(TextId::SimLinkInUse, {*held});
       return false;
     }
     unlink(link.c_str());
@@ -443,11 +466,21 @@ bool MakeLink(const std::string& link, const std::string& target, std::string& e
   return true;
 }
 
-void RemoveLink(const std::string& link, const std::string& target) {
+// Removes the link only while it still leads to this simulator's terminal; another simulator
+// may have taken the path over since. Called before the terminal is closed: while it is open its
+// number is ours. Once it is gone (after a hang-up), the same number may serve another
+// simulator's terminal, so a link that resolves again is no longer ours.
+void RemoveLink(const std::string& link, const Terminal& terminal) {
   char buffer[4096];
   const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer);
-  if (n > 0 && std::string(buffer, static_cast<std::size_t>(n)) == target)
-    unlink(link.c_str());
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer ||
+      std::string(buffer, static_cast<std::size_t>(n)) != terminal.Path()) {
+    return;
+  }
+  struct stat st {};
+  if (!terminal.IsOpen() && stat(link.c_str(), &st) == 0)
+    return;
+  unlink(link.c_str());
 }
 
 int Main(int argc, char** argv) {
@@ -507,9 +540,9 @@ int Main(int argc, char** argv) {
   std::fflush(stdout);
 
   const int status = Host(options, model, terminal).Run();
-  terminal.Close();
   if (!options.link.empty())
-    RemoveLink(options.link, terminal.Path());
+    RemoveLink(options.link, terminal);
+  terminal.Close();
   return status;
 }
 

@@ -441,6 +441,8 @@ enum class TextId {
   UnexpectedArgument,
   LangGivenTwice,
   StopStartingRows,
+  // The simulator's link
+  SimLinkInUse,
   // Not a text: how many there are. New ids go above it.
   Count,
 };

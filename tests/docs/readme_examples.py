@@ -4,16 +4,19 @@
 Usage: readme_examples.py README VELKORIN_CLI VELKORIN_SIM
 
 The examples are the lines of the README's ```sh blocks that start with "velkorin-cli" and hold no
-placeholder (PORT, [OPTIONS], a|b); its ```csv block is the plan they use, as site.csv. Three
-simulators stand in for the ports the examples name: ttyUSB0 (and /dev/ttyUSB0, /tmp/velkorin-a),
-ttyUSB1 (/dev/ttyUSB1, /tmp/velkorin-b) and /dev/ttyUSB2, which the plan's third row wants to be
-00-1A-2B-3C-4D-5F; ser2net on loopback stands in for the device server "ts-site3" (port 4001:
-RFC 2217 to the first simulator, 4002: raw TCP to the second). Each example runs in one folder, in the README's order, and must end with the
-exit status its comment gives ("# exit 1: ..."), else 0; the station runs until it has served
-its unit and is then stopped with Ctrl+C, as a person would.
+placeholder (PORT, [OPTIONS], a|b); its ```csv block is the plan they use, as site.csv. The
+simulators are the Quick start's own, started from its "velkorin-sim ... &" lines as written, with
+their links and state files in a folder of the test's own: /tmp/velkorin-a stands for ttyUSB0 (and
+/dev/ttyUSB0), /tmp/velkorin-b for ttyUSB1 (/dev/ttyUSB1); a port the examples name beyond those
+two is a fault of the README. ser2net on loopback stands in for the device server "ts-site3"
+(port 4001: RFC 2217 to the first simulator, 4002: raw TCP to the second). Each example runs in
+one folder, in the README's order, and must end with the exit status its comment gives ("# exit
+1: ..."), else 0; the station runs until it has served its unit and is then stopped with Ctrl+C,
+as a person would.
 """
 import os
 import re
+import shlex
 import signal
 import subprocess
 import sys
@@ -24,7 +27,8 @@ PLACEHOLDER = re.compile(r"\[|\||\.\.\.|\b(PORT|PLAN|FILE|PROFILE|VALUES|COMMAND
 
 
 def examples(readme):
-    found, plan = [], None
+    """The velkorin-cli examples, the plan, and the simulators' arguments (Quick start)."""
+    found, plan, simulators = [], None, []
     for lang, body in re.findall(r"```(\w*)\n(.*?)```", readme, re.S):
         if lang == "csv" and plan is None:
             plan = body
@@ -33,32 +37,40 @@ def examples(readme):
         for line in body.splitlines():
             if line.startswith("velkorin-cli ") and not PLACEHOLDER.search(line.split("#")[0]):
                 found.append(line)
-    return found, plan
+            elif line.startswith("velkorin-sim ") and line.rstrip().endswith("&"):
+                simulators.append(shlex.split(line.rstrip()[:-1])[1:])
+    return found, plan, simulators
 
 
 def main(argv):
     readme_path, cli, sim = argv[1:4]
     with open(readme_path, encoding="utf-8") as f:
-        lines, plan = examples(f.read())
-    if not lines or plan is None:
-        print("no examples or no plan found in the README")
+        lines, plan, simulators = examples(f.read())
+    if not lines or plan is None or len(simulators) != 2:
+        print("no examples, no plan, or not the two simulators of the Quick start in the README")
         return 1
     work = tempfile.mkdtemp(prefix="velkorin-readme-")
     bindir = os.path.join(work, "bin")
     os.mkdir(bindir)
     os.symlink(os.path.abspath(cli), os.path.join(bindir, "velkorin-cli"))
-    links = {name: os.path.join(work, "port-" + name) for name in "abc"}
-    macs = {"a": "00-1A-2B-3C-4D-5E", "b": "00-1A-2B-3C-4D-60", "c": "00-1A-2B-3C-4D-5F"}
-    sims = []
-    for name in "abc":
-        process = subprocess.Popen([sim, "--link", links[name], "--mac", macs[name]],
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        process.stdout.readline()  # its terminal, once it serves
-        sims.append(process)
+    links = {name: os.path.join(work, "velkorin-" + name) for name in "ab"}
     # Longest first, so /dev/ttyUSB0 is not taken for ttyUSB0 with a /dev/ left in front.
     ports = [("/tmp/velkorin-a", links["a"]), ("/tmp/velkorin-b", links["b"]),
              ("/dev/ttyUSB0", links["a"]), ("/dev/ttyUSB1", links["b"]),
-             ("/dev/ttyUSB2", links["c"]), ("ttyUSB0", links["a"]), ("ttyUSB1", links["b"])]
+             ("ttyUSB0", links["a"]), ("ttyUSB1", links["b"])]
+    sims = []
+    for arguments in simulators:
+        arguments = [arg.replace("/tmp/velkorin-", os.path.join(work, "velkorin-"))
+                     for arg in arguments]
+        process = subprocess.Popen([sim] + arguments, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True)
+        process.stdout.readline()  # its terminal, once it serves
+        sims.append(process)
+    if any(not os.path.islink(link) for link in links.values()):
+        print("the Quick start's simulators are not linked at /tmp/velkorin-a and /tmp/velkorin-b")
+        for process in sims:
+            process.terminate()
+        return 1
 
     # The examples of ports behind a serial device server: ser2net on loopback in front of the
     # simulators, one accepter of each kind, where the README names "ts-site3".
@@ -75,6 +87,14 @@ def main(argv):
             text = text.replace(written, real)
         return text
 
+    # Every port the plan and the examples name has its simulator.
+    unserved = sorted({m.group(0) for text in [plan] + [line.split("#")[0] for line in lines]
+                       for m in re.finditer(r"(/dev/)?tty(USB|ACM|S)\d+", local(text))})
+    if unserved:
+        print("the README names ports no Quick start simulator stands for: " + ", ".join(unserved))
+        for process in sims:
+            process.terminate()
+        return 1
     with open(os.path.join(work, "site.csv"), "w", encoding="utf-8") as f:
         f.write(local(plan))
     environment = dict(os.environ, PATH=bindir + os.pathsep + os.environ.get("PATH", ""),

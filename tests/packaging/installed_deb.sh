@@ -24,6 +24,9 @@ made=$(stat -c '%U:%G %a' "$record" 2>&1) && [ "$made" = "root:dialout 2775" ] |
 # The window starts only with Qt's platform plugin, which no linked library brings in.
 dpkg-query -W -f='${Depends}' velkorin | grep -q 'qt6-qpa-plugins' ||
   { echo "the package does not depend on qt6-qpa-plugins" >&2; exit 1; }
+# The bash completion is loaded by bash-completion, which a minimal system does not have.
+dpkg-query -W -f='${Recommends}' velkorin | grep -qE '(^|, )bash-completion(,|$)' ||
+  { echo "the package does not recommend bash-completion" >&2; exit 1; }
 QT_QPA_PLATFORM=offscreen velkorin --version >/dev/null ||
   { echo "the installed window does not start" >&2; exit 1; }
 # The completion loads in bash and offers the commands.

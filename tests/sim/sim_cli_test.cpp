@@ -155,6 +155,70 @@ TEST(SimCommandLine, ServesUntilASignalThenExitsZeroAndRemovesItsLink) {
   }
 }
 
+std::string LinkTarget(const std::string& link) {
+  char target[256] = {};
+  return readlink(link.c_str(), target, sizeof target - 1) > 0 ? target : "";
+}
+
+// One path, two simulators: the second may not take a link that leads to the first's live
+// terminal, and a simulator leaves a link that no longer leads to its own terminal when it ends.
+TEST(SimCommandLine, ALinkToALiveTerminalIsNotTakenOverNorRemovedByAnother) {
+  TempDir dir;
+  const std::string link = dir / "com1";
+  ChildProcess first(VELKORIN_SIM_PATH, {"--lang", "en", "--link", link});
+  const std::string firstPath = first.FirstLine();
+  ASSERT_EQ(LinkTarget(link), firstPath);
+  {
+    ChildProcess second(VELKORIN_SIM_PATH, {"--lang", "en", "--link", link}, true);
+    EXPECT_EQ(second.FirstLine(), "");
+    EXPECT_EQ(second.Stop(0), 2);
+    EXPECT_NE(
+        second.Stderr().find("--link " + link + ": points at " + firstPath + ", a terminal in use"),
+        std::string::npos)
+        << second.Stderr();
+  }
+  EXPECT_EQ(LinkTarget(link), firstPath);  // the refused one neither replaced nor removed it
+
+  // Someone points the path elsewhere meanwhile: it is theirs now, and stays.
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_EQ(symlink((dir / "elsewhere").c_str(), link.c_str()), 0);
+  EXPECT_EQ(first.Stop(), 0);
+  EXPECT_EQ(LinkTarget(link), dir / "elsewhere");
+}
+
+// After a hang-up the terminal is gone and its link dangles: another simulator may take the
+// path, and may well get the very terminal number that the link named. The first one's exit must
+// not take the link from the second.
+TEST(SimCommandLine, AfterAHangUpAnotherSimulatorTakesTheLinkAndKeepsIt) {
+  TempDir dir;
+  const std::string link = dir / "com1";
+  ChildProcess first(VELKORIN_SIM_PATH, {"--lang", "en", "--link", link, "--fault", "O:hangup"},
+                     true);
+  const std::string firstPath = first.FirstLine();
+  {
+    SerialLink serial;
+    ASSERT_TRUE(serial.Open(link, 115200)) << serial.LastError().text;
+    Exchange(serial, BuildMacQuery(), kMacBlockLength);
+  }
+  ASSERT_TRUE(first.WaitForStderr("hung up the terminal"));
+  EXPECT_EQ(LinkTarget(link), firstPath);  // kept, dangling, as an unplugged adapter's
+
+  ChildProcess second(VELKORIN_SIM_PATH, {"--link", link});
+  const std::string secondPath = second.FirstLine();
+  ASSERT_EQ(secondPath.rfind("/dev/pts/", 0), 0u) << secondPath;
+  EXPECT_EQ(LinkTarget(link), secondPath);
+  EXPECT_EQ(first.Stop(), 0);
+  EXPECT_EQ(LinkTarget(link), secondPath);
+  {
+    SerialLink serial;
+    ASSERT_TRUE(serial.Open(link, 115200)) << serial.LastError().text;
+    EXPECT_EQ(Exchange(serial, BuildMacQuery(), kMacBlockLength), ":O001A2B3C4D5EFD\r");
+  }
+  EXPECT_EQ(second.Stop(), 0);
+  struct stat st {};
+  EXPECT_NE(lstat(link.c_str(), &st), 0);  // its own link goes with it
+}
+
 TEST(SimCommandLine, StateIsLoadedAndWrittenBackOnSave) {
   TempDir dir;
   const std::string state = dir / "gateway.json";
