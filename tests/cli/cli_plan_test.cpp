@@ -69,22 +69,23 @@ TEST(Profiles, ReadThenWriteFromChangesNothingAndDiffSaysWhatWould) {
   EXPECT_FALSE(Exists(state));
   EXPECT_EQ(RunCli({"diff", "--port", sim.port(), "--from", profile}).exit, 0);
 
-  // Flags override the file; diff tells "different" by its exit code.
+  // Flags override the file; diff tells "different" by its exit code. A move within the unit's
+  // subnet: its server stays reachable, so there is nothing to find.
   const Outcome diff =
-      RunCli({"diff", "--port", sim.port(), "--from", profile, "--ip", "10.0.0.5", "--json"});
+      RunCli({"diff", "--port", sim.port(), "--from", profile, "--ip", "192.168.0.5", "--json"});
   EXPECT_EQ(diff.exit, 1) << diff.err;
   const Json changes = Json::parse(diff.out);
   EXPECT_EQ(changes["same"], false);
   EXPECT_EQ(changes["changes"],
-            Json::parse(R"([{"key":"ipAddress","from":"192.168.0.100","to":"10.0.0.5"}])"));
+            Json::parse(R"([{"key":"ipAddress","from":"192.168.0.100","to":"192.168.0.5"}])"));
   EXPECT_EQ(changes["current"], Json::parse(read.out));
   EXPECT_EQ(changes["findings"], Json::array());
   const Outcome odd = RunCli({"diff", "--port", sim.port(), "--ip", "192.168.0.255", "--json"});
   EXPECT_EQ(odd.exit, 1) << odd.err;
   EXPECT_EQ(Json::parse(odd.out)["findings"],
             Json::parse(R"(["the IP address 192.168.0.255 is the broadcast address of its subnet 255.255.255.0"])"));
-  const Outcome text = RunCli({"diff", "--port", sim.port(), "--ip", "10.0.0.5"});
-  EXPECT_EQ(text.out, "ipAddress: 192.168.0.100 -> 10.0.0.5\n");
+  const Outcome text = RunCli({"diff", "--port", sim.port(), "--ip", "192.168.0.5"});
+  EXPECT_EQ(text.out, "ipAddress: 192.168.0.100 -> 192.168.0.5\n");
   EXPECT_FALSE(Exists(state));
 
   // --force writes what the gateway already holds.
@@ -180,17 +181,22 @@ TEST(Plans, FourGatewaysOneFaultyAndABadPlanRefusedWhole) {
     }
     sims.push_back(std::make_unique<Sim>(args));
   }
-  std::string plan = "port,ipAddress,baudRate,mac\n";
+  // The site's server is on the units' new subnet, so they reach it without a gateway.
+  std::string plan = "port,ipAddress,serverIpAddress,baudRate,mac\n";
   for (int i = 0; i < 4; ++i)
-    plan += sims[i]->port() + ",10.0.0." + std::to_string(i + 1) + ",9600,\n";
+    plan += sims[i]->port() + ",10.0.0." + std::to_string(i + 1) + ",10.0.0.200,9600,\n";
   // A row that insists on a MAC no unit has.
-  plan += sims[1]->port() + ",10.0.0.20,,00-00-00-00-00-07\n";
-  WriteText(dir / "bad.csv", plan + sims[3]->port() + ",10.0.0.30,4800,\n");
-  WriteText(dir / "dup.csv", plan + sims[3]->port() + ",10.0.0.2,,00-00-00-00-01-03\n");
+  plan += sims[1]->port() + ",10.0.0.20,10.0.0.200,,00-00-00-00-00-07\n";
+  WriteText(dir / "bad.csv", plan + sims[3]->port() + ",10.0.0.30,10.0.0.200,4800,\n");
+  WriteText(dir / "dup.csv", plan + sims[3]->port() + ",10.0.0.2,10.0.0.200,,00-00-00-00-01-03\n");
   // Two rows on one port that name no MAC: the second would write over the first one's unit.
-  WriteText(dir / "twice.csv", plan + sims[0]->port() + ",,19200,\n");
+  WriteText(dir / "twice.csv", plan + sims[0]->port() + ",,,19200,\n");
   WriteText(dir / "odd.csv",
             "port,ipAddress,subnetMask\n" + sims[3]->port() + ",10.0.0.0,255.255.255.0\n");
+  // The row says there is no gateway, and its server is off the unit's subnet.
+  WriteText(dir / "unreachable.csv", "port,ipAddress,subnetMask,gatewayAddress,serverIpAddress\n" +
+                                         sims[3]->port() + ",10.0.0.5,255.255.255.0,0.0.0.0," +
+                                         "192.168.0.200\n");
   WriteText(dir / "plan.csv", plan);
 
   struct Refused {
@@ -203,7 +209,11 @@ TEST(Plans, FourGatewaysOneFaultyAndABadPlanRefusedWhole) {
         Refused{"dup.csv", "rows 3 and 7 both give IP address 10.0.0.2", false},
         Refused{"twice.csv",
                 "rows 2 and 7 are both on port " + sims[0]->port() + " and name no mac", false},
-        Refused{"odd.csv", "row 2: the IP address 10.0.0.0 is the network", true}}) {
+        Refused{"odd.csv", "row 2: the IP address 10.0.0.0 is the network", true},
+        Refused{"unreachable.csv",
+                "row 2: the server IP address 192.168.0.200 is outside the subnet "
+                "255.255.255.0 and no gateway is set",
+                true}}) {
     const Outcome o = RunCli({"apply", "--plan", dir / r.file});
     EXPECT_EQ(o.exit, 2) << r.file;
     EXPECT_NE(o.err.find(r.named), std::string::npos) << o.err;
@@ -234,7 +244,7 @@ TEST(Plans, FourGatewaysOneFaultyAndABadPlanRefusedWhole) {
   EXPECT_EQ(byRow[6]["result"], "other-unit");
   for (int row : {2, 3, 5})
     EXPECT_EQ(byRow[row]["result"], "done") << byRow[row];
-  EXPECT_EQ(byRow[2]["changed"], Json::parse(R"(["ipAddress","baudRate"])"));
+  EXPECT_EQ(byRow[2]["changed"], Json::parse(R"(["ipAddress","serverIpAddress","baudRate"])"));
 
   // Each row was read back and checked.
   const Json first = Json::parse(ReadText(dir / "unit0.json"));
@@ -345,13 +355,13 @@ TEST(Station, UnitsComeAndGoAndARestartGoesOnFromTheLog) {
   const std::string link = dir / "bench";
   const std::string log = dir / "station.jsonl";
   WriteText(dir / "plan.csv",
-            "ipAddress,mac\n"
-            "10.0.1.1,\n"
-            "10.0.1.2,\n"
-            "10.0.1.3," +
+            "ipAddress,serverIpAddress,mac\n"
+            "10.0.1.1,10.0.1.200,\n"
+            "10.0.1.2,10.0.1.200,\n"
+            "10.0.1.3,10.0.1.200," +
                 Mac(3) +
                 "\n"
-                "10.0.1.4,\n");
+                "10.0.1.4,10.0.1.200,\n");
   const std::vector<std::string> args = {
       "station", "--port", link, "--plan", dir / "plan.csv", "--log", log, "--poll-ms", "20"};
   // The next line the station prints for a unit.
@@ -428,7 +438,8 @@ TEST(Station, UnitsComeAndGoAndARestartGoesOnFromTheLog) {
   // A line put into the plan moves every row after it, but a row is known by its address: the
   // station goes on with the edited plan, and unit 2 is checked against its own row, now line 4.
   const std::string plan = ReadText(dir / "plan.csv");
-  WriteText(dir / "plan.csv", "ipAddress,mac\n# second floor\n" + plan.substr(plan.find('\n') + 1));
+  WriteText(dir / "plan.csv",
+            "ipAddress,serverIpAddress,mac\n# second floor\n" + plan.substr(plan.find('\n') + 1));
   {
     Cli station(args);
     EXPECT_NE(next(station.process()).find("4 already given"), std::string::npos);
@@ -584,7 +595,8 @@ TEST(Files, WrongInputsAndOutputsAreRefusedAndTheirFailuresCount) {
   TempDir dir;
   Sim sim({"--state", dir / "gateway.json"});
   const std::string plan = dir / "p.csv";
-  const std::string planText = "port,ipAddress\n" + sim.port() + ",10.0.0.5\n";
+  const std::string planText =
+      "port,ipAddress,serverIpAddress\n" + sim.port() + ",10.0.0.5,10.0.0.200\n";
   WriteText(plan, planText);
   WriteText(dir / "twice.json", R"({"ipAddress":"10.0.0.1","ipAddress":"10.0.0.2"})");
   std::filesystem::create_symlink(plan, dir / "link-to-plan.csv");
@@ -622,7 +634,8 @@ TEST(Files, WrongInputsAndOutputsAreRefusedAndTheirFailuresCount) {
 
   // Two runs on one report: the second is refused while the first holds it, never interleaved.
   Sim slow({"--state", dir / "slow.json", "--fault", "P:hold"});
-  WriteText(dir / "slow.csv", "port,ipAddress\n" + slow.port() + ",10.0.6.1\n");
+  WriteText(dir / "slow.csv",
+            "port,ipAddress,serverIpAddress\n" + slow.port() + ",10.0.6.1,10.0.6.200\n");
   Cli first({"apply", "--plan", dir / "slow.csv", "--report", dir / "shared.jsonl"});
   ASSERT_TRUE(slow.process().WaitForStderr("holding the reply to 'P'"));
   const Outcome second =
@@ -649,10 +662,11 @@ TEST(SiteLedger, ApplyAndStationShareOneLedgerAndNeverGiveAnAddressTwice) {
   TempDir dir;
   const std::string log = dir / "site.jsonl";
   const std::string bench = dir / "bench";
-  WriteText(dir / "station.csv", "ipAddress\n10.0.2.1\n10.0.2.2\n");
+  WriteText(dir / "station.csv",
+            "ipAddress,serverIpAddress\n10.0.2.1,10.0.2.200\n10.0.2.2,10.0.2.200\n");
   const auto applyPlan = [&](const std::string& name, int unit, const std::string& ip) {
-    WriteText(dir / name,
-              "port,ipAddress\n" + (dir / ("u" + std::to_string(unit))) + "," + ip + "\n");
+    WriteText(dir / name, "port,ipAddress,serverIpAddress\n" +
+                              (dir / ("u" + std::to_string(unit))) + "," + ip + ",10.0.2.200\n");
     return RunCli({"--lang", "en", "apply", "--plan", dir / name, "--log", log});
   };
   const auto ipOf = [&](int unit) {
@@ -762,7 +776,7 @@ TEST(SiteLedger, ApplyAndStationShareOneLedgerAndNeverGiveAnAddressTwice) {
 TEST(Files, TwoStationsNeverShareALogAndADamagedLogIsRefused) {
   TempDir dir;
   const std::string plan = dir / "p.csv";
-  WriteText(plan, "ipAddress\n10.0.3.1\n10.0.3.2\n");
+  WriteText(plan, "ipAddress,serverIpAddress\n10.0.3.1,10.0.3.200\n10.0.3.2,10.0.3.200\n");
   const std::string log = dir / "log.jsonl";
   const std::vector<std::string> args = {"station", "--port",  dir / "none", "--plan",
                                          plan,      "--log",   log,          "--poll-ms", "50"};
@@ -815,7 +829,7 @@ TEST(Interrupts, EveryWayOutSaysWhatHappened) {
   // The station: the unit's "started" line is closed by the stop itself.
   const std::string link = dir / "bench";
   const std::string log = dir / "log.jsonl";
-  WriteText(dir / "plan.csv", "ipAddress\n10.0.4.1\n");
+  WriteText(dir / "plan.csv", "ipAddress,serverIpAddress\n10.0.4.1,10.0.4.200\n");
   WriteText(dir / "unit.json", R"({"mac":"00-00-00-00-00-44"})");
   {
     Cli station({"station", "--port", link, "--plan", dir / "plan.csv", "--log", log,
@@ -840,8 +854,9 @@ TEST(Interrupts, EveryWayOutSaysWhatHappened) {
   Sim fast({"--state", dir / "fast.json", "--mac", "00-00-00-00-00-45"});
   Sim slowRead({"--state", dir / "slow.json", "--mac", "00-00-00-00-00-46", "--fault", "P:hold"});
   Sim last({"--state", dir / "last.json", "--mac", "00-00-00-00-00-47"});
-  WriteText(dir / "three.csv", "port,ipAddress\n" + fast.port() + ",10.0.5.1\n" + slowRead.port() +
-                                   ",10.0.5.2\n" + last.port() + ",10.0.5.3\n");
+  WriteText(dir / "three.csv", "port,ipAddress,serverIpAddress\n" + fast.port() +
+                                   ",10.0.5.1,10.0.5.200\n" + slowRead.port() +
+                                   ",10.0.5.2,10.0.5.200\n" + last.port() + ",10.0.5.3,10.0.5.200\n");
   Cli apply({"--lang", "en", "apply", "--plan", dir / "three.csv", "--jobs", "1", "--json"});
   const std::string first = apply.process().FirstLine();
   EXPECT_EQ(Json::parse(first, nullptr, false)["result"], "done") << first;
@@ -879,7 +894,8 @@ TEST(Outcomes, AStopInTheReadBackSaysTheUnitWasSaved) {
   // Each read of the network block is held: the unit's first read, then its read-back.
   const std::string secondHold = "until SIGUSR1\nvelkorin-sim: holding the reply to 'P'";
   Sim sim({"--state", dir / "a.json", "--mac", "00-00-00-00-02-01", "--fault", "P:hold"});
-  WriteText(dir / "plan.csv", "port,ipAddress\n" + sim.port() + ",10.0.6.1\n");
+  WriteText(dir / "plan.csv",
+            "port,ipAddress,serverIpAddress\n" + sim.port() + ",10.0.6.1,10.0.6.200\n");
   Cli apply({"apply", "--plan", dir / "plan.csv", "--json"});
   ASSERT_TRUE(sim.process().WaitForStderr("holding the reply to 'P'"));
   sim.process().Signal(SIGUSR1);
@@ -899,7 +915,7 @@ TEST(Outcomes, AStopInTheReadBackSaysTheUnitWasSaved) {
   // The station closes the unit's line with the same outcome.
   const std::string link = dir / "bench";
   const std::string log = dir / "log.jsonl";
-  WriteText(dir / "bench.csv", "ipAddress\n10.0.6.2\n");
+  WriteText(dir / "bench.csv", "ipAddress,serverIpAddress\n10.0.6.2,10.0.6.200\n");
   WriteText(dir / "unit.json", R"({"mac":"00-00-00-00-02-02"})");
   {
     Cli station(
@@ -933,9 +949,13 @@ TEST(Outcomes, RowsAreCheckedOnTheValuesTheirUnitsWillHold) {
   Sim fine({"--state", dir / "b.json", "--mac", "00-00-00-00-03-02"});
   WriteText(dir / "c.json", R"({"mac":"00-00-00-00-03-03","gatewayAddress":"10.9.9.9"})");
   Sim ownOdd({"--state", dir / "c.json"});
+  // The unit keeps no gateway and its server 192.168.0.200: moved to 10.0.0.5 alone, it could not
+  // reach the server.
+  Sim unreachable({"--state", dir / "d.json", "--mac", "00-00-00-00-03-04"});
   const std::string plan = dir / "plan.csv";
   WriteText(plan, "port,ipAddress,serverPort\n" + broadcast.port() + ",192.168.0.255,\n" +
-                      fine.port() + ",192.168.0.50,\n" + ownOdd.port() + ",,600\n");
+                      fine.port() + ",192.168.0.50,\n" + ownOdd.port() + ",,600\n" +
+                      unreachable.port() + ",10.0.0.5,\n");
   const Outcome o = RunCli({"apply", "--plan", plan, "--json"});
   EXPECT_EQ(o.exit, 9) << o.err;
   std::map<int, Json> byRow;
@@ -954,11 +974,19 @@ TEST(Outcomes, RowsAreCheckedOnTheValuesTheirUnitsWillHold) {
   EXPECT_EQ(byRow[4]["findings"], Json::array()) << byRow[4];
   EXPECT_NE(byRow[4]["ownFindings"][0].get<std::string>().find("10.9.9.9"), std::string::npos)
       << byRow[4];
+  EXPECT_EQ(byRow[5]["result"], "odd-addresses") << byRow[5];
+  EXPECT_EQ(
+      byRow[5]["findings"],
+      Json::parse(
+          R"(["the server IP address 192.168.0.200 is outside the subnet 255.255.255.0 and no gateway is set, so the unit cannot reach it"])"))
+      << byRow[5];
+  EXPECT_FALSE(Exists(dir / "d.json"));
 
   // Let through, the row is written.
   const Outcome allowed = RunCli({"apply", "--plan", plan, "--allow-odd-addresses"});
   EXPECT_EQ(allowed.exit, 0) << allowed.err << allowed.out;
   EXPECT_EQ(Json::parse(ReadText(dir / "a.json"))["ipAddress"], "192.168.0.255");
+  EXPECT_EQ(Json::parse(ReadText(dir / "d.json"))["ipAddress"], "10.0.0.5");
 }
 
 // A station's port and log are checked before it waits: a port it cannot have and a log that
@@ -966,7 +994,7 @@ TEST(Outcomes, RowsAreCheckedOnTheValuesTheirUnitsWillHold) {
 TEST(Outcomes, AStationsPortAndLogAreCheckedAtOnceAndThePortKept) {
   TempDir dir;
   const std::string plan = dir / "p.csv";
-  WriteText(plan, "ipAddress\n10.0.7.1\n");
+  WriteText(plan, "ipAddress,serverIpAddress\n10.0.7.1,10.0.7.200\n");
   WriteText(dir / "regular", "not a port\n");
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   Sim sim({"--state", dir / "a.json", "--mac", "00-00-00-00-04-01"});
@@ -1007,7 +1035,8 @@ TEST(Outcomes, AStationsPortAndLogAreCheckedAtOnceAndThePortKept) {
 
   // apply's report is emptied when it is opened: a station's log is refused as one, untouched.
   const std::string ledger = ReadText(dir / "log.jsonl");
-  WriteText(dir / "apply.csv", "port,ipAddress\n" + sim.port() + ",10.0.7.2\n");
+  WriteText(dir / "apply.csv",
+            "port,ipAddress,serverIpAddress\n" + sim.port() + ",10.0.7.2,10.0.7.200\n");
   const Outcome report =
       RunCli({"apply", "--plan", dir / "apply.csv", "--report", dir / "log.jsonl"});
   EXPECT_EQ(report.exit, 2) << report.err;
@@ -1044,7 +1073,8 @@ namespace {
 TEST(Outcomes, ARecordThatCannotBeKeptEndsTheRunWithItsOwnCode) {
   TempDir dir;
   Sim sim({"--state", dir / "a.json", "--mac", "00-00-00-00-06-01"});
-  WriteText(dir / "plan.csv", "port,ipAddress\n" + sim.port() + ",10.0.9.1\n");
+  WriteText(dir / "plan.csv",
+            "port,ipAddress,serverIpAddress\n" + sim.port() + ",10.0.9.1,10.0.9.200\n");
   // The record's folder would be made under a file: no system lets that, root or not.
   WriteText(dir / "not-a-folder", "");
   ::setenv("XDG_STATE_HOME", (dir / "not-a-folder").c_str(), 1);

@@ -126,7 +126,8 @@ TEST(CliAgainstSim, UsageErrorsAndApplySpeakTheChosenLanguage) {
   EXPECT_FALSE(std::ifstream(dir / "gateway.json").good()) << "nothing was sent";
 
   const std::string plan = dir / "plan.csv";
-  std::ofstream(plan) << "port,ipAddress\n" << sim.port() << ",10.0.0.7\n";
+  // A new address on the unit's own subnet: the server it holds stays within reach.
+  std::ofstream(plan) << "port,ipAddress\n" << sim.port() << ",192.168.0.7\n";
   Outcome o = RunCli({"--lang", "en", "apply", "--plan", plan});
   EXPECT_EQ(o.exit, 0) << o.err;
   EXPECT_EQ(o.out, "row 2 " + sim.port() + ": done 00-1A-2B-3C-4D-5E (ipAddress)\n" +

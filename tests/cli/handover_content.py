@@ -123,7 +123,8 @@ def build_ledger(work):
     log = os.path.join(work, "site.jsonl")
     plan = os.path.join(work, "plan.csv")
     with open(plan, "w") as f:
-        f.write("ipAddress,mac\n10.0.1.1,\n10.0.1.2,\n10.0.1.3,\n10.0.1.4,\n")
+        f.write("ipAddress,serverIpAddress,mac\n10.0.1.1,10.0.1.200,\n10.0.1.2,10.0.1.200,\n"
+                "10.0.1.3,10.0.1.200,\n10.0.1.4,10.0.1.200,\n")
     station = Proc([CLI, "station", "--port", link, "--plan", plan, "--log", log, "--poll-ms", "20"])
     check("waiting for a gateway" in station.line(), "the station started")
 
@@ -161,7 +162,7 @@ def build_ledger(work):
     sim.line()
     apply_plan = os.path.join(work, "apply.csv")
     with open(apply_plan, "w") as f:
-        f.write("port,ipAddress\n%s,10.0.1.5\n" % link4)
+        f.write("port,ipAddress,serverIpAddress\n%s,10.0.1.5,10.0.1.200\n" % link4)
     code, out, err = run("apply", "--plan", apply_plan, "--log", log)
     sim.stop()
     check(code == 0, "apply kept the ledger: %d %s %s" % (code, out, err))

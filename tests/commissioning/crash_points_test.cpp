@@ -153,6 +153,8 @@ Profile Row(int line, const std::string& port, const std::string& ip) {
   p.line = line;
   p.port = port;
   p.values.SetText(Field::Ip, ip);
+  // The site's server sits in each row's subnet, so the unit can reach it without a gateway.
+  p.values.SetText(Field::ServerIp, ip.substr(0, ip.rfind('.')) + ".200");
   p.values.SetText(Field::ServerPort, std::to_string(5000 + line));
   return p;
 }

@@ -185,8 +185,10 @@ def main():
             servers.Ser2net(a.path) as sa, servers.Ser2net(b.path) as sb:
         plan = os.path.join(work, "plan.csv")
         with open(plan, "w") as f:
-            f.write("port,ipAddress,mac\n%s,10.0.0.1,00-1A-2B-3C-4D-01\n%s,10.0.0.2,00-1A-2B-3C-4D-02\n"
-                    "%s,10.0.0.3,00-1A-2B-3C-4D-03\n" % (local.path, sa.urls["rfc2217"], sb.urls["socket"]))
+            f.write("port,ipAddress,serverIpAddress,mac\n"
+                    "%s,10.0.0.1,10.0.0.200,00-1A-2B-3C-4D-01\n%s,10.0.0.2,10.0.0.200,00-1A-2B-3C-4D-02\n"
+                    "%s,10.0.0.3,10.0.0.200,00-1A-2B-3C-4D-03\n"
+                    % (local.path, sa.urls["rfc2217"], sb.urls["socket"]))
         r = cli("apply", "--plan", plan, "--json", "--jobs", "3")
         rows = [json.loads(line) for line in r.stdout.splitlines() if line.startswith("{")]
         done = [row for row in rows if row.get("result") == "done"]
@@ -200,7 +202,7 @@ def main():
 
         station_plan = os.path.join(work, "station.csv")
         with open(station_plan, "w") as f:
-            f.write("ipAddress\n10.0.1.1\n")
+            f.write("ipAddress,serverIpAddress\n10.0.1.1,10.0.1.200\n")
         log = os.path.join(work, "station.jsonl")
         station = subprocess.Popen([CLI, "station", "--port", sa.urls["rfc2217"], "--plan", station_plan,
                                     "--log", log, "--poll-ms", "200"], stdout=subprocess.PIPE,

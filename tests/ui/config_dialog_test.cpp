@@ -623,7 +623,9 @@ TEST_F(ConfigDialogTest, WriteSendsTheWindowsValuesAndShowsTheEcho) {
   Settle(*dialog);
   boxes.boxes.clear();
   link.written.clear();
+  // A new subnet, and the site's server on it: the unit has no gateway to reach another.
   Address(*dialog, kIpAddressCtrl)->SetAddress(0x0A000002);
+  Address(*dialog, kServerIpAddressCtrl)->SetAddress(0x0A0000C8);
   Edit(*dialog, kServerPortEdit)->setText(" 5020 ");
   List(*dialog, kBaudRateList)->setCurrentIndex(4);
   dialog->OnWriteSettings();
@@ -632,6 +634,7 @@ TEST_F(ConfigDialogTest, WriteSendsTheWindowsValuesAndShowsTheEcho) {
   ASSERT_EQ(link.written.size(), 4u);
   GatewaySettings sent = DefaultSettings();
   sent.ipAddress = 0x0A000002;
+  sent.serverIpAddress = 0x0A0000C8;
   sent.serverPort = 5020;
   sent.baudRate = 115200;
   EXPECT_EQ(link.written[1], BuildNetworkCommand(sent));
