@@ -134,9 +134,9 @@ int RunStationCommand(CommandContext& context, const StationRequest& request) {
   setup.allowOddAddresses = request.allowOdd;
   setup.now = LocalNowText;
   setup.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-  const StationOutcome outcome = RunStation(
-      plan, memory, *ledger.record.file, *link, context.record, ProcessInterruption(), observer,
-      setup, rowValuesJson);
+  const StationOutcome outcome =
+      RunStation(plan, memory, *ledger.record.file, *link, context.record, ProcessInterruption(),
+                 observer, setup, rowValuesJson);
   context.written = observer.Written();
   switch (outcome.end) {
     case StationEnd::LogFailed:

@@ -3,6 +3,7 @@
 namespace velkorin::commissioning {
 namespace {
 
+// clang-format off
 constexpr OutcomeInfo kOutcomes[] = {
     // outcome                 name              words              failed wrote settled sentNothing
     {Outcome::Done, "done", TextId::ResultDone, false, true, true, false},
@@ -24,6 +25,7 @@ constexpr OutcomeInfo kOutcomes[] = {
     {Outcome::Released, "released", TextId::ResultReleased, false, false, false, false},
     {Outcome::WouldChange, "would-change", TextId::ResultWouldChange, false, false, false, false},
 };
+// clang-format on
 
 }  // namespace
 

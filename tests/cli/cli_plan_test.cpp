@@ -856,7 +856,8 @@ TEST(Interrupts, EveryWayOutSaysWhatHappened) {
   Sim last({"--state", dir / "last.json", "--mac", "00-00-00-00-00-47"});
   WriteText(dir / "three.csv", "port,ipAddress,serverIpAddress\n" + fast.port() +
                                    ",10.0.5.1,10.0.5.200\n" + slowRead.port() +
-                                   ",10.0.5.2,10.0.5.200\n" + last.port() + ",10.0.5.3,10.0.5.200\n");
+                                   ",10.0.5.2,10.0.5.200\n" + last.port() +
+                                   ",10.0.5.3,10.0.5.200\n");
   Cli apply({"--lang", "en", "apply", "--plan", dir / "three.csv", "--jobs", "1", "--json"});
   const std::string first = apply.process().FirstLine();
   EXPECT_EQ(Json::parse(first, nullptr, false)["result"], "done") << first;
