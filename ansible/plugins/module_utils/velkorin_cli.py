@@ -262,6 +262,18 @@ class Cli(object):
         rc, out, err = self.run_argv(argv)
         return rc, last_json(out), err
 
+    def apply(self, args):
+        """(exit status, the JSON objects of `velkorin-cli --lang en apply --json ARGS` in order,
+        stderr): a line that is not JSON is passed over."""
+        rc, out, err = self.run_argv([self.path, '--lang', 'en', 'apply', '--json'] + list(args))
+        lines = []
+        for line in (out or '').splitlines():
+            try:
+                lines.append(json.loads(line))
+            except ValueError:
+                continue
+        return rc, lines, err
+
     def fail(self, rc, result, stderr, **extra):
         facts = failure_facts(rc, result, stderr)
         facts.update(extra)

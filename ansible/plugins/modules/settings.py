@@ -336,15 +336,7 @@ def run(module, cli, profile):
     plan_path = os.path.join(module.tmpdir, 'settings-plan.json')
     with open(plan_path, 'w') as f:
         json.dump([plan_row(params, profile)], f)
-    argv = [cli.path, '--lang', 'en', 'apply', '--json'] + apply_args(plan_path, params,
-                                                                      module.check_mode)
-    rc, out, err = cli.run_argv(argv)
-    lines = []
-    for line in (out or '').splitlines():
-        try:
-            lines.append(json.loads(line))
-        except ValueError:
-            continue
+    rc, lines, err = cli.apply(apply_args(plan_path, params, module.check_mode))
     rows = [line for line in lines if isinstance(line, dict) and 'row' in line]
     if not rows:
         message, facts = refused_whole(rc, lines, err, plan_path)

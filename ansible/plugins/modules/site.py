@@ -422,14 +422,7 @@ class Site(object):
             args.append('--force')
         if allow_odd:
             args.append('--allow-odd-addresses')
-        argv = [cli.path, '--lang', 'en', 'apply', '--json'] + args
-        rc, out, err = cli.run_argv(argv)
-        lines = []
-        for line in (out or '').splitlines():
-            try:
-                lines.append(json.loads(line))
-            except ValueError:
-                continue
+        rc, lines, err = cli.apply(args)
         by_row = dict((line['row'], line) for line in lines
                       if isinstance(line, dict) and 'row' in line)
         if not by_row:
