@@ -43,6 +43,23 @@ start_sim() {
   echo "velkorin-sim $name did not start" >&2
   return 1
 }
+
+# ser2net on loopback in front of simulator NAME's link, its settings and log in FOLDER (any more
+# arguments go to the server script); sets served_port to the port of KIND (rfc2217 or socket)
+# it serves. Its PID joins the holders stopped at the end.
+start_ser2net() {
+  local name=$1 kind=$2 folder=$3
+  shift 3
+  /usr/bin/python3 "$here/../../../tests/remote/servers.py" ser2net --device "$work/$name" \
+    --workdir "$folder" "$@" >"$work/ser2net-$name.json" &
+  holder="$holder $!"
+  for _ in $(seq 200); do
+    [ -s "$work/ser2net-$name.json" ] && break
+    sleep 0.05
+  done
+  served_port=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' \
+    "$work/ser2net-$name.json" "$kind")
+}
 stop_sim() {
   local pid=${sim_pid[$1]:-}
   [ -n "$pid" ] || return 0
@@ -240,15 +257,8 @@ echo "== a site behind a serial device server: ser2net in front of the unit, rfc
 # The unit answers only at 115200 8N1 and ser2net starts its line at 9600: only a client that
 # sets the line gets an answer.
 start_sim east 00-1A-2B-3C-4D-03 --strict-line
-/usr/bin/python3 "$here/../../../tests/remote/servers.py" ser2net --device "$work/east" \
-  --line 9600e71 --workdir "$work" >"$work/ser2net.json" &
-holder="$holder $!"
-for _ in $(seq 200); do
-  [ -s "$work/ser2net.json" ] && break
-  sleep 0.05
-done
-east_port=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["rfc2217"])' \
-  "$work/ser2net.json")
+start_ser2net east rfc2217 "$work" --line 9600e71
+east_port=$served_port
 cat >"$work/inventory.yml" <<EOF
 all:
   vars:
@@ -272,15 +282,8 @@ recap cabinet_east changed=0 failed=0
 echo "== site: a site whose units are behind device servers, rfc2217:// and socket://"
 start_sim west 00-1A-2B-3C-4D-04 --strict-line
 mkdir -p "$work/ser2net-west"
-/usr/bin/python3 "$here/../../../tests/remote/servers.py" ser2net --device "$work/west" \
-  --workdir "$work/ser2net-west" >"$work/ser2net-west.json" &
-holder="$holder $!"
-for _ in $(seq 200); do
-  [ -s "$work/ser2net-west.json" ] && break
-  sleep 0.05
-done
-west_port=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["socket"])' \
-  "$work/ser2net-west.json")
+start_ser2net west socket "$work/ser2net-west"
+west_port=$served_port
 cat >"$work/inventory.yml" <<EOF
 all:
   vars:
