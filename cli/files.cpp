@@ -5,15 +5,6 @@
 
 namespace velkorin::cli {
 
-std::filesystem::path PathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8Of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 std::string FirstLineOf(const std::string& path) {
   std::error_code error;
   const std::filesystem::path p = PathOf(path);

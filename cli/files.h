@@ -8,15 +8,12 @@
 #include <string_view>
 
 #include "commissioning/record_file.h"
+#include "platform/utf8_path.h"
 #include "text/text_catalog.h"
 
 namespace velkorin::cli {
 
 using commissioning::RecordFile;
-
-// A path given as UTF-8 text (as arguments and files give them) and back.
-std::filesystem::path PathOf(const std::string& utf8);
-std::string Utf8Of(const std::filesystem::path& path);
 
 // Profiles and plans are small; anything bigger is not one (a device, a log given by mistake).
 inline constexpr std::uint64_t kInputFileLimit = 16u * 1024 * 1024;

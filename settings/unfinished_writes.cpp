@@ -6,6 +6,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/calendar_time.h"
+#include "platform/utf8_path.h"
 #include "settings/calendar_days.h"
 #include "settings/record_files.h"
 
@@ -68,11 +69,6 @@ class FileUnfinishedWrites final : public UnfinishedWrites {
   std::string error_;
 };
 
-std::string Utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 // The machine's place first, the user's own where the machine's cannot take a record; a record
 // in either counts.
 class PlacedUnfinishedWrites final : public UnfinishedWrites {
@@ -81,7 +77,7 @@ class PlacedUnfinishedWrites final : public UnfinishedWrites {
                          std::function<void(const Fallback&)> onFallback)
       : machine_(places.machine, true),
         user_(places.user),
-        userFolder_(Utf8(places.user)),
+        userFolder_(Utf8Of(places.user)),
         onFallback_(std::move(onFallback)),
         hasMachine_(!places.machine.empty()) {}
 
