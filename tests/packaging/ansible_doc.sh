@@ -31,8 +31,8 @@ import importlib, json, sys
 doc = json.load(sys.stdin)[sys.argv[1]]
 assert doc["doc"]["options"] and doc["examples"].strip() and doc["return"], sys.argv[1]
 sys.path.insert(0, sys.argv[2])
-spec = importlib.import_module("ansible_collections.velkorin.gateway.plugins.modules."
-                               + sys.argv[1].rsplit(".", 1)[1]).module_options()
+taken = importlib.import_module("ansible_collections.velkorin.gateway.plugins.modules."
+                                + sys.argv[1].rsplit(".", 1)[1]).module_options()
 def compare(where, documented, taken):
     assert sorted(documented) == sorted(taken), "%s: documented %s, taken %s" % (
         where, sorted(documented), sorted(taken))
@@ -44,7 +44,7 @@ def compare(where, documented, taken):
                 where, name, key, said.get(key, default), option.get(key, default))
         if "options" in option:
             compare(where + "." + name, said.get("suboptions", {}), option["options"])
-compare(sys.argv[1], doc["doc"]["options"], spec)
+compare(sys.argv[1], doc["doc"]["options"], taken)
 ' "$module" "$work/collections" || { echo "$module: incomplete --json page" >&2; status=1; }
 done
 [ "$status" -eq 0 ] && echo "every module's page renders without warnings"
