@@ -225,6 +225,34 @@ std::vector<std::string> WithEmptyValues(const CLI::App& app, std::vector<std::s
   return words;
 }
 
+// No command among the words, and no call for help or the version: the commands, each with what it
+// does, so the next try can be the right one.
+std::optional<std::string> MissingCommand(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--lang") {
+      ++i;  // its value is no command
+      continue;
+    }
+    if (word == "-h" || word == "--help" || word == "-V" || word == "--version" || word.empty() ||
+        word[0] != '-')
+      return std::nullopt;
+  }
+  std::size_t width = 0;
+  for (const CommandEntry& entry : kCommands)
+    width = std::max(width, std::string_view(entry.name).size());
+  std::string list;
+  for (const CommandEntry& entry : kCommands) {
+    const std::string_view name = entry.name;
+    list.append(list.empty() ? "" : "\n")
+        .append("  ")
+        .append(name)
+        .append(width + 2 - name.size(), ' ')
+        .append(T(entry.help));
+  }
+  return Say(TextId::NoCommandGiven, {list});
+}
+
 // CLI11's refusal of the arguments: its words on stderr, and under --json its object.
 int ParseRefused(CLI::App& app, const CLI::ParseError& e, bool json) {
   app.exit(e);
@@ -239,6 +267,8 @@ std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv, bool jso
     return UsageError(T(TextId::LangGivenTwice), json);
   if (const auto unknown = UnknownWord(app, argc, argv))
     return UsageError(*unknown, json);
+  if (const auto missing = MissingCommand(argc, argv))
+    return UsageError(*missing, json);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

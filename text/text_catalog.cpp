@@ -488,6 +488,8 @@ constexpr CatalogEntry kCatalog[] = {
     {TextId::StopStartingRows, "중단되었습니다. 새 행은 시작하지 않고 진행 중인 행을 마칩니다 (즉시 멈추려면 Ctrl+C를 한 번 더 누르십시오)", "interrupted; starting no new row, finishing the rows in progress (press Ctrl+C again to stop at once)"},
     // The simulator's link
     {TextId::SimLinkInUse, "사용 중인 터미널 {0}을(를) 가리킵니다 (실행 중인 다른 시뮬레이터의 것일 수 있습니다). 그 프로그램을 멈추거나, 링크를 지우거나, 다른 --link를 주십시오", "points at {0}, a terminal in use (another running simulator's?); stop that program, remove the link or give another --link"},
+    // No command at all
+    {TextId::NoCommandGiven, "명령을 주십시오. 명령은 다음과 같습니다 (각 명령의 옵션은 'velkorin-cli 명령 --help'로 볼 수 있습니다):\n{0}", "give a command; the commands are ('velkorin-cli COMMAND --help' lists a command's options):\n{0}"},
 };
 // clang-format on
 

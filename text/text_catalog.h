@@ -443,6 +443,7 @@ enum class TextId {
   StopStartingRows,
   // The simulator's link
   SimLinkInUse,
+  NoCommandGiven,
   // Not a text: how many there are. New ids go above it.
   Count,
 };

@@ -464,6 +464,24 @@ TEST(CliArguments, MistakesAreNamedWithTheFix) {
     EXPECT_EQ(o.err, c.err);
     EXPECT_EQ(o.out, "");
   }
+  // No command at all lists the commands, each with what it does, in the chosen language.
+  for (const auto& [args, language] :
+       {std::pair<std::vector<std::string>, Language>{{"--lang", "en"}, Language::English},
+        {{"-v", "--lang", "ko"}, Language::Korean},
+        {{"--lang", "en", "--json"}, Language::English}}) {
+    const Outcome none = RunCli(args);
+    EXPECT_EQ(none.exit, 2) << args.back();
+    const std::string_view text = Text(TextId::NoCommandGiven, language);
+    const std::string said(text.substr(0, text.find('(')));
+    EXPECT_EQ(none.err.rfind("velkorin-cli: " + said, 0), 0u) << none.err;
+    for (const auto& [name, help] : {std::pair{"read", TextId::CliReadCommand},
+                                     {"handover", TextId::CliHandoverCommand},
+                                     {"scan", TextId::CliScanCommand}}) {
+      EXPECT_NE(none.err.find(std::string(name) + "  "), std::string::npos) << name;
+      EXPECT_NE(none.err.find(Text(help, language)), std::string::npos) << name;
+    }
+    EXPECT_EQ(none.err.find("subcommand"), std::string::npos) << none.err;
+  }
   // A word that is an option's value is no stray word: scan takes several ports.
   const Outcome scan =
       RunCli({"--lang", "en", "scan", "--port", "/nonexistent/a", "/nonexistent/b"});
