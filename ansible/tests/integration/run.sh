@@ -122,6 +122,14 @@ adhoc() {
     status=$?
   sed 's/^/    /' "$work/out.txt"
 }
+# The inventory of hosts on this machine itself: the hosts' YAML on stdin, under "hosts:".
+local_inventory() {
+  {
+    printf 'all:\n  vars:\n    ansible_connection: local\n'
+    printf '    ansible_python_interpreter: /usr/bin/python3\n  hosts:\n'
+    cat
+  } >"$work/inventory.yml"
+}
 says() { grep -qF -- "$1" "$work/out.txt" || fail "expected the output to say: $1"; }
 holds() { # NAME KEY VALUE: the unit's saved state
   local got
@@ -259,12 +267,7 @@ echo "== a site behind a serial device server: ser2net in front of the unit, rfc
 start_sim east 00-1A-2B-3C-4D-03 --strict-line
 start_ser2net east rfc2217 "$work" --line 9600e71
 east_port=$served_port
-cat >"$work/inventory.yml" <<EOF
-all:
-  vars:
-    ansible_connection: local
-    ansible_python_interpreter: /usr/bin/python3
-  hosts:
+local_inventory <<EOF
     cabinet_east:
       gateway_port: "$east_port"
       gateway_ip: 10.40.1.11
@@ -284,12 +287,7 @@ start_sim west 00-1A-2B-3C-4D-04 --strict-line
 mkdir -p "$work/ser2net-west"
 start_ser2net west socket "$work/ser2net-west"
 west_port=$served_port
-cat >"$work/inventory.yml" <<EOF
-all:
-  vars:
-    ansible_connection: local
-    ansible_python_interpreter: /usr/bin/python3
-  hosts:
+local_inventory <<EOF
     site_network:
       net_units:
         - {port: "$east_port", ip_address: 10.60.1.11, expect_mac: 00-1A-2B-3C-4D-03}
@@ -307,12 +305,7 @@ recap site_network changed=0 failed=0
 
 echo "== site: three units of one cabinet in one task"
 for i in 1 2 3; do start_sim "f$i" "00-1A-2B-3C-5D-0$i"; done
-cat >"$work/inventory.yml" <<EOF
-all:
-  vars:
-    ansible_connection: local
-    ansible_python_interpreter: /usr/bin/python3
-  hosts:
+local_inventory <<EOF
     cabinet_fleet:
       ledger: $work/fleet.ledger
       fleet_ports: ["$work/f1", "$work/f2", "$work/f3"]
