@@ -39,6 +39,7 @@ options:
       - The ledger is taken before the unit is read; one that a station or an apply holds fails
         the task, naming the holder, and nothing is sent.
       - In check mode nothing is appended.
+      - Give an absolute path; an empty or relative one fails the task before the port is opened.
     type: path
   scan:
     description:
@@ -178,6 +179,7 @@ import re
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.velkorin.gateway.plugins.module_utils.velkorin_cli import (
     Cli,
+    check_path_option,
     check_port,
     snake_settings,
 )
@@ -258,13 +260,16 @@ def main():
     module = AnsibleModule(argument_spec=module_options(), supports_check_mode=True)
     if module.params.get('port') is not None and module.params['scan']:
         module.fail_json(msg='scan lists the ports of the host; give it without port')
-    if module.params.get('log') and module.params.get('port') is None:
+    if module.params.get('log') is not None and module.params.get('port') is None:
         module.fail_json(msg='log records a read: give it with port')
     if module.params.get('scan_ports') and not module.params['scan']:
         module.fail_json(msg='scan_ports is only read with scan: true')
     refusals = []
     if module.params.get('port') is not None:
         refusals.append(check_port(module.params['port']))
+    if module.params.get('log') is not None:
+        # A relative ledger would be the module's working folder's, which no one chose.
+        refusals.append(check_path_option('log', module.params['log']))
     for index, port in enumerate(module.params.get('scan_ports') or []):
         problem = check_port(port)
         if problem:

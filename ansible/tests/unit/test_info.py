@@ -64,7 +64,7 @@ def test_a_read_leaves_its_line_in_the_ledger_unless_only_checking(harness):
 
 def test_a_ledger_held_by_a_station_fails_the_read(harness):
     harness.answer('read', 11, {'error': 11, 'message': 'site.jsonl: in use by velkorin-cli (PID 7)'})
-    failed, result = harness.run(info, {'port': 'ttyUSB0', 'log': 'site.jsonl'})
+    failed, result = harness.run(info, {'port': 'ttyUSB0', 'log': '/site/site.jsonl'})
     assert failed and result['rc'] == 11 and 'in use by velkorin-cli' in result['msg']
 
 
@@ -92,11 +92,14 @@ def test_an_unfinished_write_is_returned_and_warned_of(harness):
     # An empty port would make --port= take the next argument (and list the host's ports).
     ({'port': ''}, 'port: must not be empty'),
     ({'port': 'dev/ttyUSB0'}, "port: give a port name or an absolute path, not 'dev/ttyUSB0'"),
+    # A relative ledger would be wherever the module happens to run.
+    ({'port': 'ttyUSB0', 'log': 'site.jsonl'}, "log: give an absolute path, not 'site.jsonl'"),
+    ({'port': 'ttyUSB0', 'log': ''}, 'log: must not be empty'),
     ({'scan': True, 'scan_ports': ['ttyUSB0', '', 'pts/3']},
      "scan_ports[1]: must not be empty; scan_ports[2]: give a port name or an absolute path, "
      "not 'pts/3'"),
 ])
-def test_an_empty_or_relative_port_is_refused_by_name(harness, args, said):
+def test_an_empty_or_relative_port_or_ledger_is_refused_by_name(harness, args, said):
     failed, result = harness.run(info, args)
     assert failed and result['msg'] == said + '; nothing was opened'
     assert harness.calls == []
