@@ -241,6 +241,7 @@ TEST(Plans, FourGatewaysOneFaultyAndABadPlanRefusedWhole) {
   EXPECT_EQ(byRow[4]["result"], "partly-written");
   EXPECT_EQ(byRow[4]["accepted"], Json::parse(R"([":Y"])"));
   EXPECT_EQ(byRow[4]["unconfirmed"], ":Z");
+  EXPECT_EQ(byRow[4]["command"], ":Z");
   EXPECT_EQ(byRow[6]["result"], "other-unit");
   for (int row : {2, 3, 5})
     EXPECT_EQ(byRow[row]["result"], "done") << byRow[row];
@@ -267,6 +268,7 @@ TEST(Plans, ACheckSendsNothingAndEveryRowCarriesItsValues) {
   Sim differs({"--state", dir / "a.json", "--mac", "00-00-00-00-04-01"});
   Sim same({"--state", dir / "b.json", "--mac", "00-00-00-00-04-02"});
   Sim other({"--state", dir / "c.json", "--mac", "00-00-00-00-04-03"});
+  Sim garbled({"--state", dir / "d.json", "--mac", "00-00-00-00-04-04", "--fault", "P:badsum"});
   const std::string plan = dir / "plan.csv";
   const std::string rows = "port,ipAddress,serverPort,mac\n" + differs.port() +
                            ",192.168.0.50,600,\n" + same.port() + ",192.168.0.100,,\n";
@@ -318,14 +320,21 @@ TEST(Plans, ACheckSendsNothingAndEveryRowCarriesItsValues) {
   EXPECT_EQ(RunCli({"apply", "--plan", plan, "--check"}).exit, 0);
 
   // A unit that fails carries the code it would give alone; a check fails as the run would.
-  WriteText(plan, rows + other.port() + ",192.168.0.60,,00-00-00-00-00-07\n");
+  WriteText(plan, rows + other.port() + ",192.168.0.60,,00-00-00-00-00-07\n" + garbled.port() +
+                      ",192.168.0.70,,\n");
   const Outcome failed = RunCli({"apply", "--plan", plan, "--check", "--json"});
   EXPECT_EQ(failed.exit, 9) << failed.err;
   lines = byRow(failed.out);
   EXPECT_EQ(lines[4]["result"], "other-unit") << lines[4];
   EXPECT_EQ(lines[4]["exitCode"], 10);
   EXPECT_EQ(lines[4]["before"]["mac"], "00-00-00-00-04-03");
+  EXPECT_FALSE(lines[4].contains("command")) << lines[4];
+  // A read that fails names the command it failed at, as read --json does.
+  EXPECT_EQ(lines[5]["result"], "failed") << lines[5];
+  EXPECT_EQ(lines[5]["command"], ":P");
+  EXPECT_EQ(lines[5]["exitCode"], lines[5]["error"]);
   EXPECT_FALSE(Exists(dir / "c.json"));
+  EXPECT_FALSE(Exists(dir / "d.json"));
 }
 
 // A unit on the bench: a simulated gateway behind the station's port link, with its own MAC.

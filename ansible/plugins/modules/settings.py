@@ -296,12 +296,12 @@ def failure_of(row, params, stderr):
         if isinstance(row.get('after'), dict):
             facts['settings'] = snake_settings(row['after'])
         return ECHO_DIFFERS, facts
-    for key in ('detail', 'unconfirmed'):
+    for key in ('detail', 'unconfirmed', 'command'):
         if row.get(key) is not None:
             facts[key] = row[key]
     if status == 'partly-written':
         facts['accepted'] = list(row.get('accepted', []))
-        facts['command'] = row.get('unconfirmed')
+        facts.setdefault('command', row.get('unconfirmed'))
     if row.get('message'):
         return failure_message(row, stderr), facts
     if status == 'skipped':

@@ -163,6 +163,11 @@ units:
       returned: for a failed unit
       type: int
       sample: 10
+    command:
+      description: The command in flight when the exchange failed, or null.
+      returned: for a failed unit, when velkorin-cli says it
+      type: str
+      sample: ":P"
     detail:
       description: Why the exchange failed (for a busy port, the program holding it).
       returned: for a failed unit, when velkorin-cli says it
@@ -380,7 +385,7 @@ def unit_result(row, check_mode):
         unit['msg'] = failure_message(row, '') if row.get('message') else RESULT_WORDS.get(
             status, status).format(port=row.get('port'), mac=row.get('mac'))
         unit['accepted'] = row.get('accepted', [])
-        for key in ('detail', 'unconfirmed', 'findings'):
+        for key in ('command', 'detail', 'unconfirmed', 'findings'):
             if key in row:
                 unit[key] = row[key]
     return unit

@@ -127,6 +127,12 @@ def test_the_tasks_switches_reach_apply(harness, params, line, wanted_flags, cha
          detail='/dev/ttyUSB0 is in use by minicom (PID 4242)'), '',
      {'msg': 'Could not open the serial port: /dev/ttyUSB0 is in use by minicom (PID 4242)',
       'rc': 3, 'changed': False, 'detail': '/dev/ttyUSB0 is in use by minicom (PID 4242)'}),
+    # A read that failed names its command, as read --json does.
+    (row('failed', error=5, exitCode=5, message='The reply from the gateway is malformed.',
+         after=None,
+         detail='the checksum does not match', command=':P'), '',
+     {'msg': 'The reply from the gateway is malformed: the checksum does not match', 'rc': 5,
+      'changed': False, 'command': ':P', 'detail': 'the checksum does not match'}),
     (row('partly-written', after=None, error=8, message='No reply came from the gateway.',
          detail='the reply did not come in time', accepted=[':Y'], unconfirmed=':Z'),
      'velkorin-cli: the write stopped\n',

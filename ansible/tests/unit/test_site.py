@@ -116,7 +116,7 @@ def test_a_refused_unit_is_named_and_nothing_is_opened(harness, args, said):
 
 
 def test_each_unit_comes_back_in_the_tasks_order_and_one_failure_fails_the_task(harness):
-    units = [{'port': 'ttyUSB%d' % i, 'ip_address': '10.0.0.%d' % (i + 1)} for i in range(3)]
+    units = [{'port': 'ttyUSB%d' % i, 'ip_address': '10.0.0.%d' % (i + 1)} for i in range(4)]
     units[2]['expect_mac'] = '00-00-00-00-00-09'
     after = held('00-00-00-00-00-01', ipAddress='10.0.0.1')
     Apply(harness, (9, [
@@ -126,26 +126,32 @@ def test_each_unit_comes_back_in_the_tasks_order_and_one_failure_fails_the_task(
             changed=['ipAddress']),
         row(2, 'ttyUSB1', 'unchanged', mac='00-00-00-00-00-02',
             ownFindings=['the gateway 10.9.9.9 is outside the subnet']),
+        row(4, 'ttyUSB3', 'failed', mac='00-00-00-00-00-04', error=5, exitCode=5,
+            message='The reply from the gateway is malformed.',
+            detail='the checksum does not match', command=':P'),
     ]))
     failed, result = harness.run(site, {'units': units})
     assert failed
-    assert result['msg'] == ('1 of 3 units failed; the first, on ttyUSB2: the gateway is not the '
+    assert result['msg'] == ('2 of 4 units failed; the first, on ttyUSB2: the gateway is not the '
                              'one expected: ttyUSB2: 00-00-00-00-00-03')
     assert result['changed'] is True
-    assert result['failed_units'] == 1
-    assert [u['port'] for u in result['units']] == ['ttyUSB0', 'ttyUSB1', 'ttyUSB2']
-    done, unchanged, other = result['units']
+    assert result['failed_units'] == 2
+    assert [u['port'] for u in result['units']] == ['ttyUSB0', 'ttyUSB1', 'ttyUSB2', 'ttyUSB3']
+    done, unchanged, other, garbled = result['units']
     assert (done['status'], done['changed'], done['failed']) == ('done', True, False)
     assert done['settings']['ip_address'] == '10.0.0.1'
     assert 'rc' not in done
     assert (unchanged['status'], unchanged['changed']) == ('unchanged', False)
     assert (other['status'], other['rc'], other['mac']) == ('other-unit', 10, '00-00-00-00-00-03')
-    assert other['accepted'] == []
+    assert other['accepted'] == [] and 'command' not in other
+    # A read that failed names its command, as settings returns it.
+    assert (garbled['rc'], garbled['command'], garbled['detail']) == (
+        5, ':P', 'the checksum does not match')
     # A finding on what the unit already holds and the task leaves alone is only a warning.
     assert harness.warnings == ['ttyUSB1 (00-00-00-00-00-02): the gateway 10.9.9.9 is outside '
                                 'the subnet, as the unit already holds it']
     argv = harness.argv_of('apply')
-    assert '--jobs=3' in argv and '--check' not in argv
+    assert '--jobs=4' in argv and '--check' not in argv
 
 
 def test_check_mode_checks_and_the_diff_shows_each_unit_that_differs(harness):
