@@ -171,6 +171,11 @@ std::optional<std::string> UnknownWord(const CLI::App& app, int argc, char** arg
         names.append(names.empty() ? "" : ", ").append(entry.name);
       return Say(TextId::UnknownCommand, {word, names});
     }
+    // Asked for its help, the command shows it, whatever else was given.
+    for (int k = i + 1; k < argc && std::string_view(argv[k]) != "--"; ++k) {
+      if (std::string_view(argv[k]) == "-h" || std::string_view(argv[k]) == "--help")
+        return std::nullopt;
+    }
     bool optionsEnded = false;
     for (int k = i + 1; k < argc; ++k) {
       const std::string given = argv[k];

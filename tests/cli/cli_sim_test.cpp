@@ -587,6 +587,13 @@ TEST(CliAgainstSim, VersionAndHelp) {
   for (const char* word : {"read", "write", "ports"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
+  // A command asked for its help shows it, whatever else stands beside it.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"read", "--help", "ttyUSB0"}, {"write", "extra", "-h"}}) {
+    const Outcome command = RunCli(args);
+    EXPECT_EQ(command.exit, 0) << command.err;
+    EXPECT_NE(command.out.find("--port"), std::string::npos) << command.out;
+  }
 }
 
 // The Hangul syllables of a UTF-8 text; `columns` gets the columns it takes, two for each of them.
