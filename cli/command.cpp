@@ -172,8 +172,7 @@ OJson UnitJson(const UnitReport& report, Outcome result, const std::string& port
     j["detail"] = UnitDetail(report, port);
     // The command the exchange failed at, as a failed read or write names it.
     if (result == Outcome::Failed || result == Outcome::PartlyWritten)
-      j["command"] = report.failure.command != 0 ? OJson(std::string(":") + report.failure.command)
-                                                 : OJson(nullptr);
+      j["command"] = CommandJson(report.failure.command);
   }
   if (report.status == Outcome::Mismatch) {
     OJson list = OJson::array();

@@ -8,6 +8,9 @@
 
 namespace velkorin::cli {
 
+// A command's letter as the JSON names it (":P"); null for none.
+nlohmann::ordered_json CommandJson(char command);
+
 // How a command fails, told once: the message on stderr (and the detail line, when there is one),
 // and under --json one object {"error", "message", "command", ["detail"], ...extra}.
 struct Failure {

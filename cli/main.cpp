@@ -7,9 +7,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/startup.h"
@@ -150,57 +152,72 @@ bool LangGivenTwice(int argc, char** argv) {
   return count > 1;
 }
 
-// CLI11 would only say that a command is missing; name the word it did not know. And an option
-// the command does not have, which CLI11 reports only after a missing required one ("--prot"
-// would read as "--port is required").
-std::optional<std::string> UnknownWord(const CLI::App& app, int argc, char** argv) {
+// Where the command stands: the first word that is no option nor --lang's value; argc for none.
+int CommandWordAt(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    const std::string word = argv[i];
+    const std::string_view word = argv[i];
     if (word == "--lang") {
       ++i;  // its value is no command
       continue;
     }
-    if (word.empty() || word[0] == '-')
-      continue;
-    const auto commands = app.get_subcommands({});
-    const auto known = std::find_if(commands.begin(), commands.end(),
-                                    [&](const CLI::App* c) { return c->get_name() == word; });
-    if (known == commands.end()) {
-      std::string names;
-      for (const CommandEntry& entry : kCommands)
-        names.append(names.empty() ? "" : ", ").append(entry.name);
-      return Say(TextId::UnknownCommand, {word, names});
-    }
-    // Asked for its help, the command shows it, whatever else was given.
-    for (int k = i + 1; k < argc && std::string_view(argv[k]) != "--"; ++k) {
-      if (std::string_view(argv[k]) == "-h" || std::string_view(argv[k]) == "--help")
-        return std::nullopt;
-    }
-    bool optionsEnded = false;
-    for (int k = i + 1; k < argc; ++k) {
-      const std::string given = argv[k];
-      if (given == "--" && !optionsEnded) {
-        optionsEnded = true;
-        continue;
-      }
-      if (optionsEnded || given.size() < 2 || given[0] != '-')
-        return StrayWord(given, **known);
-      const std::string option = given.substr(0, given.find('='));
-      const CLI::Option* taker = (*known)->get_option_no_throw(option);
-      if (taker == nullptr)
-        taker = app.get_option_no_throw(option);
-      if (taker == nullptr && option != "-h" && option != "--help")
-        return Say(TextId::UnknownOption, {option, word});
-      // The words the option takes are its own ("--port a b" for scan's ports).
-      if (taker == nullptr || given.find('=') != std::string::npos)
-        continue;
-      const int takes = taker->get_items_expected_max();
-      if (takes == 1)
-        ++k;
-      while (takes > 1 && k + 1 < argc && argv[k + 1][0] != '-')
-        ++k;
-    }
+    if (!word.empty() && word[0] != '-')
+      return i;
+  }
+  return argc;
+}
+
+// Whether one of `options` is given from `from` on, before a "--" that ends the options.
+bool OptionGiven(int argc, char** argv, int from, std::initializer_list<std::string_view> options) {
+  for (int k = from; k < argc && std::string_view(argv[k]) != "--"; ++k) {
+    if (std::find(options.begin(), options.end(), std::string_view(argv[k])) != options.end())
+      return true;
+  }
+  return false;
+}
+
+// CLI11 would only say that a command is missing; name the word it did not know. And an option
+// the command does not have, which CLI11 reports only after a missing required one ("--prot"
+// would read as "--port is required").
+std::optional<std::string> UnknownWord(const CLI::App& app, int argc, char** argv) {
+  const int at = CommandWordAt(argc, argv);
+  if (at == argc)
     return std::nullopt;
+  const std::string word = argv[at];
+  const auto commands = app.get_subcommands({});
+  const auto known = std::find_if(commands.begin(), commands.end(),
+                                  [&](const CLI::App* c) { return c->get_name() == word; });
+  if (known == commands.end()) {
+    std::string names;
+    for (const CommandEntry& entry : kCommands)
+      names.append(names.empty() ? "" : ", ").append(entry.name);
+    return Say(TextId::UnknownCommand, {word, names});
+  }
+  // Asked for its help, the command shows it, whatever else was given.
+  if (OptionGiven(argc, argv, at + 1, {"-h", "--help"}))
+    return std::nullopt;
+  bool optionsEnded = false;
+  for (int k = at + 1; k < argc; ++k) {
+    const std::string given = argv[k];
+    if (given == "--" && !optionsEnded) {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || given.size() < 2 || given[0] != '-')
+      return StrayWord(given, **known);
+    const std::string option = given.substr(0, given.find('='));
+    const CLI::Option* taker = (*known)->get_option_no_throw(option);
+    if (taker == nullptr)
+      taker = app.get_option_no_throw(option);
+    if (taker == nullptr)
+      return Say(TextId::UnknownOption, {option, word});
+    // The words the option takes are its own ("--port a b" for scan's ports).
+    if (given.find('=') != std::string::npos)
+      continue;
+    const int takes = taker->get_items_expected_max();
+    if (takes == 1)
+      ++k;
+    while (takes > 1 && k + 1 < argc && argv[k + 1][0] != '-')
+      ++k;
   }
   return std::nullopt;
 }
@@ -233,16 +250,9 @@ std::vector<std::string> WithEmptyValues(const CLI::App& app, std::vector<std::s
 // No command among the words, and no call for help or the version: the commands, each with what it
 // does, so the next try can be the right one.
 std::optional<std::string> MissingCommand(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    if (word == "--lang") {
-      ++i;  // its value is no command
-      continue;
-    }
-    if (word == "-h" || word == "--help" || word == "-V" || word == "--version" || word.empty() ||
-        word[0] != '-')
-      return std::nullopt;
-  }
+  if (CommandWordAt(argc, argv) < argc ||
+      OptionGiven(argc, argv, 1, {"-h", "--help", "-V", "--version"}))
+    return std::nullopt;
   std::size_t width = 0;
   for (const CommandEntry& entry : kCommands)
     width = std::max(width, std::string_view(entry.name).size());
