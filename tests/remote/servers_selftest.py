@@ -109,8 +109,11 @@ def main(sim_program):
                                                      "127.0.0.1:%d" % port, *faults)
                     proxies.append(proxy)
                     if faults[0] == "--banner":
+                        # The server's own opening may follow in the same read when the
+                        # machine is busy: the banner has to come before it.
                         got = received("127.0.0.1", proxy_port, wait_s=0.5, limit=7)
-                        check("proxy --banner comes first", got == b"hello\r\n", repr(got))
+                        check("proxy --banner comes first", got.startswith(b"hello\r\n"),
+                              repr(got))
                         continue
                     started = time.monotonic()
                     reply = ask("rfc2217://127.0.0.1:%d" % proxy_port)
